@@ -1,0 +1,326 @@
+#include "engine/exercice.h"
+
+#include "engine/glyphes.h"
+#include "sound/lecteurson.h"
+
+#include <QGuiApplication>
+#include <QPalette>
+
+#include <algorithm>
+
+namespace {
+
+// A bar of random values lasts four quarter notes.
+constexpr int DureeDUneMesure = 16;
+
+} // namespace
+
+Exercice::Exercice(Parametres &parametres, GenerateurAleatoire &generateur)
+    : fondDesNoms(QGuiApplication::palette().color(QPalette::Window))
+    , m_parametres(parametres)
+    , m_generateur(generateur)
+{}
+
+void Exercice::Redimensionner(int niveau)
+{
+    images.ChargerNiveau(niveau, m_parametres.MonTypeDeCle);
+    const qint16 largeurCle = images.ImageCle ? qint16(images.ImageCle->width()) : 0;
+    geo = GeometrieDuNiveau(niveau, m_parametres.MonTypeDeCle, largeurCle, geo);
+}
+
+void Exercice::Redimensionner100()
+{
+    Redimensionner(100);
+}
+
+void Exercice::Redimensionner150()
+{
+    Redimensionner(150);
+}
+
+void Exercice::Redimensionner200()
+{
+    Redimensionner(200);
+}
+
+void Exercice::Initialiser()
+{
+    Parametres &p = m_parametres;
+    // A zero interval is refused on input; never divide by it all the same.
+    const int I = std::max<int>(p.Intervalle, 1);
+    int D = p.DureeMetronome;
+    if (p.UseMetronome && D != 0) {
+        if (D <= I) {
+            int q = I / D;
+            if (I % D != 0) {
+                D = I;
+                q = 1;
+            }
+            DefaultNbTopsMetronome = 1;
+            DefaultNbTopsAffichage = q;
+            m_periode = D;
+        } else {
+            int q = D / I;
+            if (D % I != 0) {
+                D = I;
+                q = 1;
+            }
+            DefaultNbTopsMetronome = q;
+            DefaultNbTopsAffichage = 1;
+            m_periode = I;
+        }
+        p.DureeMetronome = quint16(D);
+        NbTopsMetronome = DefaultNbTopsMetronome;
+        NbTopsAffichage = DefaultNbTopsAffichage;
+    } else {
+        m_periode = I;
+        p.UseMetronome = false;
+        DefaultNbTopsAffichage = 1;
+        NbTopsAffichage = 1;
+    }
+    Eventail = qint16(int(p.NoteHaute) - int(p.NoteBasse) + 1);
+    switch (p.Zoom) {
+    case 100:
+        Redimensionner100();
+        break;
+    case 150:
+        Redimensionner150();
+        break;
+    case 200:
+        Redimensionner200();
+        break;
+    default:
+        break;
+    }
+}
+
+void Exercice::Demarrer()
+{
+    JustLaunched = true;
+    memoire.globalNbn = 0;
+    std::fill_n(memoire.globalMemoQte.begin(), MemoireAffichage::NbMesuresMax - 1, 0);
+    NbTopsMetronome = 1;
+    NbTopsAffichage = 1;
+    Blanchir();
+}
+
+bool Exercice::DessinerLaPortee(LecteurDeSon &son)
+{
+    if (m_parametres.UseMetronome && --NbTopsMetronome <= 0) {
+        NbTopsMetronome = DefaultNbTopsMetronome;
+        son.MyPlaySound(m_parametres.fPathToSoundFile);
+    }
+    if (--NbTopsAffichage > 0)
+        return false;
+    NbTopsAffichage = DefaultNbTopsAffichage;
+    DessinerAffichage();
+    return true;
+}
+
+int Exercice::NbMesures() const
+{
+    // Stored settings edited by hand may ask for more bars than the memory holds.
+    return std::min<int>(m_parametres.NbMesuresParAff, MemoireAffichage::NbMesuresMax);
+}
+
+void Exercice::DessinerAffichage()
+{
+    Blanchir();
+    {
+        QPainter p(&m_surface);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setPen(QPen(Qt::black, 1));
+
+        LongueurLigne = geo.LargeurCle;
+        qint16 PointDepart = qint16(geo.OrigineGauche + geo.LargeurCle);
+        for (int cptMesures = 1; cptMesures <= NbMesures(); ++cptMesures) {
+            const qint16 LongueurAjoutee = ComposerMesure(p, PointDepart, qint16(cptMesures));
+            LongueurLigne = qint16(LongueurLigne + LongueurAjoutee);
+            PointDepart = qint16(PointDepart + LongueurAjoutee);
+        }
+
+        DessinerImage(p, geo.OrigineGauche, geo.PosiCleFromLigneDuBas, images.ImageCle);
+
+        // The staff lines go over the notes, rests and clef, and end at the last bar line.
+        p.setPen(QPen(Qt::black, 1));
+        for (int k = 0; k <= 4; ++k) {
+            const int y = geo.PosiLigneDuBas - k * geo.Espacement;
+            p.drawLine(geo.OrigineGauche, y, geo.OrigineGauche + LongueurLigne, y);
+        }
+    }
+
+    if (m_largeurImage < geo.OrigineGauche + LongueurLigne)
+        m_largeurImage = 2 * geo.OrigineGauche + LongueurLigne;
+
+    if (m_parametres.LectureDecallee)
+        ReporterMesures();
+    JustLaunched = false;
+}
+
+void Exercice::ReporterMesures()
+{
+    // The next display recalls bars 2 onwards of this one as its bars 1 onwards.
+    MemoireAffichage &m = memoire;
+    const int p = numeroNoteDepart(1);
+    const int n = m.globalNbn > p ? m.globalNbn - p : 0;
+    for (int i = 0; i < n; ++i) {
+        m.globalMemoNotes[i] = m.globalMemoNotes[p + i];
+        m.globalMemoTypes[i] = m.globalMemoTypes[p + i];
+        m.globalmemoValue[i] = m.globalmemoValue[p + i];
+    }
+    m.globalNbn = qint16(n);
+    for (int k = 1; k < NbMesures(); ++k)
+        m.globalMemoQte[k - 1] = m.globalMemoQte[k];
+}
+
+qint16 Exercice::numeroNoteDepart(qint16 indice) const
+{
+    const int fin = std::min<int>(indice, MemoireAffichage::NbMesuresMax);
+    int somme = 0;
+    for (int k = 0; k < fin; ++k)
+        somme += memoire.globalMemoQte[k];
+    return qint16(somme);
+}
+
+NumeroNote Exercice::TirerHauteur()
+{
+    const Parametres &p = m_parametres;
+    if (Eventail > 0)
+        return NumeroNote(p.NoteBasse + m_generateur.Tirer(Eventail));
+    // A range given upside down: draw between the two limits all the same.
+    const int bas = std::min(p.NoteBasse, p.NoteHaute);
+    const int haut = std::max(p.NoteBasse, p.NoteHaute);
+    return NumeroNote(bas + m_generateur.Tirer(haut - bas + 1));
+}
+
+qint16 Exercice::ComposerMesure(QPainter &p, qint16 PosiDepart, qint16 cptMesures)
+{
+    constexpr int Max = MemoireAffichage::NbEntreesParMesure;
+    std::array<qint16, Max> memoNotes{};
+    std::array<TypeDeNote, Max> memoTypes{};
+    std::array<qint16, Max> memoValue{};
+    int nbn = 0;
+    int total = 0;
+    const Parametres &par = m_parametres;
+    MemoireAffichage &m = memoire;
+    const int indiceMesure = std::clamp<int>(cptMesures - 1, 0, MemoireAffichage::NbMesuresMax - 1);
+
+    if (par.LectureDecallee && !JustLaunched && cptMesures < NbMesures()) {
+        const int debut = numeroNoteDepart(qint16(cptMesures - 1));
+        const int qte = std::clamp<int>(m.globalMemoQte[indiceMesure], 0, Max);
+        nbn = std::clamp(MemoireAffichage::Capacite - debut, 0, qte);
+        for (int i = 0; i < nbn; ++i) {
+            memoNotes[i] = m.globalMemoNotes[debut + i];
+            memoTypes[i] = m.globalMemoTypes[debut + i];
+        }
+    } else {
+        if (par.MonTypeDeNotes == TypeDeNote::toutes) {
+            while (total < DureeDUneMesure) {
+                const int n = m_generateur.Tirer(100);
+                memoNotes[nbn] = qint16(TirerHauteur());
+                const Tirage t = TirageDeValeur(n, par.AffSilences);
+                memoValue[nbn] = t.duree;
+                memoTypes[nbn] = t.type;
+                ++nbn;
+                total += t.duree;
+                if (total > DureeDUneMesure) {
+                    --nbn;
+                    total -= t.duree;
+                }
+            }
+        } else {
+            nbn = std::min<int>(par.NbNotesParmesure, Max);
+            for (int i = 0; i < nbn; ++i) {
+                memoValue[i] = qint16(DureeDeType(par.MonTypeDeNotes));
+                memoTypes[i] = par.MonTypeDeNotes;
+                memoNotes[i] = qint16(TirerHauteur());
+            }
+        }
+        // Only offset reading reads the memory back, so only it records: the memory then never
+        // holds more than the bars of one display.
+        if (par.LectureDecallee) {
+            m.globalMemoQte[indiceMesure] = qint16(nbn);
+            for (int i = 0; i < nbn && m.globalNbn < MemoireAffichage::Capacite; ++i) {
+                m.globalMemoNotes[m.globalNbn] = memoNotes[i];
+                m.globalMemoTypes[m.globalNbn] = memoTypes[i];
+                m.globalmemoValue[m.globalNbn] = memoValue[i];
+                ++m.globalNbn;
+            }
+        }
+    }
+
+    DessinGlyphes glyphes(p, geo, images, par.AffNomNotes, fondDesNoms);
+    const int dist = geo.Separation - 5;
+    int largeur = dist;
+    for (int i = 0; i < nbn; ++i) {
+        const qint16 NoteAAff = memoNotes[i];
+        const auto posi = qint16(PosiDepart + (i + 1) * dist);
+        largeur += dist;
+        const auto y = qint16(OrdonneeDeNote(NoteAAff, geo));
+        switch (memoTypes[i]) {
+        case TypeDeNote::doublecroche:
+            glyphes.AfficherDoubleCroche(posi, y);
+            break;
+        case TypeDeNote::croche:
+            glyphes.AfficherCroche(posi, y);
+            break;
+        case TypeDeNote::noire:
+            glyphes.AfficherNoire(posi, y);
+            break;
+        case TypeDeNote::blanche:
+            glyphes.AfficherBlanche(posi, y);
+            break;
+        case TypeDeNote::ronde:
+            glyphes.AfficherRonde(posi, y);
+            break;
+        case TypeDeNote::silpause:
+            glyphes.AfficherSilence(posi, TTypeSilence::pause);
+            break;
+        case TypeDeNote::sildemipause:
+            glyphes.AfficherSilence(posi, TTypeSilence::demipause);
+            break;
+        case TypeDeNote::silsoupir:
+            glyphes.AfficherSilence(posi, TTypeSilence::soupir);
+            break;
+        case TypeDeNote::sildemisoupir:
+            glyphes.AfficherSilence(posi, TTypeSilence::demisoupir);
+            break;
+        case TypeDeNote::silquartsoupir:
+            glyphes.AfficherSilence(posi, TTypeSilence::quartsoupir);
+            break;
+        case TypeDeNote::toutes:
+            break;
+        }
+        if (EstUneNote(memoTypes[i]) && memoTypes[i] != TypeDeNote::toutes)
+            glyphes.AfficherTraits(posi, NoteAAff);
+    }
+
+    const int x = PosiDepart + largeur;
+    glyphes.Ligne(x, geo.PosiLigneDuBas, x, geo.PosiLigneDuBas - 4 * geo.Espacement - 1);
+    return qint16(largeur);
+}
+
+void Exercice::FixerTailleImage(int largeur, int hauteur)
+{
+    m_largeurImage = largeur;
+    m_hauteurImage = hauteur;
+}
+
+void Exercice::PreparerSurface()
+{
+    // Created at the control's size, and wide enough for the widest display the current
+    // settings can draw, so that widening the control never loses anything drawn.
+    const int dist = std::max(geo.Separation - 5, 0);
+    const int plusLarge = 2 * geo.OrigineGauche + geo.LargeurCle
+                          + NbMesures() * (MemoireAffichage::NbEntreesParMesure + 1) * dist + 1;
+    const int largeur = std::max({m_largeurImage, plusLarge, 1});
+    const int hauteur = std::max(m_hauteurImage, 1);
+    if (m_surface.isNull() || m_surface.width() < largeur || m_surface.height() != hauteur)
+        m_surface = QImage(largeur, hauteur, QImage::Format_RGB32);
+}
+
+void Exercice::Blanchir()
+{
+    PreparerSurface();
+    m_surface.fill(Qt::white);
+}

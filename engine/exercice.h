@@ -1,0 +1,83 @@
+#pragma once
+
+#include "engine/aleatoire.h"
+#include "engine/composition.h"
+#include "engine/geometrie.h"
+#include "engine/images.h"
+#include "settings/parametres.h"
+
+#include <QColor>
+#include <QImage>
+#include <QPainter>
+
+class LecteurDeSon;
+
+// An exercise without its window: the zoom levels, the timer arithmetic, the countdowns of one
+// tick, the composition and drawing of bars and the display memory. The main window owns one
+// and shows its surface.
+class Exercice
+{
+public:
+    Exercice(Parametres &parametres, GenerateurAleatoire &generateur);
+
+    // Zoom levels: layout values and pictures of the level, for the clef in force.
+    void Redimensionner100();
+    void Redimensionner150();
+    void Redimensionner200();
+
+    // Timer period, tick counts, range of pitches and zoom level for the next exercise.
+    // May adjust DureeMetronome and UseMetronome.
+    void Initialiser();
+    int PeriodeMinuterie() const { return m_periode; }
+
+    // Start of an exercise: every bar of the first display is composed anew.
+    void Demarrer();
+
+    // One tick of the timer. Sounds the metronome through `son` when it is due (an ErreurSon
+    // from the player leaves here and skips the rest of the tick), then draws a display when
+    // one is due. True when a display was drawn.
+    bool DessinerLaPortee(LecteurDeSon &son);
+
+    // The whole redraw of one display.
+    void DessinerAffichage();
+
+    // Composes (or recalls, in offset reading) bar `cptMesures` (from 1) of the display, draws
+    // it from x = PosiDepart with its bar line, and returns its width.
+    qint16 ComposerMesure(QPainter &p, qint16 PosiDepart, qint16 cptMesures);
+    // Sum of the first `indice` bar counts of the display memory.
+    qint16 numeroNoteDepart(qint16 indice) const;
+
+    // The drawing surface and the size of the control that shows it.
+    void FixerTailleImage(int largeur, int hauteur);
+    int LargeurImage() const { return m_largeurImage; }
+    const QImage &Surface() const { return m_surface; }
+    void Blanchir();
+
+    Geometrie geo;
+    ImagesGlyphes images;
+    MemoireAffichage memoire;
+
+    bool JustLaunched = false;
+    int DefaultNbTopsMetronome = 1;
+    int DefaultNbTopsAffichage = 1;
+    int NbTopsMetronome = 0;
+    int NbTopsAffichage = 0;
+    qint16 Eventail = 0;
+    qint16 LongueurLigne = 0;
+
+    QColor fondDesNoms; // behind the note names: the window's background colour
+
+private:
+    void Redimensionner(int niveau);
+    void PreparerSurface();
+    NumeroNote TirerHauteur();
+    int NbMesures() const;
+    void ReporterMesures();
+
+    Parametres &m_parametres;
+    GenerateurAleatoire &m_generateur;
+    int m_periode = 1000;
+    int m_largeurImage = 0;
+    int m_hauteurImage = 0;
+    QImage m_surface;
+};
