@@ -112,7 +112,7 @@ QImage terminer(const QImage &image)
 const std::vector<Niveau> &niveaux()
 {
     static const std::vector<Niveau> liste{
-            {100, 8, -6, 42, 31}, {150, 12, -9, 64, 46}, {200, 16, -11, 86, 61}};
+            {100, 8, -6, 42, 31, 11}, {150, 12, -9, 64, 46, 14}, {200, 16, -11, 86, 61, 16}};
     return liste;
 }
 

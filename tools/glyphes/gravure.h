@@ -34,6 +34,9 @@ struct Niveau
     int offsetGauche = -6;
     int ligneDuBasSol = 42; // row of the bottom staff line inside the G-clef picture
     int ligneDuBasFa = 31;  // the same inside the F-clef picture
+    // Emmentaler's optical size (emmentaler-N.otf): a bolder cut where pixels are coarser, so
+    // that thin strokes such as the half note's ring stay solid and every level looks as dark.
+    int corpsPolice = 11;
 };
 
 struct Glyphe

@@ -14,8 +14,8 @@
 
 namespace {
 
-// The newest Emmentaler of the installed LilyPond fonts.
-QString policeParDefaut()
+// The font folder of the newest installed LilyPond.
+QString dossierParDefaut()
 {
     const QDir lilypond(QStringLiteral("/usr/share/lilypond"));
     QStringList versions = lilypond.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
@@ -23,12 +23,16 @@ QString policeParDefaut()
         return QVersionNumber::fromString(a) < QVersionNumber::fromString(b);
     });
     for (auto it = versions.crbegin(); it != versions.crend(); ++it) {
-        const QString fichier
-                = lilypond.filePath(*it + QStringLiteral("/fonts/otf/emmentaler-20.otf"));
-        if (QFileInfo::exists(fichier))
-            return fichier;
+        const QString dossier = lilypond.filePath(*it + QStringLiteral("/fonts/otf"));
+        if (QFileInfo::exists(dossier + QStringLiteral("/emmentaler-20.otf")))
+            return dossier;
     }
     return {};
+}
+
+QString fichierPolice(const QString &dossier, int corps)
+{
+    return QDir(dossier).filePath(QStringLiteral("emmentaler-%1.otf").arg(corps));
 }
 
 bool ecrire(const QImage &image, const QString &fichier)
@@ -56,24 +60,18 @@ int main(int argc, char *argv[])
     arguments.addHelpOption();
     arguments.addPositionalArgument(QStringLiteral("ressources"),
                                     QStringLiteral("Dossier resources/ du dépôt"));
-    const QCommandLineOption police(QStringLiteral("police"),
-                                    QStringLiteral("Fichier OTF d'Emmentaler"),
-                                    QStringLiteral("fichier"),
-                                    policeParDefaut());
+    const QCommandLineOption polices(QStringLiteral("polices"),
+                                     QStringLiteral("Dossier des fichiers emmentaler-N.otf"),
+                                     QStringLiteral("dossier"),
+                                     dossierParDefaut());
     const QCommandLineOption planche(QStringLiteral("planche"),
                                      QStringLiteral("Écrit aussi des planches d'épreuve agrandies"),
                                      QStringLiteral("dossier"));
-    arguments.addOption(police);
+    arguments.addOption(polices);
     arguments.addOption(planche);
     arguments.process(application);
     if (arguments.positionalArguments().size() != 1)
         arguments.showHelp(1);
-
-    const Graveur graveur(arguments.value(police));
-    if (!graveur.estValide()) {
-        QTextStream(stderr) << graveur.erreur() << '\n';
-        return 1;
-    }
 
     const QDir ressources(arguments.positionalArguments().first());
     const QString glyphes = ressources.filePath(QStringLiteral("glyphes"));
@@ -84,8 +82,24 @@ int main(int argc, char *argv[])
     }
 
     bool reussi = true;
-    for (const Glyphe &g : tableDesGlyphes())
-        reussi &= ecrire(graveur.graver(g), glyphes + QLatin1Char('/') + g.nom + ".png");
+    const std::vector<Glyphe> table = tableDesGlyphes();
+    for (const Niveau &n : niveaux()) {
+        const Graveur graveur(fichierPolice(arguments.value(polices), n.corpsPolice));
+        if (!graveur.estValide()) {
+            QTextStream(stderr) << graveur.erreur() << '\n';
+            return 1;
+        }
+        for (const Glyphe &g : table) {
+            if (g.niveau.zoom == n.zoom)
+                reussi &= ecrire(graveur.graver(g), glyphes + QLatin1Char('/') + g.nom + ".png");
+        }
+    }
+    // The emblem is drawn larger than any staff of the program: the standard cut suits it.
+    const Graveur graveur(fichierPolice(arguments.value(polices), 20));
+    if (!graveur.estValide()) {
+        QTextStream(stderr) << graveur.erreur() << '\n';
+        return 1;
+    }
     reussi &= ecrire(graverMotif(graveur, 100), images + QStringLiteral("/apropos.png"));
     reussi &= ecrire(graverMotif(graveur, 72), images + QStringLiteral("/icone.png"));
 
