@@ -1,7 +1,8 @@
-#include "settings/nomsnotes.h"
 #include "settings/stockage.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -487,6 +488,34 @@ private slots:
                  qPrintable(erreur));
         QVERIFY2(erreur.contains(fichier), qPrintable(erreur));
         QVERIFY(!StoreInRegistry(SetDuFichierComplet(), nullptr, fichier));
+    }
+
+    void readOnlyFolderKeepsTheOldFile_data()
+    {
+        QTest::addColumn<QByteArray>("ancien");
+        QTest::newRow("settings") << QByteArray(FichierComplet);
+        // Junk read before the save must not hide that the save failed.
+        QTest::newRow("junk") << QByteArray("[Software\n\xff junk\n");
+    }
+
+    void readOnlyFolderKeepsTheOldFile()
+    {
+        QFETCH(QByteArray, ancien);
+        if (::geteuid() == 0)
+            QSKIP("root writes into read-only folders");
+        const QString fichier = FichierContenant(ancien);
+        QFile dossier(QFileInfo(fichier).path());
+        const auto droits = dossier.permissions();
+        QVERIFY(dossier.setPermissions(QFile::ReadOwner | QFile::ExeOwner));
+
+        QString erreur;
+        const bool enregistre = StoreInRegistry(ParametresParDefaut(Eleve), &erreur, fichier);
+        dossier.setPermissions(droits);
+        QVERIFY(!enregistre);
+        QVERIFY2(erreur.contains(fichier), qPrintable(erreur));
+        QFile f(fichier);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), ancien);
     }
 
     void settingsFileFollowsXdgConfigHome()
