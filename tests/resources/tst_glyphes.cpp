@@ -271,8 +271,7 @@ void TestGlyphes::notesPoseesSurLeurLigne()
     QVERIFY2(masse > 255.0 * e, "pas de tête");
     const double centreY = sommeY / masse;
     QVERIFY2(std::abs(centreY - ligne) <= 0.5,
-             qPrintable(
-                     QStringLiteral("tête centrée sur %1 au lieu de %2").arg(centreY).arg(ligne)));
+             qPrintable(QStringLiteral("tête centrée sur %1 et non %2").arg(centreY).arg(ligne)));
 
     switch (Hampe(hampe)) {
     case Hampe::Haut:
@@ -358,8 +357,9 @@ void TestGlyphes::silencesBrefsAuMilieuDeLaPortee()
     const int ligneDuMilieu = espacement * 5 / 4;
     const Lignes l = lignesEncrees(image);
     // Across the middle line, reaching at least half a space above and below it.
-    QVERIFY2(l.premiere <= ligneDuMilieu - espacement / 2, qPrintable(QString::number(l.premiere)));
-    QVERIFY2(l.derniere >= ligneDuMilieu + espacement / 2, qPrintable(QString::number(l.derniere)));
+    const int demi = espacement / 2;
+    QVERIFY2(l.premiere <= ligneDuMilieu - demi, qPrintable(QString::number(l.premiere)));
+    QVERIFY2(l.derniere >= ligneDuMilieu + demi, qPrintable(QString::number(l.derniere)));
 }
 
 void TestGlyphes::cleDeSolEnrouleeSurLaDeuxiemeLigne_data()

@@ -163,6 +163,10 @@ void Graveur::lireTablesLilypond()
     m_unitesParPoint = m_police.unitsPerEm() / taillePolice;
     m_unitesParInterligne = interligne * m_unitesParPoint;
     m_epaisseurLigne = ligne * m_unitesParPoint;
+    for (const char *tete : {"noteheads.s0", "noteheads.s1", "noteheads.s2"}) {
+        if (metrique(QLatin1String(tete)).boite.isEmpty())
+            m_erreur = QStringLiteral("La police ne décrit pas la tête %1").arg(tete);
+    }
 }
 
 Metrique Graveur::metrique(const QString &nomGlyphe) const
@@ -217,15 +221,14 @@ QImage Graveur::graver(const Glyphe &g) const
 // stand at the same place; as near the note's x as the narrowest picture allows.
 double Graveur::centreDesTetes(const Niveau &n) const
 {
-    const double echelleTete
-            = hauteurDeTete(n.espacement) / metrique(QStringLiteral("noteheads.s2")).boite.height();
     double centre = -n.offsetGauche + 0.5;
     for (const Glyphe &g : tableDesGlyphes()) {
         if (g.niveau.zoom != n.zoom || g.hampe == Hampe::Aucune)
             continue;
-        const QString nom = g.sorte == Sorte::Blanche ? QStringLiteral("noteheads.s1")
-                                                      : QStringLiteral("noteheads.s2");
-        const double largeur = metrique(nom).boite.width() * echelleTete;
+        const QRectF tete = metrique(g.sorte == Sorte::Blanche ? QStringLiteral("noteheads.s1")
+                                                               : QStringLiteral("noteheads.s2"))
+                                    .boite;
+        const double largeur = tete.width() * hauteurDeTete(n.espacement) / tete.height();
         centre = std::min(centre, g.taille.width() - largeur / 2);
     }
     return centre;
@@ -262,7 +265,7 @@ QImage Graveur::graverNote(const Glyphe &g) const
                    .scale(st, st));
 
     if (g.hampe == Hampe::Haut)
-        encrer(image, QRectF(QPointF(droite - hampe, 0), QPointF(droite, cy - m.attache.y() * st)));
+        encrer(image, QRectF(droite - hampe, 0, hampe, cy - m.attache.y() * st));
     else
         encrer(image,
                QRectF(QPointF(gauche, cy - m.attacheBas.y() * st),
@@ -379,7 +382,8 @@ QImage Graveur::graverCle(const Glyphe &g) const
     const double oy = std::clamp(equilibre, ligne - JeuDeCle, ligne + JeuDeCle);
     const double echelle = std::min(
             {1.0, largeurImage / (boite.width() * s), oy / dessus, (hauteurImage - oy) / dessous});
-    const double ox = (largeurImage - boite.width() * s * echelle) / 2 - boite.left() * s * echelle;
+    const double largeur = boite.width() * s * echelle;
+    const double ox = (largeurImage - largeur) / 2 - boite.left() * s * echelle;
 
     QImage image = imageVide(g.taille);
     encrer(image, chemin, QTransform::fromTranslate(ox, oy).scale(s * echelle, s * echelle));

@@ -65,7 +65,7 @@ int main(int argc, char *argv[])
                                      QStringLiteral("dossier"),
                                      dossierParDefaut());
     const QCommandLineOption planche(QStringLiteral("planche"),
-                                     QStringLiteral("Écrit aussi des planches d'épreuve agrandies"),
+                                     QStringLiteral("Écrit aussi des planches d'épreuve"),
                                      QStringLiteral("dossier"));
     arguments.addOption(polices);
     arguments.addOption(planche);
@@ -77,7 +77,7 @@ int main(int argc, char *argv[])
     const QString glyphes = ressources.filePath(QStringLiteral("glyphes"));
     const QString images = ressources.filePath(QStringLiteral("images"));
     if (!QDir().mkpath(glyphes) || !QDir().mkpath(images)) {
-        QTextStream(stderr) << "Impossible de créer les dossiers de " << ressources.path() << '\n';
+        QTextStream(stderr) << "Impossible de créer " << glyphes << " et " << images << '\n';
         return 1;
     }
 

@@ -63,7 +63,9 @@ QImage graverPlanche(const QString &dossierGlyphes, int zoom, bool cleDeFa)
     const int premierDegre = -3;
     const int dernierDegre = 11;
     const QImage cle = charger(dossierGlyphes,
-                               QStringLiteral("40PX-%1CLEF_%2").arg(cleDeFa ? 'F' : 'G').arg(zoom));
+                               QStringLiteral("40PX-%1CLEF_%2")
+                                       .arg(cleDeFa ? QLatin1Char('F') : QLatin1Char('G'))
+                                       .arg(zoom));
     const int debut = m.origine + cle.width() + m.separation;
     const int largeur = debut + (dernierDegre - premierDegre + 2) * pas;
 
