@@ -1,0 +1,53 @@
+// Writes one display of four bars of random values, with rests and names, for each zoom level
+// and clef, drawn by the program's own code: portelecteur-affichage OUTPUT_FOLDER [SEED]
+#include "engine/exercice.h"
+#include "settings/nomsnotes.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QTextStream>
+
+int main(int argc, char *argv[])
+{
+    // Renders into images only: no display needed.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() < 2) {
+        QTextStream(stderr) << "usage: portelecteur-affichage DOSSIER [GRAINE]\n";
+        return 2;
+    }
+    const QString dossier = args.at(1);
+    const quint64 graine = args.size() > 2 ? args.at(2).toULongLong() : 1;
+    QDir().mkpath(dossier);
+
+    for (TypeDeCle cle : {TypeDeCle::sol, TypeDeCle::fa}) {
+        for (quint16 zoom : {100, 150, 200}) {
+            Parametres p;
+            p.MonTypeDeCle = cle;
+            p.Zoom = zoom;
+            p.MonTypeDeNotes = TypeDeNote::toutes;
+            p.AffSilences = true;
+            p.NbMesuresParAff = 4;
+            // Wide enough for ledger lines above and below either staff.
+            p.NoteBasse = cle == TypeDeCle::sol ? 24 : 18;
+            p.NoteHaute = cle == TypeDeCle::sol ? 44 : 38;
+            GenerateurSysteme generateur(graine);
+            Exercice e(p, generateur);
+            e.images.Creer();
+            e.FixerTailleImage(1920, 301);
+            e.Initialiser();
+            e.Demarrer();
+            e.DessinerAffichage();
+            const QString nom = QStringLiteral("%1/affichage-%2-%3.png")
+                                        .arg(dossier, TypeCleToString(cle))
+                                        .arg(zoom);
+            if (!e.Surface().copy(0, 0, e.LargeurImage(), 301).save(nom)) {
+                QTextStream(stderr) << "impossible d'écrire " << nom << "\n";
+                return 1;
+            }
+        }
+    }
+    return 0;
+}
