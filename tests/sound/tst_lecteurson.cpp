@@ -8,7 +8,7 @@
 
 namespace {
 
-const QString MessageSansLecteur = QStringLiteral("The play command  does not work on your system");
+const QString SansLecteur = QStringLiteral("The play command  does not work on your system");
 
 } // namespace
 
@@ -314,7 +314,7 @@ void TestLecteurSon::noPlayerReachableGivesTheExactMessage()
             lecteur.MyPlaySound(Chemin(QStringLiteral("sons/SonMetronome0.wav")));
             QFAIL("no player may be started");
         } catch (const ErreurSon &erreur) {
-            QCOMPARE(erreur.message, MessageSansLecteur);
+            QCOMPARE(erreur.message, SansLecteur);
         }
     }
     QCOMPARE(lecteur.Processus(), nullptr);

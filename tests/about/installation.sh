@@ -1,0 +1,44 @@
+#!/bin/sh
+# installation.sh <cmake> <build folder>: installs into a scratch prefix, then checks what a
+# desktop needs. A missing validator is a failure: an unchecked file may keep the program off
+# menus.
+set -eu
+cmake=$1
+construction=$2
+prefixe=$(mktemp -d)
+trap 'rm -rf "$prefixe"' EXIT
+
+"$cmake" --install "$construction" --prefix "$prefixe" >/dev/null
+
+id=org.example.Portelecteur
+for fichier in \
+    bin/portelecteur \
+    share/applications/$id.desktop \
+    share/icons/hicolor/72x72/apps/$id.png \
+    share/metainfo/$id.metainfo.xml \
+    share/portelecteur/SonMetronome0.wav; do
+    if [ ! -s "$prefixe/$fichier" ]; then
+        echo "missing after install: $fichier" >&2
+        exit 1
+    fi
+done
+[ -x "$prefixe/bin/portelecteur" ] || { echo "bin/portelecteur is not executable" >&2; exit 1; }
+
+for outil in desktop-file-validate appstreamcli file; do
+    command -v "$outil" >/dev/null || { echo "$outil is not installed" >&2; exit 1; }
+done
+icone=$prefixe/share/icons/hicolor/72x72/apps/$id.png
+if ! file -b "$icone" | grep -q 'PNG image data, 72 x 72'; then
+    echo "not a 72 x 72 PNG: $icone" >&2
+    exit 1
+fi
+
+# Warnings too: some menus drop entries that only warn.
+remarques=$(desktop-file-validate "$prefixe/share/applications/$id.desktop" 2>&1) || {
+    echo "$remarques" >&2; exit 1; }
+if echo "$remarques" | grep -qE 'error|warning'; then
+    echo "$remarques" >&2
+    exit 1
+fi
+appstreamcli validate --no-net "$prefixe/share/metainfo/$id.metainfo.xml"
+echo "installation ok"
