@@ -19,7 +19,7 @@ struct LigneApropos
     int x = 0;
     int y = 0;      // top of the text
     int taille = 0; // points
-    QColor couleur;
+    QColor couleur = Qt::black;
 };
 
 } // namespace

@@ -9,8 +9,6 @@ namespace Ui {
 class TAproposfrm;
 }
 
-class QWidget;
-
 // The version text painted by the About box, set just before it is shown.
 extern QString ChaineVersion;
 
