@@ -16,16 +16,17 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <thread>
 #include <vector>
 
 namespace {
 
 // The fake player, alone on PATH (after `vides` empty directories) for the fixture's life.
-class LecteurFactice
+class AplayFactice
 {
 public:
-    explicit LecteurFactice(int vides)
+    explicit AplayFactice(int vides)
     {
         QStringList chemins;
         for (int i = 0; i < vides; ++i) {
@@ -46,7 +47,7 @@ public:
         qputenv("PATH", chemins.join(QLatin1Char(':')).toLocal8Bit());
     }
 
-    ~LecteurFactice() { qputenv("PATH", m_ancienPath); }
+    ~AplayFactice() { qputenv("PATH", m_ancienPath); }
 
     QString son;
 
@@ -97,7 +98,7 @@ double Centile(std::vector<double> valeurs, double fraction)
 
 void BM_MyPlaySound(benchmark::State &state)
 {
-    LecteurFactice factice(int(state.range(0)));
+    AplayFactice factice(int(state.range(0)));
     LecteurExterne lecteur;
     std::vector<double> durees;
     durees.reserve(std::size_t(state.max_iterations));
@@ -132,7 +133,7 @@ void BM_MyPlaySound(benchmark::State &state)
 // What the call costs apart from starting the process: looking the ten players up on PATH.
 void BM_ChoisirCommande(benchmark::State &state)
 {
-    LecteurFactice factice(int(state.range(0)));
+    AplayFactice factice(int(state.range(0)));
     const QString path = QString::fromLocal8Bit(qgetenv("PATH"));
     for (auto _ : state) {
         const CommandeDeLecture commande = ChoisirCommande(factice.son, path);
@@ -146,7 +147,7 @@ BENCHMARK(BM_ChoisirCommande)->ArgName("vides")->Arg(0)->Arg(7)->Unit(benchmark:
 // returning once it has been started, as the call does.
 void BM_PosixSpawn(benchmark::State &state)
 {
-    LecteurFactice factice(0);
+    AplayFactice factice(0);
     const QByteArray programme
             = ChoisirCommande(factice.son, QString::fromLocal8Bit(qgetenv("PATH")))
                       .programme.toLocal8Bit();
