@@ -17,7 +17,8 @@ case "${1:-}" in
 esac
 
 tools/dependances.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# The benchmarks may have been switched off in this build directory: they are what runs here.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPORTELECTEUR_BENCH=ON >/dev/null
 cmake --build build -j"$(nproc)"
 
 temp=$(mktemp -d)
