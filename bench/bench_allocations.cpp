@@ -31,7 +31,7 @@ namespace {
 
 struct Compteurs
 {
-    std::atomic<long long> blocs{0};  // malloc, calloc, realloc of a new block, aligned
+    std::atomic<long long> blocs{0};  // every block handed out: malloc, calloc, realloc, aligned
     std::atomic<long long> news{0};   // of which through operator new
     std::atomic<long long> octets{0}; // asked for
     std::atomic<long long> vivants{0};
