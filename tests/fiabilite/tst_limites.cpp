@@ -6,14 +6,30 @@
 
 #include <QtTest>
 
+namespace {
+
+// A global of any file is built before main(), in an order that no one chooses: the note names
+// that the defaults are converted with must already be there. (Found by the sanitizer build's
+// strict_init_order, in the validation tests' fixture.)
+const Parametres ConstruitAvantMain = ParametresParDefaut(QStringLiteral("/home/eleve/"));
+
+} // namespace
+
 class TestLimites : public QObject
 {
     Q_OBJECT
 
 private slots:
+    void nomsDesNotesPretsAvantMain();
     void hauteursEntreLesLimitesQuelQueSoitLEcart_data();
     void hauteursEntreLesLimitesQuelQueSoitLEcart();
 };
+
+void TestLimites::nomsDesNotesPretsAvantMain()
+{
+    QCOMPARE(ConstruitAvantMain.NoteBasse, NumeroNote(28)); // "Do" 4
+    QCOMPARE(ConstruitAvantMain.NoteHaute, NumeroNote(46)); // "Sol" 6
+}
 
 void TestLimites::hauteursEntreLesLimitesQuelQueSoitLEcart_data()
 {

@@ -23,7 +23,11 @@ if [ -d /dev/shm ] && [ -w /dev/shm ]; then
     TMPDIR=/dev/shm
     export TMPDIR
 fi
-ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
+# Qt decodes the "@Variant(...)" values of a settings file trusting the sizes written there, and
+# may ask for tens of gigabytes at once. The program survives both answers of the C library:
+# null, or address space it never touches. ASan would touch it, so here it answers null above
+# a gigabyte, as a small machine would.
+ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1:max_allocation_size_mb=1024}
 LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$racine/tools/lsan.supp:print_suppressions=0}
 UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
