@@ -80,8 +80,7 @@ public:
         son.echoue = m_fdp.ConsumeBool();
         Preparer();
         for (int op = 0; op < 24 && m_fdp.remaining_bytes() > 0; ++op) {
-            const int code = m_fdp.ConsumeIntegralInRange(0, 7);
-            switch (code) {
+            switch (m_fdp.ConsumeIntegralInRange(0, 7)) {
             case 0:
             case 1:
             case 2:

@@ -6,6 +6,7 @@
 
 #include "settings/stockage.h"
 
+#include <QApplication>
 #include <QByteArray>
 #include <QFile>
 #include <QTemporaryDir>
@@ -67,7 +68,14 @@ Parametres AutreDepart()
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
+    // The program loads its settings with its application built: a value of the file may be
+    // decoded as any type that Qt knows, a picture included, and pictures need it.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
     TairLesAvertissementsDeQt();
+    static int argc = 1;
+    static char nom[] = "fuzz_reglages";
+    static char *argv[] = {nom, nullptr};
+    static QApplication application(argc, argv);
     return 0;
 }
 
