@@ -383,8 +383,9 @@ void BM_Origines(benchmark::State &state, Cas cas)
         return a.nombre > b.nombre;
     });
     double propres = 0;
-    std::printf(
-            "\nOrigine des blocs, affichage %s (par affichage, sur %d) :\n", NomDuCas(cas), Nombre);
+    std::printf("\nOrigine des blocs, affichage %s (par affichage, moyenne de %d) :\n",
+                NomDuCas(cas),
+                Nombre);
     for (const Ligne &l : lignes) {
         propres += l.propre ? double(l.nombre) / Nombre : 0;
         std::printf("  %7.2f  %-9s %s\n                     appelé par %s\n",

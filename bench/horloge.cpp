@@ -97,7 +97,7 @@ double Fenetre(double duree)
     return duree >= 120.0 ? 60.0 : duree / 5.0;
 }
 
-int MesurerLHorloge(QApplication &app, TPortelecteurForm &fenetre, double duree, const QString &son)
+int MesurerLHorloge(QApplication &app, TPortelecteurForm &fenetre, double duree, QString son)
 {
     Horodateur horodateur;
     fenetre.setLecteur(&horodateur);
@@ -137,8 +137,8 @@ int MesurerLHorloge(QApplication &app, TPortelecteurForm &fenetre, double duree,
     const double fenetreS = Fenetre(duree);
     for (std::size_t n = 0; n < horodateur.instants.size(); ++n) {
         const auto ideal = debut + std::chrono::milliseconds(periode * int(n + 1));
-        const double ecart
-                = std::chrono::duration<double, std::milli>(horodateur.instants[n] - ideal).count();
+        const std::chrono::duration<double, std::milli> retard = horodateur.instants[n] - ideal;
+        const double ecart = retard.count();
         const double t = double(periode) * double(n + 1) / 1000.0;
         ecarts.push_back(ecart);
         distances.push_back(std::abs(ecart));
