@@ -175,15 +175,18 @@ int MesurerLHorloge(QApplication &app, TPortelecteurForm &fenetre, double duree,
     // between their middles.
     const double entreLesFenetres = (duree - fenetreS) / 60.0;
     const double derive = (Mediane(finDeRun) - Mediane(debutDeRun)) / entreLesFenetres;
-    AfficherCible(QStringLiteral("Dérive entre %1 : %2 ms par minute (médianes %3 puis %4 ms)")
-                          .arg(duree >= 120.0
-                                       ? QStringLiteral("la première et la dernière minute")
-                                       : QStringLiteral("le premier et le dernier cinquième"))
-                          .arg(derive, 0, 'f', 3)
-                          .arg(Mediane(debutDeRun), 0, 'f', 3)
-                          .arg(Mediane(finDeRun), 0, 'f', 3),
-                  QStringLiteral("moins de 1 ms par minute"),
-                  std::abs(derive) < 1.0);
+    const QString figure
+            = QStringLiteral("Dérive entre %1 : %2 ms par minute (médianes %3 puis %4 ms)")
+                      .arg(duree >= 120.0 ? QStringLiteral("la première et la dernière minute")
+                                          : QStringLiteral("le premier et le dernier cinquième"))
+                      .arg(derive, 0, 'f', 3)
+                      .arg(Mediane(debutDeRun), 0, 'f', 3)
+                      .arg(Mediane(finDeRun), 0, 'f', 3);
+    // Over less than a minute, a tenth of a millisecond of noise reads as a drift per minute.
+    if (duree < 60.0)
+        std::printf("%s (mesure trop courte pour en juger)\n", qPrintable(figure));
+    else
+        AfficherCible(figure, QStringLiteral("moins de 1 ms par minute"), std::abs(derive) < 1.0);
     return 0;
 }
 
