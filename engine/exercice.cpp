@@ -129,7 +129,7 @@ void Exercice::DessinerAffichage()
     {
         QPainter p(&m_surface);
         p.setRenderHint(QPainter::Antialiasing, false);
-        p.setPen(QPen(Qt::black, 1));
+        p.setPen(DessinGlyphes::Plume());
 
         LongueurLigne = geo.LargeurCle;
         qint16 PointDepart = qint16(geo.OrigineGauche + geo.LargeurCle);
@@ -142,10 +142,9 @@ void Exercice::DessinerAffichage()
         DessinerImage(p, geo.OrigineGauche, geo.PosiCleFromLigneDuBas, images.ImageCle);
 
         // The staff lines go over the notes, rests and clef, and end at the last bar line.
-        p.setPen(QPen(Qt::black, 1));
         for (int k = 0; k <= 4; ++k) {
             const int y = geo.PosiLigneDuBas - k * geo.Espacement;
-            p.drawLine(geo.OrigineGauche, y, geo.OrigineGauche + LongueurLigne, y);
+            TracerLigne(p, geo.OrigineGauche, y, geo.OrigineGauche + LongueurLigne, y);
         }
     }
 
@@ -185,9 +184,10 @@ qint16 Exercice::numeroNoteDepart(qint16 indice) const
 NumeroNote Exercice::TirerHauteur()
 {
     const Parametres &p = m_parametres;
-    if (Eventail > 0)
+    // Eventail is prepared with the range; a range given upside down, or changed since, is
+    // drawn from between its two limits all the same.
+    if (Eventail > 0 && p.NoteBasse + Eventail - 1 == p.NoteHaute)
         return NumeroNote(p.NoteBasse + m_generateur.Tirer(Eventail));
-    // A range given upside down: draw between the two limits all the same.
     const int bas = std::min(p.NoteBasse, p.NoteHaute);
     const int haut = std::max(p.NoteBasse, p.NoteHaute);
     return NumeroNote(bas + m_generateur.Tirer(haut - bas + 1));

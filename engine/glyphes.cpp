@@ -2,12 +2,45 @@
 
 #include "settings/nomsnotes.h"
 
+#include <algorithm>
+#include <array>
+
 namespace {
 
 // Eighth and sixteenth pictures carry their heads two rows higher and are drawn lower.
 constexpr int DecalageCroches = 2;
 // Rest pictures stand this far left of their slot, at every zoom level.
 constexpr int RetraitSilence = 5;
+// Each name is written this far inside its picture, so that no overhanging glyph is cut.
+constexpr int MargeDesNoms = 4;
+
+// The seven names, each laid out and written once on its opaque patch of `fond`, then copied
+// under every note: shaping the text anew for each note cost more than the rest of a display.
+const QImage &ImageDuNom(NumeroNote numero, const QColor &fond, const QPaintDevice *surface)
+{
+    static std::array<QImage, 7> images;
+    static QColor fondDesImages;
+    if (fond != fondDesImages) {
+        images.fill(QImage());
+        fondDesImages = fond;
+    }
+    QImage &image = images[numero % 7];
+    if (image.isNull()) {
+        const QString &nom = NomDeNote(numero);
+        const QFontMetrics mesures(DessinGlyphes::PoliceDesNoms(), surface);
+        image = QImage(mesures.horizontalAdvance(nom) + 2 * MargeDesNoms,
+                       mesures.height() + 2 * MargeDesNoms,
+                       QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setBackgroundMode(Qt::OpaqueMode);
+        p.setBackground(fond);
+        p.setFont(DessinGlyphes::PoliceDesNoms());
+        p.setPen(DessinGlyphes::Plume());
+        p.drawText(MargeDesNoms, MargeDesNoms + p.fontMetrics().ascent(), nom);
+    }
+    return image;
+}
 
 } // namespace
 
@@ -22,6 +55,12 @@ DessinGlyphes::DessinGlyphes(QPainter &painter,
     , m_affNomNotes(affNomNotes)
     , m_fondDesNoms(fondDesNoms)
 {}
+
+const QPen &DessinGlyphes::Plume()
+{
+    static const QPen plume(Qt::black, 1);
+    return plume;
+}
 
 const QFont &DessinGlyphes::PoliceDesNoms()
 {
@@ -101,7 +140,18 @@ void DessinGlyphes::AfficherSilence(qint16 PositionHorizontale, TTypeSilence Typ
 
 void DessinGlyphes::Ligne(int x1, int y1, int x2, int y2)
 {
-    m_painter.drawLine(x1, y1, x2, y2);
+    TracerLigne(m_painter, x1, y1, x2, y2);
+}
+
+void TracerLigne(QPainter &p, int x1, int y1, int x2, int y2)
+{
+    if (x1 != x2 && y1 != y2) {
+        p.drawLine(x1, y1, x2, y2);
+        return;
+    }
+    p.fillRect(QRect(QPoint(std::min(x1, x2), std::min(y1, y2)),
+                     QPoint(std::max(x1, x2), std::max(y1, y2))),
+               Qt::black);
 }
 
 void DessinGlyphes::AfficherTraits(qint16 PositionHorizontale, qint16 NoteAAff)
@@ -127,12 +177,7 @@ void DessinGlyphes::AfficherTraits(qint16 PositionHorizontale, qint16 NoteAAff)
     if (!m_affNomNotes)
         return;
     // The name is written on an opaque patch of the window's background colour.
-    m_painter.setBackgroundMode(Qt::OpaqueMode);
-    m_painter.setBackground(m_fondDesNoms);
-    m_painter.setFont(PoliceDesNoms());
-    m_painter.setPen(Qt::black);
-    const QFontMetrics mesures = m_painter.fontMetrics();
-    m_painter.drawText(PosiPetitTraitX,
-                       m_geo.PosiNomNoteY + mesures.ascent(),
-                       NomDeNote(NumeroNote(NoteAAff)));
+    m_painter.drawImage(PosiPetitTraitX - MargeDesNoms,
+                        m_geo.PosiNomNoteY - MargeDesNoms,
+                        ImageDuNom(NumeroNote(NoteAAff), m_fondDesNoms, m_painter.device()));
 }

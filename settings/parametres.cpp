@@ -6,22 +6,35 @@
 
 namespace {
 
-const std::array<QString, 7> NomsDesNotes = {QStringLiteral("Do"),
-                                             QStringLiteral("Ré"),
-                                             QStringLiteral("Mi"),
-                                             QStringLiteral("Fa"),
-                                             QStringLiteral("Sol"),
-                                             QStringLiteral("La"),
-                                             QStringLiteral("Si")};
+// Built on first use, not before main(): a global of another file may convert names then.
+const std::array<QString, 7> &NomsDesNotes()
+{
+    static const std::array<QString, 7> noms = {QStringLiteral("Do"),
+                                                QStringLiteral("Ré"),
+                                                QStringLiteral("Mi"),
+                                                QStringLiteral("Fa"),
+                                                QStringLiteral("Sol"),
+                                                QStringLiteral("La"),
+                                                QStringLiteral("Si")};
+    return noms;
+}
 
-const std::array<QString, 2> NomsDesCles = {QStringLiteral("sol"), QStringLiteral("fa")};
+const std::array<QString, 2> &NomsDesCles()
+{
+    static const std::array<QString, 2> noms = {QStringLiteral("sol"), QStringLiteral("fa")};
+    return noms;
+}
 
-const std::array<QString, 6> NomsDesValeurs = {QStringLiteral("toutes"),
-                                               QStringLiteral("doublecroche"),
-                                               QStringLiteral("croche"),
-                                               QStringLiteral("noire"),
-                                               QStringLiteral("blanche"),
-                                               QStringLiteral("ronde")};
+const std::array<QString, 6> &NomsDesValeurs()
+{
+    static const std::array<QString, 6> noms = {QStringLiteral("toutes"),
+                                                QStringLiteral("doublecroche"),
+                                                QStringLiteral("croche"),
+                                                QStringLiteral("noire"),
+                                                QStringLiteral("blanche"),
+                                                QStringLiteral("ronde")};
+    return noms;
+}
 
 // Position of the first exact match, or the table's size when nothing matches.
 template<std::size_t N>
@@ -73,7 +86,7 @@ Parametres ParametresParDefaut(const QString &dossierPerso)
 
 const QString &NomDeNote(NumeroNote numero)
 {
-    return NomsDesNotes[numero % 7];
+    return NomsDesNotes()[numero % 7];
 }
 
 void NumeroNoteToNoteEnClair(NumeroNote numero, QString &NomNote, quint16 &HauteurNote)
@@ -84,7 +97,7 @@ void NumeroNoteToNoteEnClair(NumeroNote numero, QString &NomNote, quint16 &Haute
 
 NumeroNote NoteEnClairToNumeroNote(const QString &NomNote, quint16 HauteurNote)
 {
-    return NumeroNote(HauteurNote * 7 + PositionDans(NomsDesNotes, NomNote));
+    return NumeroNote(HauteurNote * 7 + PositionDans(NomsDesNotes(), NomNote));
 }
 
 QString NumeroNoteToString(NumeroNote numero)
@@ -95,21 +108,21 @@ QString NumeroNoteToString(NumeroNote numero)
 QString TypeCleToString(TypeDeCle cle)
 {
     const auto i = std::size_t(cle);
-    return i < NomsDesCles.size() ? NomsDesCles[i] : QString();
+    return i < NomsDesCles().size() ? NomsDesCles()[i] : QString();
 }
 
 TypeDeCle StringToTypeCle(const QString &clestr)
 {
-    return TypeDeCle(PositionDans(NomsDesCles, clestr));
+    return TypeDeCle(PositionDans(NomsDesCles(), clestr));
 }
 
 QString TypeNoteToString(TypeDeNote typnt)
 {
     const auto i = std::size_t(typnt);
-    return i < NomsDesValeurs.size() ? NomsDesValeurs[i] : QString();
+    return i < NomsDesValeurs().size() ? NomsDesValeurs()[i] : QString();
 }
 
 TypeDeNote StringToTypeNote(const QString &ntstr)
 {
-    return TypeDeNote(PositionDans(NomsDesValeurs, ntstr));
+    return TypeDeNote(PositionDans(NomsDesValeurs(), ntstr));
 }
