@@ -65,6 +65,7 @@ private slots:
     void valeurImposeeDeSilence();
     void limitesEgalesUneSeuleHauteur();
     void etendueRenverseeResteEntreLesLimites();
+    void etendueChangeeDepuisSaPreparation();
     void compteursHorsBornesRamenes();
     void barreDeMesure();
     void rappelRendLesMemesEntrees();
@@ -225,6 +226,17 @@ void TestComposition::etendueRenverseeResteEntreLesLimites()
     QCOMPARE(int(b.e.memoire.globalMemoNotes[0]), 30);
     QCOMPARE(int(b.e.memoire.globalMemoNotes[1]), 40);
     QVERIFY(b.e.memoire.globalMemoNotes[2] >= 30 && b.e.memoire.globalMemoNotes[2] <= 40);
+}
+
+void TestComposition::etendueChangeeDepuisSaPreparation()
+{
+    // The range was prepared as 28 to 46, then narrowed without a new preparation.
+    Banc b({}, 18);
+    b.p.NoteHaute = 30;
+    b.p.NbNotesParmesure = 4;
+    b.Composer();
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(int(b.e.memoire.globalMemoNotes[i]), 30);
 }
 
 void TestComposition::compteursHorsBornesRamenes()
