@@ -18,11 +18,15 @@ cmake --build "$construction" -j2 >"$construction/construction.log" 2>&1 || {
 }
 
 # The settings target saves a file at every input, and QSettings syncs it to disk: a folder in
-# memory keeps it fast.
+# memory keeps it fast. A target that stops on a finding leaves its files behind: the folder
+# goes at the end.
 if [ -d /dev/shm ] && [ -w /dev/shm ]; then
-    TMPDIR=/dev/shm
-    export TMPDIR
+    TMPDIR=$(mktemp -d /dev/shm/portelecteur-fuzz.XXXXXX)
+else
+    TMPDIR=$(mktemp -d)
 fi
+export TMPDIR
+trap 'rm -rf "$TMPDIR"' EXIT
 # Qt decodes the "@Variant(...)" values of a settings file trusting the sizes written there, and
 # may ask for tens of gigabytes at once. The program survives both answers of the C library:
 # null, or address space it never touches. ASan would touch it, so here it answers null above
