@@ -1,5 +1,5 @@
-// Faults that the fuzzers found at the edges of what the engine accepts, each as the smallest
-// case that shows it.
+// Faults that the sanitizer build and the fuzzers found at the edges of what the program
+// accepts, each as the smallest case that shows it.
 
 #include "commun/factices.h"
 #include "engine/exercice.h"
