@@ -1,4 +1,5 @@
 #include "app/portelecteurfrm.h"
+#include "app/programme.h"
 #include "commun/factices.h"
 #include "settings/portelecteuropt.h"
 #include "settings/registre.h"
@@ -238,8 +239,7 @@ void TestFenetre::erreurDeSonUneSeuleBoiteNonModale()
 void TestFenetre::parametresAnnules()
 {
     TPortelecteurForm f;
-    auto *options = new TPortelecteurOptions(f.parametres(), &f);
-    f.setOptions(options);
+    TPortelecteurOptions *options = CreerOptions(f);
     f.show();
     f.btLancerClick();
     f.Timer1Timer();
@@ -261,8 +261,7 @@ void TestFenetre::parametresAnnules()
 void TestFenetre::parametresConfirmesEnregistres()
 {
     TPortelecteurForm f;
-    auto *options = new TPortelecteurOptions(f.parametres(), &f);
-    f.setOptions(options);
+    TPortelecteurOptions *options = CreerOptions(f);
     f.show();
     QTimer::singleShot(0, options, [options] {
         auto *intervalle = options->findChild<QLineEdit *>(QStringLiteral("txtIntervalle"));

@@ -4,14 +4,12 @@
 // event loop's, so under LeakSanitizer a leak at the end turns the run into a failure.
 
 #include "app/portelecteurfrm.h"
-#include "app/traductions.h"
-#include "settings/portelecteuropt.h"
+#include "app/programme.h"
 #include "settings/registre.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QFile>
-#include <QIcon>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -48,15 +46,10 @@ int main(int argc, char *argv[])
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(maison.path() + QStringLiteral("/config")));
 
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Portelecteur"));
-    QApplication::setOrganizationName(QStringLiteral("Portelecteur"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/icone")));
-    ChargerTraductionsFrancaises(app);
+    PreparerApplication(app);
 
     TPortelecteurForm PortelecteurForm;
-    auto *PortelecteurOptions
-            = new TPortelecteurOptions(PortelecteurForm.parametres(), &PortelecteurForm);
-    PortelecteurForm.setOptions(PortelecteurOptions);
+    CreerOptions(PortelecteurForm);
     PortelecteurForm.show();
 
     QTimer::singleShot(0, &PortelecteurForm, [&PortelecteurForm, facon] {

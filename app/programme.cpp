@@ -1,0 +1,24 @@
+#include "app/programme.h"
+
+#include "app/portelecteurfrm.h"
+#include "app/traductions.h"
+#include "settings/portelecteuropt.h"
+
+#include <QApplication>
+#include <QIcon>
+
+void PreparerApplication(QApplication &app)
+{
+    QApplication::setApplicationName(QStringLiteral("Portelecteur"));
+    QApplication::setOrganizationName(QStringLiteral("Portelecteur"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/icone")));
+    ChargerTraductionsFrancaises(app);
+}
+
+TPortelecteurOptions *CreerOptions(TPortelecteurForm &PortelecteurForm)
+{
+    auto *PortelecteurOptions
+            = new TPortelecteurOptions(PortelecteurForm.parametres(), &PortelecteurForm);
+    PortelecteurForm.setOptions(PortelecteurOptions);
+    return PortelecteurOptions;
+}
