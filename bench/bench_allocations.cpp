@@ -454,12 +454,5 @@ int main(int argc, char *argv[])
 
     PlateformeHorsEcran();
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RapporteurDeCibles rapporteur;
-    benchmark::RunSpecifiedBenchmarks(&rapporteur);
-    AfficherLesCibles(rapporteur);
-    benchmark::Shutdown();
-    return 0;
+    return LancerLesBancs(argc, argv, AfficherLesCibles);
 }

@@ -220,12 +220,5 @@ int main(int argc, char *argv[])
     // that it reaps them itself.
     prctl(PR_SET_CHILD_SUBREAPER, 1);
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RapporteurDeCibles rapporteur;
-    benchmark::RunSpecifiedBenchmarks(&rapporteur);
-    AfficherLesCibles(rapporteur);
-    benchmark::Shutdown();
-    return 0;
+    return LancerLesBancs(argc, argv, AfficherLesCibles);
 }

@@ -72,3 +72,18 @@ std::string Texte(const char *format, Valeurs... valeurs)
     std::snprintf(texte, sizeof texte, format, valeurs...);
     return texte;
 }
+
+// Runs the benchmarks that the command line selects, then sets each figure beside its target
+// with `afficherLesCibles`.
+inline int
+LancerLesBancs(int argc, char *argv[], void (*afficherLesCibles)(const RapporteurDeCibles &))
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RapporteurDeCibles rapporteur;
+    benchmark::RunSpecifiedBenchmarks(&rapporteur);
+    afficherLesCibles(rapporteur);
+    benchmark::Shutdown();
+    return 0;
+}
