@@ -197,6 +197,9 @@ void TPortelecteurOptions::btOkClick()
         case ChampOptions::cbCle:
             champ = m_ui->cbCle;
             break;
+        case ChampOptions::cbZoom:
+            champ = m_ui->cbZoom;
+            break;
         }
         if (champ)
             champ->setFocus(Qt::OtherFocusReason);

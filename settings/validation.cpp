@@ -108,6 +108,9 @@ ResultatOptions ValiderOptions(const SaisieOptions &s, const Parametres &actuels
         return Refus(r, NonNumerique, ChampOptions::cbNoteBasseHt);
     if (!EstUneOctave(*octaveHaute))
         return Refus(r, NonNumerique, ChampOptions::cbNoteHauteHt);
+    // Any whole number is a zoom, but one the parameter holds: 65636 must not become 100.
+    if (*zoom < 0 || *zoom > 65535)
+        return Refus(r, NonNumerique, ChampOptions::cbZoom);
 
     // A parameter set never holds a rest as the note value, nor a clef that names nothing.
     const TypeDeNote type = StringToTypeNote(s.cbTypeNotes);

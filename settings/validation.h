@@ -16,7 +16,8 @@ enum class ChampOptions {
     cbNoteBasseHt,
     cbNoteHauteHt,
     cbTypeNotes,
-    cbCle
+    cbCle,
+    cbZoom
 };
 
 // The options dialog's entries as the user left them: every text as typed, every tick.

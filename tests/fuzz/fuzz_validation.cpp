@@ -117,9 +117,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                                            : p.DureeMetronome % p.Intervalle == 0);
     EXIGER(EnEntier(s.txtNbNotes) == p.NbNotesParmesure);
     EXIGER(EnEntier(s.txtNbMesures) == p.NbMesuresParAff);
-    // Any whole number is a zoom; only the three levels select a drawing size.
+    // Any whole number from 0 to 65535 is a zoom; only the three levels select a size.
     const std::optional<int> zoom = EnEntier(s.cbZoom);
-    EXIGER(zoom && p.Zoom == quint16(*zoom));
+    EXIGER(zoom && *zoom == int(p.Zoom));
     EXIGER(p.LectureDecallee == s.chkDecalle);
     EXIGER(p.AffNomNotes == s.chkNomNotes);
     EXIGER(p.AffSilences == (s.chkSilences && p.MonTypeDeNotes == TypeDeNote::toutes));

@@ -164,6 +164,9 @@ private slots:
         QTest::newRow("unknown note name")
                 << Entrees{{"cbNoteBasseNt", "do"}} << QString() << C::Aucun;
         QTest::newRow("zoom 120") << Entrees{{"cbZoom", "120"}} << QString() << C::Aucun;
+        QTest::newRow("zoom beyond 16 bits")
+                << Entrees{{"cbZoom", "65636"}} << NonNumerique << C::cbZoom;
+        QTest::newRow("zoom negative") << Entrees{{"cbZoom", "-100"}} << NonNumerique << C::cbZoom;
         QTest::newRow("empty sound file")
                 << Entrees{{"txtNomFichierSon", ""}} << QString() << C::Aucun;
     }
