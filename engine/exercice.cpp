@@ -296,7 +296,7 @@ qint16 Exercice::ComposerMesure(QPainter &p, qint16 PosiDepart, qint16 cptMesure
     }
 
     const int x = PosiDepart + largeur;
-    glyphes.Ligne(x, geo.PosiLigneDuBas, x, geo.PosiLigneDuBas - 4 * geo.Espacement - 1);
+    TracerLigne(p, x, geo.PosiLigneDuBas, x, geo.PosiLigneDuBas - 4 * geo.Espacement - 1);
     return qint16(largeur);
 }
 

@@ -138,11 +138,6 @@ void DessinGlyphes::AfficherSilence(qint16 PositionHorizontale, TTypeSilence Typ
                 m_painter, PositionHorizontale - RetraitSilence, m_geo.PositionSilence, *image);
 }
 
-void DessinGlyphes::Ligne(int x1, int y1, int x2, int y2)
-{
-    TracerLigne(m_painter, x1, y1, x2, y2);
-}
-
 void TracerLigne(QPainter &p, int x1, int y1, int x2, int y2)
 {
     if (x1 != x2 && y1 != y2) {
@@ -164,13 +159,13 @@ void DessinGlyphes::AfficherTraits(qint16 PositionHorizontale, qint16 NoteAAff)
         const int NbPetitsTraits = -LigneDessin / 2;
         for (int cptLig = 1; cptLig <= NbPetitsTraits; ++cptLig) {
             const int y = m_geo.PosiLigneDuBas + cptLig * m_geo.Espacement;
-            Ligne(PosiPetitTraitX, y, fin, y);
+            TracerLigne(m_painter, PosiPetitTraitX, y, fin, y);
         }
     } else if (LigneDessin > 8) {
         const int NbPetitsTraits = (LigneDessin - 8) / 2;
         for (int cptLig = -5; cptLig > -5 - NbPetitsTraits; --cptLig) {
             const int y = m_geo.PosiLigneDuBas + cptLig * m_geo.Espacement;
-            Ligne(PosiPetitTraitX, y, fin, y);
+            TracerLigne(m_painter, PosiPetitTraitX, y, fin, y);
         }
     }
 

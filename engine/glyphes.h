@@ -30,9 +30,6 @@ public:
     // Ledger lines of note `NoteAAff` at x, then its name when names are shown.
     void AfficherTraits(qint16 PositionHorizontale, qint16 NoteAAff);
 
-    // A one-pixel black line between two end points, both included.
-    void Ligne(int x1, int y1, int x2, int y2);
-
     // The font of the note names.
     static const QFont &PoliceDesNoms();
     // The pen of every line: black, one pixel. Built once: a pen made per display allocates.
