@@ -46,6 +46,11 @@ lancer build/bench/bench_allocations
 lancer build/bench/bench_horloge
 lancer build/bench/bench_horloge --memoire --duree "$duree_memoire"
 
+# Measurements that need servers or generated material of their own have a script each.
+for script in bench/lancer-*.sh; do
+    [ -f "$script" ] && lancer sh "$script"
+done
+
 if [ -f tools/endurance.sh ]; then
     echo
     echo "== tools/endurance.sh"

@@ -3,9 +3,16 @@
 # Does nothing (and does not touch apt) when they are all there already.
 set -eu
 
+# Building and the program's own libraries: Qt (widgets, sound, SQL, charts), libsndfile for the
+# click, RtMidi for MIDI keyboards, aubio for pitch, onsets and voice features.
 paquets="cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
-libgl-dev fonts-liberation2 fonts-dejavu-core alsa-utils desktop-file-utils appstream
-libbenchmark-dev clang"
+libgl-dev qt6-multimedia-dev libqt6sql6-sqlite qt6-charts-dev libqt6opengl6-dev libsndfile1-dev librtmidi-dev
+libaubio-dev fonts-liberation2 fonts-dejavu-core desktop-file-utils appstream"
+# Testing and measuring: real sound and MIDI servers started by the tests themselves, players
+# for the external metronome, synthetic voices and tones, the benchmark library, clang for the
+# fuzzers.
+paquets="$paquets alsa-utils libasound2-plugins pulseaudio pulseaudio-utils jackd2 sox
+espeak-ng libbenchmark-dev clang"
 
 manquants=""
 for p in $paquets; do
@@ -24,6 +31,8 @@ if [ "$(id -u)" -ne 0 ]; then
     sudo_si_besoin="sudo"
 fi
 export DEBIAN_FRONTEND=noninteractive
+# jackd2 asks whether to give realtime rights to the audio group: no, the tests run it without.
+echo "jackd2 jackd/tweak_rt_limits boolean false" | $sudo_si_besoin debconf-set-selections
 $sudo_si_besoin apt-get update -q
 # shellcheck disable=SC2086
 $sudo_si_besoin apt-get install -y -q --no-install-recommends $manquants

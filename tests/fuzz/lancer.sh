@@ -39,7 +39,9 @@ export ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
 mkdir -p "$construction/artefacts"
 reussis=0
 echecs=0
-for cible in reglages validation composition commande; do
+for source in tests/fuzz/fuzz_*.cpp; do
+    cible=$(basename "$source" .cpp)
+    cible=${cible#fuzz_}
     corpus="$construction/corpus/$cible"
     journal="$construction/fuzz_$cible.log"
     mkdir -p "$corpus"

@@ -1,0 +1,7 @@
+# The libraries that the program's folders use, found once for the program and for the fuzz
+# targets alike. The imported targets are global so that every folder may link them.
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Multimedia Sql Charts)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET GLOBAL sndfile)
+pkg_check_modules(RTMIDI REQUIRED IMPORTED_TARGET GLOBAL rtmidi)
+pkg_check_modules(AUBIO REQUIRED IMPORTED_TARGET GLOBAL aubio)

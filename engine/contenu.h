@@ -1,0 +1,40 @@
+#pragma once
+
+#include "settings/parametres.h"
+
+#include <QRect>
+
+#include <array>
+
+// One entry as a display drew it: where it stands and what it is.
+struct EntreeAffichee
+{
+    qint16 mesure = 0; // the bar within the display, from 1
+    qint16 note = 0;   // note number (meaningless for a rest)
+    TypeDeNote type = TypeDeNote::noire;
+    qint16 x = 0; // the entry's slot
+    QRect tete;   // the head's rectangle on the surface; empty for a rest
+    QRect glyphe; // the whole picture drawn for it (head, stem, flags), on the surface
+};
+
+// What one display drew, entry by entry from left to right, in fixed arrays like the display
+// memory: four bars of sixteen entries at most.
+struct ContenuAffichage
+{
+    static constexpr int Capacite = 64;
+
+    std::array<EntreeAffichee, Capacite> entrees{};
+    int nb = 0;        // entries recorded
+    int nbMesures = 0; // bars drawn
+
+    void Vider()
+    {
+        nb = 0;
+        nbMesures = 0;
+    }
+    void Ajouter(const EntreeAffichee &entree)
+    {
+        if (nb < Capacite)
+            entrees[nb++] = entree;
+    }
+};

@@ -1,0 +1,145 @@
+#include "settings/extras.h"
+
+#include <QDir>
+
+#include <array>
+#include <optional>
+#include <utility>
+
+namespace {
+
+const QString GroupeExtras = QStringLiteral("Extras");
+
+constexpr std::array<std::pair<SortieMetronome, const char *>, 2> Sorties{{
+        {SortieMetronome::externe, "externe"},
+        {SortieMetronome::integre, "integre"},
+}};
+
+constexpr std::array<std::pair<Verification, const char *>, 5> Verifications{{
+        {Verification::non, "non"},
+        {Verification::clavier, "clavier"},
+        {Verification::midi, "midi"},
+        {Verification::micro, "micro"},
+        {Verification::voix, "voix"},
+}};
+
+constexpr std::array<std::pair<ModeMicro, const char *>, 2> ModesMicro{{
+        {ModeMicro::instrument, "instrument"},
+        {ModeMicro::voix, "voix"},
+}};
+
+template<typename T, std::size_t N>
+QString TexteDe(const std::array<std::pair<T, const char *>, N> &table, T valeur)
+{
+    for (const auto &[v, texte] : table) {
+        if (v == valeur)
+            return QString::fromLatin1(texte);
+    }
+    return {};
+}
+
+template<typename T, std::size_t N>
+std::optional<T> Choix(const Registre &registre,
+                       const QString &nom,
+                       const std::array<std::pair<T, const char *>, N> &table)
+{
+    const auto texte = registre.ReadString(nom);
+    if (!texte)
+        return std::nullopt;
+    for (const auto &[valeur, stocke] : table) {
+        if (*texte == QLatin1String(stocke))
+            return valeur;
+    }
+    return std::nullopt;
+}
+
+// Only 0 and 1 are flags here: anything else was not written by the program.
+std::optional<bool> Drapeau(const Registre &registre, const QString &nom)
+{
+    const auto entier = registre.ReadInteger(nom);
+    if (!entier || (*entier != 0 && *entier != 1))
+        return std::nullopt;
+    return *entier == 1;
+}
+
+std::optional<int> Transposition(const Registre &registre)
+{
+    const auto entier = registre.ReadInteger(QStringLiteral("Transposition"));
+    if (!entier || *entier < -Extras::TranspositionMax || *entier > Extras::TranspositionMax)
+        return std::nullopt;
+    return int(*entier);
+}
+
+std::optional<QString> Nom(const Registre &registre, const QString &nom)
+{
+    return registre.ReadString(nom);
+}
+
+template<typename T>
+void Affecter(T &reglage, const std::optional<T> &lu)
+{
+    if (lu)
+        reglage = *lu;
+}
+
+} // namespace
+
+QString TexteDeSortie(SortieMetronome sortie)
+{
+    return TexteDe(Sorties, sortie);
+}
+
+QString TexteDeVerification(Verification verification)
+{
+    return TexteDe(Verifications, verification);
+}
+
+QString TexteDeModeMicro(ModeMicro mode)
+{
+    return TexteDe(ModesMicro, mode);
+}
+
+void ChargerExtras(Extras &e, const QString &fichier)
+{
+    Registre registre(fichier);
+    if (!registre.OpenKeyReadOnly(GroupeExtras))
+        return;
+    Affecter(e.Metronome, Choix(registre, QStringLiteral("Metronome"), Sorties));
+    Affecter(e.AccentAffichage, Drapeau(registre, QStringLiteral("AccentAffichage")));
+    Affecter(e.Verif, Choix(registre, QStringLiteral("Verification"), Verifications));
+    Affecter(e.OctaveIgnoree, Drapeau(registre, QStringLiteral("OctaveIgnoree")));
+    Affecter(e.AMonRythme, Drapeau(registre, QStringLiteral("AMonRythme")));
+    Affecter(e.ClavierMidi, Nom(registre, QStringLiteral("ClavierMidi")));
+    Affecter(e.Micro, Nom(registre, QStringLiteral("Micro")));
+    Affecter(e.MicroMode, Choix(registre, QStringLiteral("MicroMode"), ModesMicro));
+    Affecter(e.Transposition, Transposition(registre));
+    Affecter(e.InsisterNotesDifficiles,
+             Drapeau(registre, QStringLiteral("InsisterNotesDifficiles")));
+    registre.CloseKey();
+}
+
+bool EnregistrerExtras(const Extras &e, QString *messageErreur, const QString &fichier)
+{
+    Registre registre(fichier);
+    registre.OpenKey(GroupeExtras, true);
+    registre.WriteString(QStringLiteral("Metronome"), TexteDeSortie(e.Metronome));
+    registre.WriteInteger(QStringLiteral("AccentAffichage"), e.AccentAffichage ? 1 : 0);
+    registre.WriteString(QStringLiteral("Verification"), TexteDeVerification(e.Verif));
+    registre.WriteInteger(QStringLiteral("OctaveIgnoree"), e.OctaveIgnoree ? 1 : 0);
+    registre.WriteInteger(QStringLiteral("AMonRythme"), e.AMonRythme ? 1 : 0);
+    registre.WriteString(QStringLiteral("ClavierMidi"), e.ClavierMidi);
+    registre.WriteString(QStringLiteral("Micro"), e.Micro);
+    registre.WriteString(QStringLiteral("MicroMode"), TexteDeModeMicro(e.MicroMode));
+    registre.WriteInteger(QStringLiteral("Transposition"), e.Transposition);
+    registre.WriteInteger(QStringLiteral("InsisterNotesDifficiles"),
+                          e.InsisterNotesDifficiles ? 1 : 0);
+    if (registre.CloseKey())
+        return true;
+    if (messageErreur) {
+        *messageErreur = QStringLiteral("Les préférences n'ont pas pu être enregistrées dans le "
+                                        "fichier « %1 ». Elles restent en vigueur jusqu'à la "
+                                        "fermeture du programme.")
+                                 .arg(QDir::toNativeSeparators(fichier));
+    }
+    return false;
+}

@@ -1,0 +1,159 @@
+#pragma once
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QThread>
+
+// A PulseAudio server of the test's own: a private runtime folder, anonymous access on its own
+// socket, and null sinks (outputs that go nowhere, each with a monitor source that records what
+// they play). It sets PULSE_SERVER for this process, so that Qt Multimedia and every program
+// the test starts talk to it and to nothing else. Qt connects to the sound server once per
+// process: start the server before the first use of Qt Multimedia, and only once.
+class ServeurSon
+{
+public:
+    ServeurSon() = default;
+    ServeurSon(const ServeurSon &) = delete;
+    ServeurSon &operator=(const ServeurSon &) = delete;
+    ~ServeurSon() { Arreter(); }
+
+    // Whether the programs that the server needs are installed.
+    static bool Disponible()
+    {
+        return !QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty()
+               && !QStandardPaths::findExecutable(QStringLiteral("pactl")).isEmpty();
+    }
+
+    // Starts the server with one null sink per name (48 kHz stereo unless `specification` says
+    // otherwise, e.g. "rate=44100 channels=1"); the first sink is the default output and its
+    // monitor the default input. False, with `erreur` filled, when it did not come up.
+    bool Demarrer(const QStringList &puits,
+                  QString *erreur = nullptr,
+                  const QString &specification = QStringLiteral("rate=48000 channels=2"))
+    {
+        if (!m_dossier.isValid()) {
+            return Echec(erreur, QStringLiteral("no temporary folder"));
+        }
+        m_socket = m_dossier.path() + QStringLiteral("/native");
+        QStringList arguments = {QStringLiteral("-n"),
+                                 QStringLiteral("--daemonize=no"),
+                                 QStringLiteral("--exit-idle-time=-1"),
+                                 QStringLiteral("--use-pid-file=no"),
+                                 QStringLiteral("--disallow-exit=yes"),
+                                 QStringLiteral("--log-target=stderr"),
+                                 QStringLiteral("-L"),
+                                 QStringLiteral("module-native-protocol-unix auth-anonymous=1 "
+                                                "socket=%1")
+                                         .arg(m_socket)};
+        for (const QString &nom : puits) {
+            arguments << QStringLiteral("-L")
+                      << QStringLiteral("module-null-sink sink_name=%1 %2").arg(nom, specification);
+        }
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dossier.path());
+        env.insert(QStringLiteral("HOME"), m_dossier.path());
+        env.remove(QStringLiteral("PULSE_SERVER"));
+        m_serveur.setProcessEnvironment(env);
+        m_serveur.setProcessChannelMode(QProcess::SeparateChannels);
+        m_serveur.setStandardOutputFile(m_dossier.path() + QStringLiteral("/serveur.log"));
+        m_serveur.setStandardErrorFile(m_dossier.path() + QStringLiteral("/serveur.log"));
+        m_serveur.start(QStringLiteral("pulseaudio"), arguments);
+        if (!m_serveur.waitForStarted(5000))
+            return Echec(erreur, QStringLiteral("pulseaudio did not start"));
+
+        qputenv("PULSE_SERVER", ("unix:" + m_socket).toLocal8Bit());
+        const QDeadlineTimer limite(15000);
+        while (!limite.hasExpired()) {
+            if (m_serveur.state() != QProcess::Running)
+                return Echec(erreur, QStringLiteral("pulseaudio stopped: ") + Journal());
+            if (Pactl({QStringLiteral("info")}))
+                break;
+            QThread::msleep(50);
+        }
+        if (limite.hasExpired())
+            return Echec(erreur, QStringLiteral("pulseaudio never answered: ") + Journal());
+        if (!puits.isEmpty()) {
+            Pactl({QStringLiteral("set-default-sink"), puits.first()});
+            Pactl({QStringLiteral("set-default-source"), puits.first() + ".monitor"});
+        }
+        return true;
+    }
+
+    void Arreter()
+    {
+        if (m_serveur.state() != QProcess::NotRunning) {
+            m_serveur.terminate();
+            if (!m_serveur.waitForFinished(5000)) {
+                m_serveur.kill();
+                m_serveur.waitForFinished(5000);
+            }
+        }
+        if (!m_socket.isEmpty() && qgetenv("PULSE_SERVER") == ("unix:" + m_socket).toLocal8Bit())
+            qunsetenv("PULSE_SERVER");
+    }
+
+    // For the programs a test starts (pacat, parec, players): the same server.
+    QProcessEnvironment Environnement() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + m_socket);
+        return env;
+    }
+
+    // Runs pactl on this server; true when it succeeded.
+    bool Pactl(const QStringList &arguments, QByteArray *sortie = nullptr) const
+    {
+        QProcess pactl;
+        pactl.setProcessEnvironment(Environnement());
+        pactl.start(QStringLiteral("pactl"), arguments);
+        if (!pactl.waitForFinished(5000)) {
+            pactl.kill();
+            pactl.waitForFinished();
+            return false;
+        }
+        if (sortie)
+            *sortie = pactl.readAllStandardOutput();
+        return pactl.exitStatus() == QProcess::NormalExit && pactl.exitCode() == 0;
+    }
+
+    // A source that hears what the sink `puits` plays, as a microphone would: Qt lists real
+    // sources only, not the monitors of sinks. It becomes the default input.
+    bool AjouterMicro(const QString &nom, const QString &puits)
+    {
+        return Pactl({QStringLiteral("load-module"),
+                      QStringLiteral("module-remap-source"),
+                      QStringLiteral("master=%1.monitor").arg(puits),
+                      QStringLiteral("source_name=%1").arg(nom),
+                      QStringLiteral("source_properties=device.description=%1").arg(nom)})
+               && Pactl({QStringLiteral("set-default-source"), nom});
+    }
+
+    QString Socket() const { return m_socket; }
+    QString Dossier() const { return m_dossier.path(); }
+
+    // What the server wrote so far (its warnings as root included).
+    QString Journal() const
+    {
+        QFile f(m_dossier.path() + QStringLiteral("/serveur.log"));
+        return f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll()) : QString();
+    }
+
+private:
+    static bool Echec(QString *erreur, const QString &message)
+    {
+        if (erreur)
+            *erreur = message;
+        return false;
+    }
+
+    QTemporaryDir m_dossier;
+    QProcess m_serveur;
+    QString m_socket;
+};
