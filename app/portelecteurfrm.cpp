@@ -138,12 +138,11 @@ void TPortelecteurForm::btLancerClick()
 
 void TPortelecteurForm::Timer1Timer()
 {
-    try {
-        if (m_exercice.DessinerLaPortee(*m_lecteur))
-            AfficherSurface();
-    } catch (const ErreurSon &erreur) {
-        SignalerErreurSon(erreur.message);
-    }
+    const Top top = m_exercice.DessinerLaPortee(*m_lecteur);
+    if (top.affichage)
+        AfficherSurface();
+    if (!top.erreurSon.isEmpty())
+        SignalerErreurSon(top.erreurSon);
 }
 
 void TPortelecteurForm::AfficherSurface()

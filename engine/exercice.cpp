@@ -104,17 +104,24 @@ void Exercice::Demarrer()
     Blanchir();
 }
 
-bool Exercice::DessinerLaPortee(LecteurDeSon &son)
+Top Exercice::DessinerLaPortee(LecteurDeSon &son)
 {
+    Top top;
     if (m_parametres.UseMetronome && --NbTopsMetronome <= 0) {
         NbTopsMetronome = DefaultNbTopsMetronome;
-        son.MyPlaySound(m_parametres.fPathToSoundFile);
+        try {
+            son.MyPlaySound(m_parametres.fPathToSoundFile);
+        } catch (const ErreurSon &erreur) {
+            // A metronome that cannot sound must not leave the staff blank.
+            top.erreurSon = erreur.message;
+        }
     }
     if (--NbTopsAffichage > 0)
-        return false;
+        return top;
     NbTopsAffichage = DefaultNbTopsAffichage;
     DessinerAffichage();
-    return true;
+    top.affichage = true;
+    return top;
 }
 
 int Exercice::NbMesures() const

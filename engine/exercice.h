@@ -12,6 +12,13 @@
 
 class LecteurDeSon;
 
+// What one tick of the timer did.
+struct Top
+{
+    bool affichage = false; // a display was drawn
+    QString erreurSon;      // the metronome's sound could not be started: what to tell the user
+};
+
 // An exercise without its window: the zoom levels, the timer arithmetic, the countdowns of one
 // tick, the composition and drawing of bars and the display memory. The main window owns one
 // and shows its surface.
@@ -33,10 +40,10 @@ public:
     // Start of an exercise: every bar of the first display is composed anew.
     void Demarrer();
 
-    // One tick of the timer. Sounds the metronome through `son` when it is due (an ErreurSon
-    // from the player leaves here and skips the rest of the tick), then draws a display when
-    // one is due. True when a display was drawn.
-    bool DessinerLaPortee(LecteurDeSon &son);
+    // One tick of the timer. Sounds the metronome through `son` when it is due, then draws a
+    // display when one is due. A sound that cannot be started is reported in the result and
+    // costs the exercise nothing else: the display countdown and the drawing go on.
+    Top DessinerLaPortee(LecteurDeSon &son);
 
     // The whole redraw of one display.
     void DessinerAffichage();

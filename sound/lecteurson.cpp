@@ -79,7 +79,10 @@ void LecteurExterne::MyPlaySound(const QString &szSoundFilename)
     if (!SoundPlayerAsyncProcess)
         SoundPlayerAsyncProcess = std::make_unique<QProcess>();
     QProcess &processus = *SoundPlayerAsyncProcess;
-    processus.setWorkingDirectory(DossierDe(szSoundFilename));
+    // A folder that does not exist would stop the start itself; the player then fails on the
+    // missing file alone, as it does for any missing file, and the tick goes on.
+    const QString dossier = DossierDe(szSoundFilename);
+    processus.setWorkingDirectory(QFileInfo(dossier).isDir() ? dossier : QString());
     processus.setProgram(commande.programme);
     processus.setArguments(commande.arguments);
     qint64 pid = 0;

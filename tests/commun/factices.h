@@ -48,10 +48,11 @@ public:
     {
         joues << szSoundFilename;
         if (echoue)
-            throw ErreurSon{QStringLiteral("The play command  does not work on your system")};
+            throw ErreurSon{message};
     }
 
     QStringList joues;
+    QString message = QStringLiteral("The play command  does not work on your system");
     bool echoue = false;
 };
 

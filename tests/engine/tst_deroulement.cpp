@@ -25,13 +25,12 @@ QStringList Deroulement(Banc &b, int ticks)
     QStringList trace;
     for (int t = 0; t < ticks; ++t) {
         const qsizetype avant = b.son.joues.size();
-        bool affiche = false;
-        try {
-            affiche = b.e.DessinerLaPortee(b.son);
-        } catch (const ErreurSon &) {
-        }
+        const Top top = b.e.DessinerLaPortee(b.son);
         QString s = b.son.joues.size() > avant ? QStringLiteral("S") : QString();
-        if (affiche)
+        // A failed sound is reported by its tick, and only by it.
+        if (top.erreurSon != (b.son.echoue && !s.isEmpty() ? b.son.message : QString()))
+            s += QStringLiteral("?");
+        if (top.affichage)
             s += QLatin1Char('A');
         trace << (s.isEmpty() ? QStringLiteral("-") : s);
     }
@@ -58,8 +57,8 @@ private slots:
     void initialiser();
     void deroulementDUneSeance_data();
     void deroulementDUneSeance();
-    void lecteurEnPanneSauteLeDecompte_data();
-    void lecteurEnPanneSauteLeDecompte();
+    void lecteurEnPanneNEmpechePasLesAffichages_data();
+    void lecteurEnPanneNEmpechePasLesAffichages();
     void geometrieDUnAffichage();
     void lignesDeLaPortee_data();
     void lignesDeLaPortee();
@@ -148,19 +147,21 @@ void TestDeroulement::deroulementDUneSeance()
         QCOMPARE(b.son.joues.first(), QStringLiteral("/tmp/tic.wav"));
 }
 
-void TestDeroulement::lecteurEnPanneSauteLeDecompte_data()
+void TestDeroulement::lecteurEnPanneNEmpechePasLesAffichages_data()
 {
     QTest::addColumn<int>("intervalle");
     QTest::addColumn<int>("duree");
     QTest::addColumn<QStringList>("trace");
-    // A failing metronome tick skips the display countdown of that tick.
-    QTest::newRow("metronome on every tick: nothing is ever drawn")
-            << 2000 << 500 << QStringList{"S", "S", "S", "S", "S", "S"};
-    QTest::newRow("the ticks between two metronome ticks still draw")
-            << 500 << 2000 << QStringList{"S", "A", "A", "A", "S", "A"};
+    // A failing metronome tick is reported, and its display is drawn all the same.
+    QTest::newRow("display every 4 ticks of the metronome")
+            << 2000 << 500 << QStringList{"SA", "S", "S", "S", "SA", "S"};
+    QTest::newRow("metronome every 4 displays")
+            << 500 << 2000 << QStringList{"SA", "A", "A", "A", "SA", "A"};
+    QTest::newRow("both every tick, as by default")
+            << 1000 << 1000 << QStringList{"SA", "SA", "SA"};
 }
 
-void TestDeroulement::lecteurEnPanneSauteLeDecompte()
+void TestDeroulement::lecteurEnPanneNEmpechePasLesAffichages()
 {
     QFETCH(int, intervalle);
     QFETCH(int, duree);

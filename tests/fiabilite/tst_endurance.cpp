@@ -164,7 +164,7 @@ void TestEndurance::longueSeanceSansFauteNiCroissance()
             const NumeroNote bas = std::min(etendue.basse, etendue.haute);
             const NumeroNote haut = std::max(etendue.basse, etendue.haute);
             for (int a = 0; a < parCombinaison;) {
-                if (!e.DessinerLaPortee(son))
+                if (!e.DessinerLaPortee(son).affichage)
                     continue;
                 ++a;
                 ++affichages;

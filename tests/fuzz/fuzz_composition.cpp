@@ -127,16 +127,13 @@ private:
     {
         const Memoire avant = Photo();
         const bool etaitLance = e.JustLaunched;
-        bool dessine = false;
-        try {
-            dessine = e.DessinerLaPortee(son);
-        } catch (const ErreurSon &) {
-            // The tick ends at the failed sound; nothing of the display was done.
-            EXIGER(son.echoue);
-            EXIGER(!son.joues.isEmpty());
+        const qsizetype sonsAvant = son.joues.size();
+        const Top top = e.DessinerLaPortee(son);
+        // A failed sound is reported by the tick that played it, and the tick goes on.
+        EXIGER(top.erreurSon.isEmpty() == (!son.echoue || son.joues.size() == sonsAvant));
+        const bool dessine = top.affichage;
+        if (!dessine)
             EXIGER(e.JustLaunched == etaitLance);
-            return;
-        }
         if (dessine)
             ApresAffichage(avant, etaitLance);
     }

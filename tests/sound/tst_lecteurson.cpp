@@ -31,6 +31,7 @@ private slots:
     void noPlayerReachableGivesTheExactMessage_data();
     void noPlayerReachableGivesTheExactMessage();
     void playerThatCannotStartGivesTheSecondMessage();
+    void soundInAFolderThatDoesNotExistStillStartsThePlayer();
     void quickTicksReuseOneProcessObjectAndStartTwoPlayers();
 
 private:
@@ -340,6 +341,22 @@ void TestLecteurSon::playerThatCannotStartGivesTheSecondMessage()
         QVERIFY2(erreur.message.startsWith(debut), qPrintable(erreur.message));
         QVERIFY2(erreur.message.size() > debut.size(), "the reason is missing");
     }
+}
+
+void TestLecteurSon::soundInAFolderThatDoesNotExistStillStartsThePlayer()
+{
+    // A fresh account: ~/.Portelecteur was never made. The player is started on the path in
+    // the current folder, and it is the player that finds no file.
+    CreerFauxLecteur(QStringLiteral("bin/aplay"));
+    qputenv("PATH", Chemin(QStringLiteral("bin")).toLocal8Bit());
+    QVERIFY(QDir::setCurrent(dossier->path()));
+    const QString son = Chemin(QStringLiteral("absent/.Portelecteur/SonMetronome0.wav"));
+
+    LecteurExterne lecteur;
+    lecteur.MyPlaySound(son);
+    QTRY_COMPARE_WITH_TIMEOUT(LireSortie(),
+                              Enregistrement(QStringLiteral("aplay"), {"-q", son}, dossier->path()),
+                              10000);
 }
 
 void TestLecteurSon::quickTicksReuseOneProcessObjectAndStartTwoPlayers()
