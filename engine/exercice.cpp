@@ -1,6 +1,7 @@
 #include "engine/exercice.h"
 
 #include "engine/glyphes.h"
+#include "engine/placement.h"
 #include "sound/lecteurson.h"
 
 #include <QGuiApplication>
@@ -16,7 +17,7 @@ constexpr int DureeDUneMesure = 16;
 } // namespace
 
 Exercice::Exercice(Parametres &parametres, GenerateurAleatoire &generateur)
-    : fondDesNoms(QGuiApplication::palette().color(QPalette::Window))
+    : fondDesNoms(QGuiApplication::palette().color(QPalette::Base))
     , m_parametres(parametres)
     , m_generateur(generateur)
 {}
@@ -26,6 +27,21 @@ void Exercice::Redimensionner(int niveau)
     images.ChargerNiveau(niveau, m_parametres.MonTypeDeCle);
     const qint16 largeurCle = images.ImageCle ? qint16(images.ImageCle->width()) : 0;
     geo = GeometrieDuNiveau(niveau, m_parametres.MonTypeDeCle, largeurCle, geo);
+    m_geoDuNiveau = geo;
+}
+
+void Exercice::PlacerLEtendue()
+{
+    // Before any level, every layout value is zero and there is nothing to place.
+    if (m_geoDuNiveau.Espacement == 0)
+        return;
+    const Parametres &p = m_parametres;
+    const EtendueEncree encre
+            = EncreDeLEtendue(m_geoDuNiveau, images, p.NoteBasse, p.NoteHaute, p.MonTypeDeNotes);
+    const PlacementDeLEtendue placement
+            = PlacerEtendue(m_geoDuNiveau, encre, m_hauteurImage, DessinGlyphes::HauteurDesNoms());
+    geo = GeometriePlacee(m_geoDuNiveau, placement);
+    m_nomsSurFond = placement.nomsSurFond;
 }
 
 void Exercice::Redimensionner100()
@@ -92,6 +108,7 @@ void Exercice::Initialiser()
     default:
         break;
     }
+    PlacerLEtendue();
 }
 
 void Exercice::Demarrer()
@@ -256,7 +273,8 @@ qint16 Exercice::ComposerMesure(QPainter &p, qint16 PosiDepart, qint16 cptMesure
         }
     }
 
-    DessinGlyphes glyphes(p, geo, images, par.AffNomNotes, fondDesNoms);
+    DessinGlyphes glyphes(
+            p, geo, images, par.AffNomNotes, m_nomsSurFond ? fondDesNoms : QColor(Qt::transparent));
     const int dist = geo.Separation - 5;
     int largeur = dist;
     for (int i = 0; i < nbn; ++i) {

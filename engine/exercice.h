@@ -72,10 +72,11 @@ public:
     qint16 Eventail = 0;
     qint16 LongueurLigne = 0;
 
-    QColor fondDesNoms; // behind the note names: the window's background colour
+    QColor fondDesNoms; // behind the note names: the background of text areas, white
 
 private:
     void Redimensionner(int niveau);
+    void PlacerLEtendue();
     void PreparerSurface();
     NumeroNote TirerHauteur();
     int NbMesures() const;
@@ -87,4 +88,6 @@ private:
     int m_largeurImage = 0;
     int m_hauteurImage = 0;
     QImage m_surface;
+    Geometrie m_geoDuNiveau; // as the zoom level lays it out, before the range is placed
+    bool m_nomsSurFond = true;
 };

@@ -69,6 +69,13 @@ const QFont &DessinGlyphes::PoliceDesNoms()
     return police;
 }
 
+int DessinGlyphes::HauteurDesNoms()
+{
+    // Measured as on the surface: a picture of the same resolution.
+    static const QImage mesure(1, 1, QImage::Format_RGB32);
+    return QFontMetrics(PoliceDesNoms(), &mesure).height();
+}
+
 void DessinGlyphes::AfficherNoteAHampe(const std::unique_ptr<QImage> &hampeEnBas,
                                        const std::unique_ptr<QImage> &hampeEnHaut,
                                        int x,
@@ -171,7 +178,8 @@ void DessinGlyphes::AfficherTraits(qint16 PositionHorizontale, qint16 NoteAAff)
 
     if (!m_affNomNotes)
         return;
-    // The name is written on an opaque patch of the window's background colour.
+    // The name is written on an opaque patch of the text background, or with none where a
+    // note may reach the names (a transparent patch).
     m_painter.drawImage(PosiPetitTraitX - MargeDesNoms,
                         m_geo.PosiNomNoteY - MargeDesNoms,
                         ImageDuNom(NumeroNote(NoteAAff), m_fondDesNoms, m_painter.device()));

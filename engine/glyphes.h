@@ -30,8 +30,9 @@ public:
     // Ledger lines of note `NoteAAff` at x, then its name when names are shown.
     void AfficherTraits(qint16 PositionHorizontale, qint16 NoteAAff);
 
-    // The font of the note names.
+    // The font of the note names, and the height of their row.
     static const QFont &PoliceDesNoms();
+    static int HauteurDesNoms();
     // The pen of every line: black, one pixel. Built once: a pen made per display allocates.
     static const QPen &Plume();
 
