@@ -65,7 +65,8 @@ struct Score
 QString TexteDuScore(const Score &score, bool arrete);
 
 // Matches the learner's answers to the notes of the displays, one run at a time. Window-free;
-// once a run has started, neither an answer nor a display allocates memory.
+// once a run has started, neither an answer nor a display allocates memory (save a display
+// given more than 64 extra answers, whose record grows once and keeps the room).
 class Verificateur
 {
 public:
