@@ -2,6 +2,7 @@
 
 #include "engine/aleatoire.h"
 #include "engine/composition.h"
+#include "engine/contenu.h"
 #include "engine/geometrie.h"
 #include "engine/images.h"
 #include "settings/parametres.h"
@@ -11,6 +12,7 @@
 #include <QPainter>
 
 class LecteurDeSon;
+struct GlypheDessine;
 
 // What one tick of the timer did.
 struct Top
@@ -63,6 +65,7 @@ public:
     Geometrie geo;
     ImagesGlyphes images;
     MemoireAffichage memoire;
+    ContenuAffichage contenu; // what the last display drew, entry by entry
 
     bool JustLaunched = false;
     int DefaultNbTopsMetronome = 1;
@@ -81,6 +84,13 @@ private:
     NumeroNote TirerHauteur();
     int NbMesures() const;
     void ReporterMesures();
+    void Noter(int mesure,
+               qint16 note,
+               TypeDeNote type,
+               qint16 x,
+               qint16 y,
+               const GlypheDessine &dessine);
+    QRect TeteDuGlyphe(const QImage &image, int rangeeDuCentre);
 
     Parametres &m_parametres;
     GenerateurAleatoire &m_generateur;
@@ -90,4 +100,6 @@ private:
     QImage m_surface;
     Geometrie m_geoDuNiveau; // as the zoom level lays it out, before the range is placed
     bool m_nomsSurFond = true;
+    // The head of each note picture of the level, found once.
+    std::array<std::pair<const QImage *, QRect>, 10> m_tetes{};
 };
