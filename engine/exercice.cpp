@@ -374,6 +374,50 @@ QRect Exercice::TeteDuGlyphe(const QImage &image, int rangeeDuCentre)
     return tete;
 }
 
+const QImage *Exercice::ImageDe(const EntreeAffichee &entree) const
+{
+    const bool enBas = OrdonneeDeNote(entree.note, geo) < geo.PosiLigneDuMilieu;
+    const std::unique_ptr<QImage> *image = nullptr;
+    switch (entree.type) {
+    case TypeDeNote::doublecroche:
+        image = enBas ? &images.ImageDblCrocheb : &images.ImageDblCrocheh;
+        break;
+    case TypeDeNote::croche:
+        image = enBas ? &images.ImageCrocheb : &images.ImageCrocheh;
+        break;
+    case TypeDeNote::noire:
+        image = enBas ? &images.ImageNoireb : &images.ImageNoireh;
+        break;
+    case TypeDeNote::blanche:
+        image = enBas ? &images.ImageBlancheb : &images.ImageBlancheh;
+        break;
+    case TypeDeNote::ronde:
+        image = &images.ImageRonde;
+        break;
+    default:
+        return nullptr;
+    }
+    return *image && (*image)->size() == entree.glyphe.size() ? image->get() : nullptr;
+}
+
+QRect Exercice::Marquer(int indice, Marque marque)
+{
+    if (indice < 0 || indice >= contenu.nb)
+        return {};
+    const EntreeAffichee &entree = contenu.entrees[indice];
+    const QImage *image = ImageDe(entree);
+    return image ? MarquerNote(m_surface, entree, *image, geo, marque) : QRect();
+}
+
+QRect Exercice::EcrireReponse(int indice, const QString &texte)
+{
+    if (indice < 0 || indice >= contenu.nb)
+        return {};
+    const EntreeAffichee &entree = contenu.entrees[indice];
+    const QImage *image = ImageDe(entree);
+    return image ? EcrireReponseDonnee(m_surface, entree, *image, geo, texte) : QRect();
+}
+
 void Exercice::FixerTailleImage(int largeur, int hauteur)
 {
     m_largeurImage = largeur;

@@ -5,6 +5,7 @@
 #include "engine/contenu.h"
 #include "engine/geometrie.h"
 #include "engine/images.h"
+#include "engine/marques.h"
 #include "settings/parametres.h"
 
 #include <QColor>
@@ -56,6 +57,11 @@ public:
     // Sum of the first `indice` bar counts of the display memory.
     qint16 numeroNoteDepart(qint16 indice) const;
 
+    // Marks on the last display drawn, for the entry `indice` of `contenu`: its note tinted, and
+    // the answer given written above it. Each returns the rectangle of the surface that changed.
+    QRect Marquer(int indice, Marque marque);
+    QRect EcrireReponse(int indice, const QString &texte);
+
     // The drawing surface and the size of the control that shows it.
     void FixerTailleImage(int largeur, int hauteur);
     int LargeurImage() const { return m_largeurImage; }
@@ -91,6 +97,7 @@ private:
                qint16 y,
                const GlypheDessine &dessine);
     QRect TeteDuGlyphe(const QImage &image, int rangeeDuCentre);
+    const QImage *ImageDe(const EntreeAffichee &entree) const;
 
     Parametres &m_parametres;
     GenerateurAleatoire &m_generateur;
