@@ -60,11 +60,18 @@ void BM_NoteVersReponse(benchmark::State &state)
         return;
     }
 
+    // Each sample waits for its own note: one late from the sample before does not end it.
     QEventLoop boucle;
+    Reponse attendue;
     Instant fin{};
     Instant arrivee{};
+    int etrangeres = 0;
     QObject::connect(&entree, &EntreeMidi::reponse, &boucle, [&](const Reponse &r) {
         SuiteDeLaReponse(r);
+        if (r.genre != attendue.genre || r.valeur != attendue.valeur) {
+            ++etrangeres;
+            return;
+        }
         fin = Horloge::now();
         arrivee = r.instant;
         boucle.quit();
@@ -76,16 +83,23 @@ void BM_NoteVersReponse(benchmark::State &state)
     std::mt19937 hasard(periode);
     const auto cycle = std::chrono::microseconds(1000000LL * periode / Frequence);
     std::uniform_int_distribution<long long> pause(0, cycle.count());
-    std::vector<unsigned char> note{0x90, 60, 100};
     std::vector<double> totaux, rappels, relais;
     int perdues = 0;
+    int perduesDansUnXrun = 0;
+    int numero = 0;
     for (auto _ : state) {
+        const int midi = 48 + numero++ % 24;
+        attendue = ReponseDeMidi(midi, EntreeReponse::midi, Instant{});
+        std::vector<unsigned char> note{0x90, (unsigned char)midi, 100};
         std::this_thread::sleep_for(std::chrono::microseconds(pause(hasard)));
+        const int xrunsAvant = serveur.XRuns();
         const Instant debut = Horloge::now();
         clavier.sendMessage(&note);
         garde.start(2000);
         if (boucle.exec() != 0) {
-            ++perdues;
+            // JACK drops a late client's events for the cycle it missed: a note lost then is
+            // JACK's, not the input's, and the machine's load decides how often it happens.
+            ++(serveur.XRuns() > xrunsAvant ? perduesDansUnXrun : perdues);
             state.SetIterationTime(2.0);
             continue;
         }
@@ -101,7 +115,11 @@ void BM_NoteVersReponse(benchmark::State &state)
     state.counters["rappel_med_ms"] = Centile(rappels, 0.5);
     state.counters["relais_med_ms"] = Centile(relais, 0.5);
     state.counters["relais_c99_ms"] = Centile(relais, 0.99);
+    state.counters["relais_max_ms"] = Centile(relais, 1.0);
     state.counters["perdues"] = perdues;
+    state.counters["perdues_xrun"] = perduesDansUnXrun;
+    state.counters["xruns"] = serveur.XRuns();
+    state.counters["etrangeres"] = etrangeres;
 }
 
 BENCHMARK(BM_NoteVersReponse)
@@ -109,9 +127,41 @@ BENCHMARK(BM_NoteVersReponse)
         ->Arg(64)
         ->Arg(256)
         ->Arg(1024)
-        ->Iterations(300)
+        ->Iterations(1000)
         ->UseManualTime()
         ->Unit(benchmark::kMicrosecond);
+
+// What each start of an exercise costs with MIDI answers on: connecting afresh to the keyboard
+// (Verifier), and what opening "Préférences…" costs: listing the inputs.
+void BM_VerifierEtLister(benchmark::State &state)
+{
+    ServeurJack serveur;
+    QString erreur;
+    if (!ServeurJack::Disponible() || !serveur.Demarrer(256, &erreur)) {
+        state.SkipWithError(("pas de serveur JACK : " + erreur).toStdString().c_str());
+        return;
+    }
+    RtMidiOut clavier(RtMidi::UNIX_JACK, "banc-clavier");
+    clavier.openVirtualPort("sortie");
+    EntreeMidi entree;
+    entree.Connecter(QStringLiteral("banc-clavier:sortie"));
+    const bool lister = state.range(0) == 1;
+    int echecs = 0;
+    for (auto _ : state) {
+        if (lister)
+            echecs += ListerEntreesMidi().ports.isEmpty() ? 1 : 0;
+        else
+            echecs += entree.Verifier() ? 0 : 1;
+    }
+    state.counters["echecs"] = echecs;
+}
+
+BENCHMARK(BM_VerifierEtLister)
+        ->ArgName("lister")
+        ->Arg(0)
+        ->Arg(1)
+        ->Iterations(50)
+        ->Unit(benchmark::kMillisecond);
 
 void AfficherLesCibles(const RapporteurDeCibles &r)
 {
@@ -122,20 +172,46 @@ void AfficherLesCibles(const RapporteurDeCibles &r)
         const std::string nom = Texte("BM_NoteVersReponse/periode:%d", periode);
         if (!r.Resultat(nom))
             continue;
-        const double c99 = r.Compteur(nom, "c99_ms");
-        AfficherCible(Texte("MIDI note-on → réponse, JACK %d trames (%.1f ms) : médiane %.2f ms, "
-                            "99e centile %.2f ms, max %.2f ms ; dont rappel MIDI → fil principal "
-                            ": médiane %.3f ms, 99e centile %.3f ms ; %.0f perdue(s)",
+        // What the program adds: from RtMidi's callback to the answer on the main thread.
+        const double relais = r.Compteur(nom, "relais_c99_ms");
+        const double perdues = r.Compteur(nom, "perdues") + r.Compteur(nom, "etrangeres");
+        AfficherCible(Texte("MIDI, JACK %d trames : rappel MIDI → réponse, médiane %.3f ms, "
+                            "99e centile %.3f ms, max %.3f ms ; %.0f note(s) perdue(s) ou "
+                            "égarée(s) hors des xruns de JACK",
                             periode,
-                            1000.0 * periode / Frequence,
+                            r.Compteur(nom, "relais_med_ms"),
+                            relais,
+                            r.Compteur(nom, "relais_max_ms"),
+                            perdues),
+                      "99e centile sous une image (16,7 ms), aucune note perdue",
+                      relais < Image && perdues == 0);
+        // JACK's own wait, for the next cycle, comes before.
+        const double duree = 1000.0 * periode / Frequence;
+        const double c99 = r.Compteur(nom, "c99_ms");
+        AfficherCible(Texte("  note-on envoyé → réponse : médiane %.2f ms, 99e centile %.2f ms, "
+                            "max %.2f ms (un cycle JACK : %.1f ms ; %.0f xrun(s), %.0f note(s) "
+                            "perdue(s) par JACK)",
                             r.Compteur(nom, "mediane_ms"),
                             c99,
                             r.Compteur(nom, "max_ms"),
-                            r.Compteur(nom, "relais_med_ms"),
-                            r.Compteur(nom, "relais_c99_ms"),
-                            r.Compteur(nom, "perdues")),
-                      "99e centile sous une image (16,7 ms)",
-                      c99 < Image && r.Compteur(nom, "perdues") == 0);
+                            duree,
+                            r.Compteur(nom, "xruns"),
+                            r.Compteur(nom, "perdues_xrun")),
+                      "99e centile sous un cycle JACK plus une image",
+                      c99 < duree + Image);
+    }
+    for (const char *nom : {"BM_VerifierEtLister/lister:0", "BM_VerifierEtLister/lister:1"}) {
+        const auto *resultat = r.Resultat(nom);
+        if (!resultat)
+            continue;
+        const double ms = resultat->GetAdjustedRealTime();
+        const bool lister = std::string(nom).back() == '1';
+        AfficherCible(Texte("%s sur JACK : %.1f ms, %.0f échec(s)",
+                            lister ? "Lister les entrées MIDI" : "Verifier() (reconnexion)",
+                            ms,
+                            r.Compteur(nom, "echecs")),
+                      "sous 100 ms, sans échec",
+                      ms < 100.0 && r.Compteur(nom, "echecs") == 0);
     }
 }
 

@@ -135,6 +135,8 @@ std::array<std::unique_ptr<ClientMidi>, 2> OuvrirClients()
 void Recevoir(double, std::vector<unsigned char> *message, void *donnees)
 {
     const Instant arrivee = Horloge::now();
+    if (!message)
+        return;
     auto *reception = static_cast<ReceptionMidi *>(donnees);
     bool remise = false;
     reception->analyseur.LirePaquet(message->data(), message->size(), [&](const NoteMidi &note) {

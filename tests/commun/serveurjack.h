@@ -14,6 +14,8 @@
 #include <signal.h>
 #include <sys/prctl.h>
 
+#include <atomic>
+
 // A JACK server of the test's own: the dummy driver (no sound card needed), not real-time,
 // under a private name. It sets JACK_DEFAULT_SERVER for this process, so that every JACK client
 // the test opens, RtMidi's included, reaches this server and no other; once Arreter() stopped
@@ -73,8 +75,10 @@ public:
             if (m_serveur.state() != QProcess::Running)
                 return Echec(erreur, QStringLiteral("jackd stopped: ") + Journal());
             jack_status_t etat{};
-            if (jack_client_t *client = jack_client_open("sonde", JackNoStartServer, &etat)) {
-                jack_client_close(client);
+            if (jack_client_t *client = jack_client_open("veilleur", JackNoStartServer, &etat)) {
+                m_veilleur = client;
+                jack_set_xrun_callback(m_veilleur, &CompterXrun, &m_xruns);
+                jack_activate(m_veilleur);
                 return true;
             }
             QThread::msleep(50);
@@ -84,6 +88,10 @@ public:
 
     void Arreter()
     {
+        if (m_veilleur) {
+            jack_client_close(m_veilleur);
+            m_veilleur = nullptr;
+        }
         if (m_serveur.state() != QProcess::NotRunning) {
             m_serveur.terminate();
             if (!m_serveur.waitForFinished(5000)) {
@@ -101,6 +109,11 @@ public:
     }
 
     QString Nom() const { return m_nom; }
+
+    // Cycles that a client or the server finished late, since the server started. In such a
+    // cycle JACK drops the MIDI events of a late client: a note lost then is the loaded
+    // machine's doing, not the program's.
+    int XRuns() const { return m_xruns.load(); }
 
     // The ports connected to `port` ("client:port"), asked of the server itself.
     QStringList Connexions(const QString &port) const
@@ -128,6 +141,12 @@ public:
     }
 
 private:
+    static int CompterXrun(void *compte)
+    {
+        static_cast<std::atomic<int> *>(compte)->fetch_add(1);
+        return 0;
+    }
+
     static bool Echec(QString *erreur, const QString &message)
     {
         if (erreur)
@@ -138,4 +157,6 @@ private:
     QTemporaryDir m_dossier; // the server's log
     QProcess m_serveur;
     QString m_nom;
+    jack_client_t *m_veilleur = nullptr; // counts the xruns
+    std::atomic<int> m_xruns = 0;
 };

@@ -1,11 +1,13 @@
 #include "commun/serveurjack.h"
 #include "inputs/midientree.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTest>
 
 #include <rtmidi/RtMidi.h>
 
+#include <chrono>
 #include <optional>
 
 using Paquets = QList<QByteArray>;
@@ -51,7 +53,10 @@ private slots:
     void serveurArreteEtRedemarre();
 
 private:
-    QStringList Jouer(const Paquets &paquets, ClavierDeTest &clavier);
+    // The answers that `paquets` bring, sent `ecart` apart and followed by a closing note;
+    // what came is left in m_recues. A sequence that JACK spoilt with an xrun is played again.
+    QStringList
+    Jouer(const Paquets &paquets, ClavierDeTest &clavier, std::chrono::microseconds ecart = {});
     QStringList Jouer(const Paquets &paquets) { return Jouer(paquets, *m_clavier); }
 
     ServeurJack m_serveur;
@@ -96,7 +101,8 @@ void TstMidiJack::initTestCase()
     if (!ServeurJack::Disponible())
         QSKIP("jackd is not installed (tools/dependances.sh installs jackd2)");
     QString erreur;
-    QVERIFY2(m_serveur.Demarrer(256, &erreur), qPrintable(erreur));
+    // JACK's default period, 21 ms: a loaded machine misses fewer cycles than with short ones.
+    QVERIFY2(m_serveur.Demarrer(1024, &erreur), qPrintable(erreur));
     m_leurre.emplace("Midi Through");
     m_clavier.emplace();
     m_entree = new EntreeMidi(this);
@@ -120,23 +126,44 @@ void TstMidiJack::cleanupTestCase()
     m_serveur.Arreter();
 }
 
-QStringList TstMidiJack::Jouer(const Paquets &paquets, ClavierDeTest &clavier)
+QStringList
+TstMidiJack::Jouer(const Paquets &paquets, ClavierDeTest &clavier, std::chrono::microseconds ecart)
 {
-    for (const QByteArray &p : paquets)
-        clavier.Envoyer(p);
-    clavier.Envoyer(Marque);
-    const bool arrivee = QTest::qWaitFor(
-            [this] { return !m_recues.isEmpty() && EstLaMarque(m_recues.last()); }, 10000);
-    if (!arrivee)
+    // On a loaded machine the server or a client misses a cycle now and then, and JACK drops
+    // that cycle's events: that is no fault of the input, the sequence is played again.
+    bool arrivee = false;
+    for (int essai = 0; essai < 10; ++essai) {
+        m_recues.clear();
+        m_emissions.clear();
+        const int xruns = m_serveur.XRuns();
+        const Instant debut = Horloge::now();
+        for (qsizetype i = 0; i < paquets.size(); ++i) {
+            clavier.Envoyer(paquets[i]);
+            while (Horloge::now() < debut + ecart * (i + 1)) {
+            }
+        }
+        clavier.Envoyer(Marque);
+        QElapsedTimer attente;
+        attente.start();
+        arrivee = QTest::qWaitFor(
+                [&] {
+                    return (!m_recues.isEmpty() && EstLaMarque(m_recues.last()))
+                           || (m_serveur.XRuns() > xruns && attente.elapsed() > 1000);
+                },
+                10000);
+        if (m_serveur.XRuns() == xruns)
+            break;
+        qInfo("JACK missed a cycle: the sequence is played again");
+    }
+    if (!arrivee || m_recues.isEmpty() || !EstLaMarque(m_recues.last()))
         return {QStringLiteral("(the closing note never came)")};
     QStringList textes;
     for (qsizetype i = 0; i + 1 < m_recues.size(); ++i)
         textes << Texte(m_recues[i]);
-    for (const Reponse &r : std::as_const(m_recues))
+    for (const Reponse &r : std::as_const(m_recues)) {
         if (r.entree != EntreeReponse::midi)
             textes << QStringLiteral("(an answer from another input)");
-    m_recues.clear();
-    m_emissions.clear();
+    }
     return textes;
 }
 
@@ -214,30 +241,22 @@ void TstMidiJack::chaqueToucheEnfonceeEstUneReponse()
 void TstMidiJack::reponseDateeDeSonArrivee()
 {
     const Instant avant = Horloge::now();
-    m_clavier->Envoyer(Octets({0x90, 60, 100}));
-    QTRY_COMPARE_WITH_TIMEOUT(m_recues.size(), 1, 10000);
-    QVERIFY(m_recues[0].instant >= avant);
+    QCOMPARE(Jouer({Octets({0x90, 60, 100})}), QStringList{"Do4"});
+    QVERIFY(m_recues[0].instant > avant);
     QVERIFY(m_recues[0].instant <= m_emissions[0]);
+    QVERIFY(m_recues[0].instant <= m_recues[1].instant); // the closing note came after
 }
 
 void TstMidiJack::rafaleDeCentNotesEnDixMillisecondes()
 {
     // MIDI 21 to 120, white and black keys, 100 µs apart.
-    const Instant debut = Horloge::now();
-    for (int i = 0; i < 100; ++i) {
-        m_clavier->Envoyer(Octets({0x90, 21 + i, 100}));
-        while (Horloge::now() < debut + std::chrono::microseconds(100 * (i + 1))) {
-        }
+    Paquets rafale;
+    QStringList attendues;
+    for (int midi = 21; midi <= 120; ++midi) {
+        rafale << Octets({0x90, midi, 100});
+        attendues << Texte(ReponseDeMidi(midi, EntreeReponse::midi, Instant{}));
     }
-    m_clavier->Envoyer(Marque);
-    QVERIFY(QTest::qWaitFor([this] { return m_recues.size() >= 101; }, 10000));
-    QCOMPARE(m_recues.size(), 101);
-    for (int i = 0; i < 100; ++i) {
-        const Reponse attendue = ReponseDeMidi(21 + i, EntreeReponse::midi, Instant{});
-        QCOMPARE(m_recues[i].genre, attendue.genre);
-        QCOMPARE(m_recues[i].valeur, attendue.valeur);
-    }
-    QVERIFY(EstLaMarque(m_recues.last()));
+    QCOMPARE(Jouer(rafale, *m_clavier, std::chrono::microseconds(100)), attendues);
     QCOMPARE(m_entree->NotesPerdues(), quint64(0));
 }
 
@@ -275,9 +294,9 @@ void TstMidiJack::clavierChoisiBrancheApres()
         QVERIFY(m_entree->Verifier());
         QCOMPARE(m_entree->PortConnecte(), nom);
         QCOMPARE(Jouer({Octets({0x90, 60, 100})}, tardif), QStringList{"Do4"});
-        // Only the chosen keyboard answers: JACK delivers a note at the next cycle, 5 ms away.
+        // Only the chosen keyboard answers: JACK delivers a note at the next cycle, 21 ms away.
         m_clavier->Envoyer(Octets({0x90, 62, 100}));
-        QTest::qWait(50);
+        QTest::qWait(100);
         QCOMPARE(Jouer({Octets({0x90, 64, 100})}, tardif), QStringList{"Mi4"});
     }
     m_entree->Deconnecter();
@@ -300,7 +319,7 @@ void TstMidiJack::serveurArreteEtRedemarre()
     }
 
     QString erreur;
-    QVERIFY2(m_serveur.Demarrer(256, &erreur), qPrintable(erreur));
+    QVERIFY2(m_serveur.Demarrer(1024, &erreur), qPrintable(erreur));
     m_clavier.emplace();
     QVERIFY(m_entree->Verifier());
     QCOMPARE(Jouer({Octets({0x90, 60, 100})}), QStringList{"Do4"});
