@@ -48,16 +48,17 @@ void TairJack()
 }
 
 // RtMidi reports here what it would otherwise write to the terminal, such as "JACK server not
-// running?"; any report means that the system did not do what was asked.
+// running?"; any report means that the system did not do what was asked. Its input thread may
+// report too.
 struct Incidents
 {
-    bool survenu = false;
+    std::atomic<bool> survenu = false;
 };
 
 void NoterIncident(RtMidiError::Type type, const std::string &texte, void *donnees)
 {
     qCDebug(lcMidi, "RtMidi (%d) : %s", int(type), texte.c_str());
-    static_cast<Incidents *>(donnees)->survenu = true;
+    static_cast<Incidents *>(donnees)->survenu.store(true);
 }
 
 RtMidi::Api ApiDe(SystemeMidi systeme)
