@@ -1,8 +1,5 @@
 # Answers from a MIDI keyboard, through RtMidi (ALSA's sequencer and JACK). libjack is linked
 # too, so that its messages go to the debug log rather than to the terminal.
-if(NOT TARGET PkgConfig::JACK)
-    pkg_check_modules(JACK REQUIRED IMPORTED_TARGET GLOBAL jack)
-endif()
 target_sources(portelecteur_core PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/midianalyseur.h ${CMAKE_CURRENT_LIST_DIR}/midianalyseur.cpp
     ${CMAKE_CURRENT_LIST_DIR}/midifile.h
