@@ -49,8 +49,8 @@ public:
                 const int note = hauteur(m_alea);
                 // Steps beyond the staff's outer lines: ledger lines are what is misread.
                 const int dehors = std::max({0, ligneDuBas - note, note - (ligneDuBas + 8)});
-                const double difficulte = 0.03 + 0.045 * dehors + m_difficulte[note % 70];
-                const double erreur = std::min(0.7, difficulte * (1 - 0.6 * progres));
+                const double difficulte = 0.04 + 0.06 * dehors + m_difficulte[note % 70];
+                const double erreur = std::min(0.7, difficulte * (1 - 0.4 * progres));
                 LigneJournal l;
                 l.affichage = a;
                 l.attendue = note;
