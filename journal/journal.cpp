@@ -202,6 +202,7 @@ public:
     }
 
     bool Ouvrir();
+    bool ExerciceEnCours() const { return m_exercice >= 0; }
     void Traiter(const Commencer &c);
     void Traiter(const Affichage &a);
     void Traiter(const Terminer &t);
@@ -320,6 +321,7 @@ void Journal::Ecrivain::Echec()
     if (m_base.isOpen())
         m_base.rollback();
     Fermer();
+    m_exercice = -1;
     m_journal.m_desactive = true;
     m_journal.Prevenir(MessageEcriture(m_journal.m_chemin));
 }
@@ -459,7 +461,7 @@ void Journal::Prevenir(const QString &message)
             this, [this, message] { emit Avertissement(message); }, Qt::QueuedConnection);
 }
 
-void Journal::Remettre(Commande commande)
+void Journal::Remettre(Commande commande, bool reveiller)
 {
     if (m_desactive)
         return;
@@ -468,7 +470,8 @@ void Journal::Remettre(Commande commande)
         m_file.push_back(std::move(commande));
         ++m_remises;
     }
-    m_aTraiter.notify_one();
+    if (reveiller)
+        m_aTraiter.notify_one();
 }
 
 void Journal::CommencerExercice(const Parametres &parametres,
@@ -482,7 +485,10 @@ void Journal::EnregistrerAffichage(std::span<const LigneJournal> lignes)
 {
     if (m_desactive || lignes.empty())
         return;
-    Remettre(Affichage{std::vector<LigneJournal>(lignes.begin(), lignes.end())});
+    // The writer is not woken: it looks at the queue every PeriodeDeReleve while an exercise
+    // runs. Waking it would cost the tick a system call, and on a busy machine the writer,
+    // woken, may take the processor from the tick until its transaction is done.
+    Remettre(Affichage{std::vector<LigneJournal>(lignes.begin(), lignes.end())}, false);
 }
 
 void Journal::TerminerExercice(const ComptesExercice &comptes, const QDateTime &fin)
@@ -497,6 +503,7 @@ void Journal::EffacerHistorique()
 
 void Journal::Attendre()
 {
+    m_aTraiter.notify_one();
     std::unique_lock verrou(m_verrou);
     const quint64 cible = m_remises;
     m_traite.wait(verrou, [&] { return m_traitees >= cible; });
@@ -518,7 +525,15 @@ void Journal::Travailler()
     for (;;) {
         {
             std::unique_lock verrou(m_verrou);
-            m_aTraiter.wait(verrou, [this] { return !m_file.empty() || m_arret; });
+            const auto aTraiter = [this] {
+                return !m_file.empty() || m_arret;
+            };
+            if (ecrivain.ExerciceEnCours())
+                m_aTraiter.wait_for(verrou, PeriodeDeReleve, aTraiter);
+            else
+                m_aTraiter.wait(verrou, aTraiter);
+            if (m_file.empty() && !m_arret)
+                continue;
             if (m_file.empty())
                 return;
             lot.swap(m_file);

@@ -4,8 +4,10 @@
 #include "settings/parametres.h"
 
 #include <QDateTime>
+
 #include <QObject>
 #include <QString>
+#include <chrono>
 
 #include <atomic>
 #include <condition_variable>
@@ -57,6 +59,10 @@ class Journal : public QObject
     Q_OBJECT
 
 public:
+    // How often the writer looks for displays while an exercise runs: a display is on disk
+    // this long after it closed, plus its transaction.
+    static constexpr std::chrono::milliseconds PeriodeDeReleve{25};
+
     explicit Journal(const QString &chemin = CheminDuJournal(), QObject *parent = nullptr);
     // Writes what was handed over, then closes the database.
     ~Journal() override;
@@ -107,7 +113,7 @@ private:
 
     class Ecrivain;
 
-    void Remettre(Commande commande);
+    void Remettre(Commande commande, bool reveiller = true);
     void Travailler();
     void Prevenir(const QString &message);
 

@@ -4,7 +4,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-#include <array>
 #include <vector>
 
 namespace {
@@ -61,6 +60,8 @@ const std::vector<std::vector<const char *>> &Etapes()
                     " SELECT CASE e.cle WHEN 'fa' THEN 1 ELSE 0 END, e.jour"
                     " FROM exercices e WHERE e.id = reponses.exercice)",
                     "CREATE INDEX exercices_jour ON exercices(cle, jour)",
+                    // Answers are read by clef, never by exercise: a sixth of the file saved.
+                    "DROP INDEX reponses_exercice",
                     // The last answers of a note, newest first.
                     "CREATE INDEX reponses_note ON reponses(cle, attendue)"
                     " WHERE attendue IS NOT NULL",

@@ -10,7 +10,7 @@ class QSqlDatabase;
 //   1: one row per exercise (start, end, clef, range, note value, bars, offset reading, input,
 //      counts) and one per expected note or answer.
 //   2: the exercise's day, interval, names and rests; clef and day copied into every answer row
-//      and indexed, so that the progress window reads a year in a few queries.
+//      and indexed by clef, so that the progress window reads a year in a few queries.
 namespace SchemaJournal {
 
 constexpr int Version = 2;

@@ -445,7 +445,7 @@ void TstJournal::migrationDepuisLaVersion1()
     BaseDeTest neuf(cheminNeuf);
     QCOMPARE(Texte(base.Lignes(colonnes)), Texte(neuf.Lignes(colonnes)));
     QCOMPARE(Texte(base.Lignes(index)), Texte(neuf.Lignes(index)));
-    QCOMPARE(Texte(base.Lignes(index)).size(), 8); // four indexes, eight columns
+    QCOMPARE(Texte(base.Lignes(index)).size(), 7); // three indexes, seven columns
 
     // The program reads the old days beside the new.
     LectureJournal lecture(m_chemin);
