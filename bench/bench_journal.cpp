@@ -298,6 +298,12 @@ void AfficherLesCibles(const RapporteurDeCibles &r)
 int main(int argc, char *argv[])
 {
     PlateformeHorsEcran();
+    // The offscreen platform says at each window shown that it ignores size hints: not a
+    // figure, and it would bury the table.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &message) {
+        if (!message.contains(QLatin1String("propagateSizeHints")))
+            std::fprintf(stderr, "%s\n", qPrintable(message));
+    });
     QApplication app(argc, argv);
     return LancerLesBancs(argc, argv, AfficherLesCibles);
 }
