@@ -84,8 +84,8 @@ public:
     void Attendre();
 
 signals:
-    // A French message for the user: the journal was set aside or switched off. Emitted on the
-    // journal's own thread, once per event.
+    // A French message for the user: the journal was set aside or switched off. Emitted once
+    // per event, in the thread that created the journal (never in the writer's).
     void Avertissement(const QString &message);
     // The history is cleared and written.
     void HistoriqueEfface();
