@@ -1,6 +1,7 @@
 #include "journal/journal.h"
 
 #include "journal/schema.h"
+#include "settings/dossiers.h"
 #include "settings/nomsnotes.h"
 
 #include <QDir>
@@ -149,8 +150,7 @@ QString MettreDeCote(const QString &chemin)
 
 QString CheminDuJournal()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
-           + QStringLiteral("/journal.sqlite");
+    return DossierDesDonnees() + QStringLiteral("/journal.sqlite");
 }
 
 QString TexteDEntree(EntreeReponse entree)
