@@ -128,6 +128,7 @@ class TstJournal : public QObject
 private slots:
     void init();
 
+    void cheminDansLeDossierDesDonnees();
     void allerRetour();
     void statistiquesDesDernieresReponses();
     void medianeParJour();
@@ -150,6 +151,17 @@ void TstJournal::init()
     m_dossier = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dossier->isValid());
     m_chemin = m_dossier->filePath(QStringLiteral("donnees/journal.sqlite"));
+}
+
+void TstJournal::cheminDansLeDossierDesDonnees()
+{
+    // The program names both its organisation and itself "Portelecteur": the journal is still
+    // in ~/.local/share/Portelecteur, not one folder deeper.
+    QCoreApplication::setOrganizationName(QStringLiteral("Portelecteur"));
+    QCoreApplication::setApplicationName(QStringLiteral("Portelecteur"));
+    qputenv("XDG_DATA_HOME", m_dossier->path().toUtf8());
+    QCOMPARE(CheminDuJournal(), m_dossier->filePath(QStringLiteral("Portelecteur/journal.sqlite")));
+    qunsetenv("XDG_DATA_HOME");
 }
 
 void TstJournal::allerRetour()
