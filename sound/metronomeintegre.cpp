@@ -14,12 +14,15 @@
 
 namespace {
 
-// The stream's buffer. Its length only delays the first click after "Lancer": the displays
-// follow what is heard. It must outlast the feeding thread's worst delay on a busy machine,
-// or a gap would shift every later click.
-constexpr int LatenceFluxMs = 200;
-// How often the stream's thread reads the output's progress.
+// The stream's buffer, as asked of the server (which keeps about half of it on the stream's
+// side). It must outlast the feeding thread's longest wait for a core, or a gap would delay
+// every later click. Its length costs nothing: the server starts playing as soon as the first
+// data come, the displays follow what is heard, and stopping drops what is buffered.
+constexpr int LatenceFluxMs = 1000;
+// How often the stream's thread reads the output's progress, and how long it may stand still
+// before the output counts as failed.
 constexpr int ReleveMs = 10;
+constexpr auto SansProgresMax = std::chrono::seconds(3);
 
 // The stream's format: the sound's own rate and channels when the device takes them, so that
 // nothing needs converting; floats when it takes them, for mixing without steps.
@@ -72,8 +75,9 @@ class ProducteurClics : public QObject
     Q_OBJECT
 
 public:
-    explicit ProducteurClics(EcouteAtomique &ecoute)
+    ProducteurClics(EcouteAtomique &ecoute, std::atomic<int> &interruptions)
         : m_ecoute(ecoute)
+        , m_interruptions(interruptions)
     {}
 
     bool Ouvrir(const QAudioDevice &sortie,
@@ -88,6 +92,11 @@ public:
         m_sortie->setBufferSize(format.bytesForDuration(qint64(LatenceFluxMs) * 1000));
         m_etat = etat;
         m_etat.repere = {Horloge::now(), TempsFlux(0)};
+        // Qt's output goes idle when the server found nothing to play.
+        connect(m_sortie.get(), &QAudioSink::stateChanged, this, [this](QAudio::State etat) {
+            if (etat == QAudio::IdleState)
+                m_interruptions.fetch_add(1, std::memory_order_relaxed);
+        });
         m_sortie->start(m_flux.get());
         if (m_sortie->state() == QAudio::StoppedState || m_sortie->error() != QAudio::NoError) {
             Fermer();
@@ -98,6 +107,8 @@ public:
         m_etat.repere.instant
                 += std::chrono::microseconds(format.durationForBytes(int(m_sortie->bufferSize())));
         m_ecoute.Ecrire(m_etat);
+        m_dernierEntendu = 0;
+        m_dernierProgres = Horloge::now();
         m_releve = std::make_unique<QTimer>();
         m_releve->setTimerType(Qt::PreciseTimer);
         connect(m_releve.get(), &QTimer::timeout, this, &ProducteurClics::Relever);
@@ -120,29 +131,49 @@ signals:
 private:
     void Relever()
     {
-        const QAudio::Error erreur = m_sortie->error();
-        if (m_sortie->state() == QAudio::StoppedState || erreur == QAudio::FatalError
-            || erreur == QAudio::IOError || erreur == QAudio::OpenError) {
+        const qint64 entendu = m_sortie->processedUSecs();
+        const Instant maintenant = Horloge::now();
+        if (entendu > m_dernierEntendu) {
+            m_dernierEntendu = entendu;
+            m_dernierProgres = maintenant;
+        }
+        if (EnPanne(maintenant)) {
             // The last reading stays, so that the displays go on at the clock's pace; no click
             // sounds any more.
             m_releve->stop();
+            m_sortie->stop();
             m_etat.actif = false;
             m_ecoute.Ecrire(m_etat);
             emit panne();
             return;
         }
-        const qint64 entendu = m_sortie->processedUSecs();
         if (entendu <= 0)
             return;
-        m_etat.repere = {Horloge::now(), std::chrono::microseconds(entendu)};
+        m_etat.repere = {maintenant, std::chrono::microseconds(entendu)};
         m_ecoute.Ecrire(m_etat);
     }
 
+    bool EnPanne(Instant maintenant) const
+    {
+        const QAudio::Error erreur = m_sortie->error();
+        if (m_sortie->state() == QAudio::StoppedState || erreur == QAudio::FatalError
+            || erreur == QAudio::IOError || erreur == QAudio::OpenError) {
+            return true;
+        }
+        // A stream that the server dropped stays active for Qt, which tells of it only by
+        // reporting no room at all for data; a server that no longer plays it shows no
+        // progress (a null sink may wait more than a second before its first block).
+        return m_sortie->bytesFree() < 0 || maintenant - m_dernierProgres > SansProgresMax;
+    }
+
     EcouteAtomique &m_ecoute;
+    std::atomic<int> &m_interruptions;
     EcouteAtomique::Etat m_etat;
     std::unique_ptr<FluxClics> m_flux;
     std::unique_ptr<QAudioSink> m_sortie;
     std::unique_ptr<QTimer> m_releve;
+    qint64 m_dernierEntendu = 0;
+    Instant m_dernierProgres{};
 };
 
 void EcouteAtomique::Ecrire(const Etat &etat)
@@ -225,7 +256,8 @@ MetronomeIntegre::Demarrage MetronomeIntegre::Demarrer(const QString &fichierSon
                 true, calendrier.cadence(), calendrier.taux(), clic.Trames(), {}};
         MixeurClics mixeur(calendrier, std::move(clic), gains, format.sampleFormat());
 
-        m_producteur = std::make_unique<ProducteurClics>(m_ecoute);
+        m_interruptions = 0;
+        m_producteur = std::make_unique<ProducteurClics>(m_ecoute, m_interruptions);
         m_producteur->moveToThread(&m_fil);
         // Queued to this thread; once per run, as the producer stops reading after a failure.
         connect(m_producteur.get(), &ProducteurClics::panne, this, [this] {

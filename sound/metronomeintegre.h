@@ -78,6 +78,10 @@ public:
     // the metronome is not playing.
     bool ClicEntendu(Instant debut, Instant fin) const;
 
+    // How many times in the run the output found nothing to play: each gap delays every later
+    // click, and the displays with them.
+    int Interruptions() const { return m_interruptions.load(std::memory_order_relaxed); }
+
     // The texts for the user.
     static QString MessageSansSortie();
     static QString MessagePanne();
@@ -90,4 +94,5 @@ private:
     QThread m_fil;
     std::unique_ptr<ProducteurClics> m_producteur; // lives on m_fil while it runs
     EcouteAtomique m_ecoute;
+    std::atomic<int> m_interruptions{0};
 };
