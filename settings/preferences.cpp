@@ -26,8 +26,9 @@ TPreferences::TPreferences(Extras &extras, QWidget *parent)
     , m_presentateur(&PresentateurParDefaut())
 {
     m_ui->setupUi(this);
-    connect(m_ui->rbIntegre, &QRadioButton::toggled, this, [this] {
-        Relire();
+    connect(m_ui->rbIntegre, &QRadioButton::toggled, this, [this](bool integre) {
+        m_regles.brouillon.Metronome
+                = integre ? SortieMetronome::integre : SortieMetronome::externe;
         m_ui->cbAccent->setEnabled(m_regles.AccentDisponible());
     });
     connect(m_ui->btOk, &QPushButton::clicked, this, &TPreferences::btOkClick);
@@ -50,7 +51,8 @@ void TPreferences::showEvent(QShowEvent *event)
 
 void TPreferences::Montrer()
 {
-    const Extras &e = m_regles.brouillon;
+    // A copy: the radio buttons write into the draft as they change.
+    const Extras e = m_regles.brouillon;
     const bool integre = e.Metronome == SortieMetronome::integre;
     m_ui->rbIntegre->setChecked(integre);
     m_ui->rbExterne->setChecked(!integre);
