@@ -110,7 +110,9 @@ std::optional<SonClic> LireSonClic(const QString &chemin, QString *erreur)
     const qint64 parDuree = qint64(DureeMaxSonClicSecondes) * format.samplerate;
     const qint64 trames
             = std::min({qint64(format.frames), parDuree, EchantillonsMax / format.channels});
-    son.echantillons.resize(std::size_t(std::max<qint64>(trames, 0)) * format.channels);
+    if (trames <= 0)
+        return son;
+    son.echantillons.resize(std::size_t(trames) * format.channels);
     const sf_count_t lues = sf_readf_float(fichier.get(), son.echantillons.data(), trames);
     if (lues < 0) {
         Signaler(erreur, illisible);

@@ -36,6 +36,7 @@ public:
                   int taux = 48000,
                   int latenceMs = 2)
     {
+        Arreter();
         m_taux = taux;
         m_fin = false;
         const QString parec = QStandardPaths::findExecutable(QStringLiteral("parec"));

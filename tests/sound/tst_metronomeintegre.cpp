@@ -22,6 +22,7 @@ private slots:
     void soixanteClicsSurLaGrille();
     void affichagesAuMomentDesClics();
     void accentSurLesClicsDAffichage();
+    void sonIllisibleUnMessageEtLesAffichagesContinuent_data();
     void sonIllisibleUnMessageEtLesAffichagesContinuent();
     void cheminExterneParAplay();
     void panneDeLaSortieUnMessageEtLesAffichagesContinuent(); // stops the server: last
@@ -233,13 +234,34 @@ void TestMetronomeIntegre::accentSurLesClicsDAffichage()
     QVERIFY2(fortMin > 1.8 * faibleMax && fortMax < 2.2 * faibleMin, qPrintable(texte.join(' ')));
 }
 
+void TestMetronomeIntegre::sonIllisibleUnMessageEtLesAffichagesContinuent_data()
+{
+    QTest::addColumn<QString>("nom");
+    QTest::addColumn<QByteArray>("contenu"); // null: no file
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("not a sound") << "faux.wav" << QByteArray("RIFF et rien d'autre")
+                                 << "Le son du métronome « %1 » n'a pas pu être lu : ce n'est pas "
+                                    "un fichier son reconnu. L'exercice continue sans métronome.";
+    // Removed after the window's activation, which switches the metronome off for a file
+    // already missing.
+    QTest::newRow("removed since") << "parti.wav" << QByteArray()
+                                   << "Le son du métronome « %1 » est introuvable. L'exercice "
+                                      "continue sans métronome.";
+}
+
 void TestMetronomeIntegre::sonIllisibleUnMessageEtLesAffichagesContinuent()
 {
-    const QString faux = m_maison.filePath(QStringLiteral("faux.wav"));
-    QFile fichier(faux);
-    QVERIFY(fichier.open(QIODevice::WriteOnly));
-    fichier.write("RIFF et rien d'autre");
-    fichier.close();
+    QFETCH(QString, nom);
+    QFETCH(QByteArray, contenu);
+    QFETCH(QString, message);
+
+    const QString faux = m_maison.filePath(nom);
+    if (!contenu.isNull()) {
+        QFile fichier(faux);
+        QVERIFY(fichier.open(QIODevice::WriteOnly));
+        fichier.write(contenu);
+    }
 
     TPortelecteurForm f;
     LecteurFactice lecteur;
@@ -248,13 +270,10 @@ void TestMetronomeIntegre::sonIllisibleUnMessageEtLesAffichagesContinuent()
     int affichages = 0;
     connect(&f, &TPortelecteurForm::affichageMontre, this, [&] { ++affichages; });
     f.btLancerClick();
-    QTRY_COMPARE_WITH_TIMEOUT(affichages >= 4, true, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(affichages >= 4, 5000);
     const QList<QMessageBox *> boites = Boites();
     QCOMPARE(boites.size(), 1);
-    QCOMPARE(boites.first()->text(),
-             QStringLiteral("Le son du métronome « %1 » n'a pas pu être lu : ce n'est pas un "
-                            "fichier son reconnu. L'exercice continue sans métronome.")
-                     .arg(faux));
+    QCOMPARE(boites.first()->text(), message.arg(faux));
     // Neither the stream nor the external player sounds.
     QVERIFY(lecteur.joues.isEmpty());
     QVERIFY(!f.metronome().Actif());
