@@ -243,26 +243,16 @@ Mesure Mesurer(const Chemin &chemin,
     for (const double e : grille.ecarts)
         m.ecarts.push_back(e * 1000.0 / taux);
 
-    // Which display goes with the first onset: the one that leaves the displays nearest their
-    // clicks (a player's delay stays well under half a period).
-    std::vector<double> meilleurs;
-    for (int s = -2; s <= 2; ++s) {
-        std::vector<double> decalages;
-        for (std::size_t i = 0; i < attaques.size(); ++i) {
-            const qint64 k = grille.rangs[i] + s;
-            if (k < 0 || k >= qint64(affichages.size()) || k >= clics)
-                continue;
-            const auto ecart
-                    = affichages[std::size_t(k)] - enregistreur.InstantDe(double(attaques[i]));
-            decalages.push_back(std::chrono::duration<double, std::milli>(ecart).count());
-        }
-        if (!decalages.empty()
-            && (meilleurs.empty()
-                || std::abs(Centile(decalages, 0.5)) < std::abs(Centile(meilleurs, 0.5)))) {
-            meilleurs = decalages;
-        }
+    // The first onset heard is taken for click 0: a player's delay may exceed a period under
+    // load, so that no nearer display can be trusted to be its own.
+    for (std::size_t i = 0; i < attaques.size(); ++i) {
+        const qint64 k = grille.rangs[i];
+        if (k >= qint64(affichages.size()) || k >= clics)
+            continue;
+        const Instant clic = enregistreur.InstantDe(double(attaques[i]));
+        const auto ecart = affichages[std::size_t(k)] - clic;
+        m.decalages.push_back(std::chrono::duration<double, std::milli>(ecart).count());
     }
-    m.decalages = meilleurs;
     m.entendus = int(std::min<std::size_t>(m.decalages.size(), std::size_t(clics)));
     m.perdus = clics - m.entendus;
     return m;
@@ -378,8 +368,8 @@ int main(int argc, char *argv[])
         std::printf("La sortie intégrée n'a rien fait entendre.\n");
         return 1;
     }
-    std::printf("Sortie intégrée : %d trou(s) dans le flux ; %.1f blocs du tas par seconde sur son "
-                "fil, tous demandés par Qt Multimedia (le mélange : %lld pour %d tampons)\n",
+    std::printf("Sortie intégrée : %d trou(s) dans le flux ; %.1f blocs du tas par seconde sur "
+                "son fil, tous demandés par Qt Multimedia (le mélange : %lld pour %d tampons)\n",
                 integree.interruptions,
                 integree.blocsParSeconde,
                 blocsDuMelange,

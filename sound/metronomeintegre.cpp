@@ -102,10 +102,8 @@ public:
             Fermer();
             return false;
         }
-        // Until the output tells its progress, stream time 0 is heard once the buffer has
-        // played.
-        m_etat.repere.instant
-                += std::chrono::microseconds(format.durationForBytes(int(m_sortie->bufferSize())));
+        // Until the output tells its progress, stream time 0 is heard now: the server starts
+        // playing as soon as the first data come, and they come at once.
         m_ecoute.Ecrire(m_etat);
         m_dernierEntendu = 0;
         m_dernierProgres = Horloge::now();

@@ -119,11 +119,11 @@ std::optional<SonClic> LireSonClic(const QString &chemin, QString *erreur)
         return std::nullopt;
     }
     son.echantillons.resize(std::size_t(lues) * format.channels);
-    // A float file may hold infinities or NaN, which no conversion to integers survives.
-    for (float &e : son.echantillons) {
-        if (!std::isfinite(e))
-            e = 0;
-    }
+    // A float file may hold infinities, NaN or values far beyond full scale, which the sums
+    // of mixing and rate conversion would turn into infinities: the output clips at full scale
+    // anyway.
+    for (float &e : son.echantillons)
+        e = std::isfinite(e) ? std::clamp(e, -1.0f, 1.0f) : 0.0f;
     return son;
 }
 

@@ -390,14 +390,18 @@ void TestMixeurClics::lectureDesFichiersSon()
         QCOMPARE(erreur, illisible.arg(chemin));
     }
 
-    // A float file with values no integer can hold: read as silence there.
+    // A float file with values no integer can hold: silence there, and full scale beyond it,
+    // so that mixing and converting stay finite (the fuzzer found 1e38 turned into infinities
+    // by the averaging of channels).
     const QString flottant = dossier.filePath(QStringLiteral("flottant.wav"));
-    const SonClic etrange{48000, 2, {0.5f, NAN, INFINITY, -0.25f}};
+    const SonClic etrange{48000, 2, {0.5f, NAN, INFINITY, -0.25f, 3e38f, 3e38f}};
     QVERIFY(EcrireSon(flottant, SF_FORMAT_WAV | SF_FORMAT_FLOAT, etrange));
     const auto lu = LireSonClic(flottant, &erreur);
     QVERIFY2(lu, qPrintable(erreur));
     QCOMPARE(lu->canaux, 2);
-    QCOMPARE(lu->echantillons, (std::vector<float>{0.5f, 0.0f, 0.0f, -0.25f}));
+    QCOMPARE(lu->echantillons, (std::vector<float>{0.5f, 0.0f, 0.0f, -0.25f, 1.0f, 1.0f}));
+    for (const float e : AdapterSonClic(*lu, 44100, 1).echantillons)
+        QVERIFY(std::isfinite(e));
 
     // A long piece chosen by mistake is cut.
     const QString long_ = dossier.filePath(QStringLiteral("long.wav"));
