@@ -1,5 +1,7 @@
 #include "settings/dossiers.h"
 
+#include <QStandardPaths>
+
 #include <pwd.h>
 #include <unistd.h>
 
@@ -13,4 +15,10 @@ QString GetUserPath()
     if (!chemin.endsWith(QLatin1Char('/')))
         chemin += QLatin1Char('/');
     return chemin;
+}
+
+QString DossierDesDonnees()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+           + QStringLiteral("/Portelecteur");
 }

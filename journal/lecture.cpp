@@ -1,0 +1,275 @@
+#include "journal/lecture.h"
+
+#include "journal/schema.h"
+#include "settings/nomsnotes.h"
+
+#include <QFileInfo>
+#include <QIODevice>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <algorithm>
+#include <atomic>
+
+namespace {
+
+QString NomDeConnexion()
+{
+    static std::atomic<int> compteur = 0;
+    return QStringLiteral("journal-lecture-%1").arg(++compteur);
+}
+
+int CodeDeCle(TypeDeCle cle)
+{
+    return cle == TypeDeCle::fa ? 1 : 0;
+}
+
+int MedianeDe(std::vector<int> &valeurs)
+{
+    if (valeurs.empty())
+        return -1;
+    std::sort(valeurs.begin(), valeurs.end());
+    const std::size_t n = valeurs.size();
+    return n % 2 == 1 ? valeurs[n / 2] : (valeurs[n / 2 - 1] + valeurs[n / 2]) / 2;
+}
+
+// A CSV field, quoted when it holds a separator, a quote or a line break.
+QString Champ(const QString &texte)
+{
+    if (!texte.contains(QLatin1Char(',')) && !texte.contains(QLatin1Char('"'))
+        && !texte.contains(QLatin1Char('\n')) && !texte.contains(QLatin1Char('\r')))
+        return texte;
+    QString echappe = texte;
+    echappe.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+    return QLatin1Char('"') + echappe + QLatin1Char('"');
+}
+
+const QString MessageIllisible = QStringLiteral("Le journal des exercices ne peut pas être lu.");
+
+} // namespace
+
+QString EnTeteCsv()
+{
+    return QStringLiteral("exercice,debut,cle,affichage,note_attendue,reponse,entree,issue,"
+                          "temps_ms");
+}
+
+LectureJournal::LectureJournal(const QString &chemin)
+    : m_nom(NomDeConnexion())
+{
+    m_base = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_nom);
+    m_base.setDatabaseName(chemin);
+    m_base.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=2000"));
+    // Opening a missing file read-only fails: that is an empty journal, not an error.
+    if (!QFileInfo::exists(chemin))
+        return;
+    if (!m_base.open()) {
+        m_erreur = MessageIllisible;
+        return;
+    }
+    QSqlQuery q(m_base);
+    const bool notre = q.exec(QStringLiteral("PRAGMA application_id")) && q.next()
+                       && q.value(0).toLongLong() == SchemaJournal::IdentifiantApplication;
+    q.finish();
+    if (!notre || SchemaJournal::VersionDe(m_base) != SchemaJournal::Version) {
+        // Not yet migrated, set aside or foreign: the writer deals with it at its start.
+        m_base.close();
+        if (QFileInfo(chemin).size() > 0)
+            m_erreur = MessageIllisible;
+    }
+}
+
+LectureJournal::~LectureJournal()
+{
+    m_base.close();
+    m_base = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_nom);
+}
+
+bool LectureJournal::Pret()
+{
+    return m_base.isOpen();
+}
+
+std::optional<Etendue> LectureJournal::EtendueDeCle(TypeDeCle cle)
+{
+    if (!Pret())
+        return std::nullopt;
+    QSqlQuery q(m_base);
+    // Separate subqueries: SQLite reads a lone min() or max() straight from an index end.
+    q.prepare(QStringLiteral(
+            "SELECT (SELECT min(note_basse) FROM exercices WHERE cle = :texte),"
+            " (SELECT max(note_haute) FROM exercices WHERE cle = :texte),"
+            " (SELECT min(attendue) FROM reponses WHERE cle = :code AND attendue IS NOT NULL),"
+            " (SELECT max(attendue) FROM reponses WHERE cle = :code AND attendue IS NOT NULL)"));
+    q.bindValue(QStringLiteral(":texte"), TypeCleToString(cle));
+    q.bindValue(QStringLiteral(":code"), CodeDeCle(cle));
+    if (!q.exec() || !q.next())
+        return std::nullopt;
+    std::optional<int> bas;
+    std::optional<int> haut;
+    for (int i = 0; i < 4; ++i) {
+        if (q.isNull(i))
+            continue;
+        const int n = q.value(i).toInt();
+        if (i % 2 == 0)
+            bas = bas ? std::min(*bas, n) : n;
+        else
+            haut = haut ? std::max(*haut, n) : n;
+    }
+    if (!bas || !haut)
+        return std::nullopt;
+    const int min = std::clamp(std::min(*bas, *haut), 0, 69);
+    const int max = std::clamp(std::max(*bas, *haut), 0, 69);
+    return Etendue{NumeroNote(min), NumeroNote(max)};
+}
+
+std::vector<StatistiqueNote>
+LectureJournal::Statistiques(TypeDeCle cle, NumeroNote bas, NumeroNote haut)
+{
+    std::vector<StatistiqueNote> statistiques;
+    if (bas > haut)
+        std::swap(bas, haut);
+    for (int note = bas; note <= haut; ++note)
+        statistiques.push_back(StatistiqueNote{NumeroNote(note)});
+    if (!Pret())
+        return statistiques;
+
+    QSqlQuery q(m_base);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT issue, temps_ms FROM reponses"
+                             " WHERE cle = ? AND attendue = ? ORDER BY id DESC LIMIT %1")
+                      .arg(DernieresReponses));
+    std::vector<int> temps;
+    for (StatistiqueNote &s : statistiques) {
+        q.bindValue(0, CodeDeCle(cle));
+        q.bindValue(1, int(s.note));
+        if (!q.exec())
+            break;
+        temps.clear();
+        while (q.next()) {
+            switch (IssueReponse(q.value(0).toInt())) {
+            case IssueReponse::juste:
+                ++s.justes;
+                break;
+            case IssueReponse::fausse:
+                ++s.fausses;
+                break;
+            case IssueReponse::manquee:
+            case IssueReponse::extra:
+                ++s.manquees;
+                break;
+            }
+            if (!q.isNull(1))
+                temps.push_back(q.value(1).toInt());
+        }
+        s.tempsMedianMs = MedianeDe(temps);
+    }
+    return statistiques;
+}
+
+std::vector<BilanJour> LectureJournal::Jours(TypeDeCle cle)
+{
+    std::vector<BilanJour> jours;
+    if (!Pret())
+        return jours;
+    QSqlQuery q(m_base);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT jour, sum(justes), sum(justes + fausses + manquees + extras)"
+                             " FROM exercices WHERE cle = ? GROUP BY jour ORDER BY jour"));
+    q.addBindValue(TypeCleToString(cle));
+    if (!q.exec())
+        return jours;
+    while (q.next()) {
+        BilanJour b;
+        b.jour = QDate::fromJulianDay(q.value(0).toLongLong());
+        b.justes = q.value(1).toInt();
+        b.total = q.value(2).toInt();
+        // A day whose exercises got no answer at all was no practice.
+        if (b.total > 0)
+            jours.push_back(b);
+    }
+    q.finish();
+
+    // Each day's median read from the index of its times, skipping to the middle.
+    QSqlQuery nombre(m_base);
+    nombre.prepare(QStringLiteral("SELECT count(*) FROM reponses WHERE cle = ? AND jour = ?"
+                                  " AND attendue IS NOT NULL AND temps_ms IS NOT NULL"));
+    QSqlQuery milieu(m_base);
+    milieu.setForwardOnly(true);
+    milieu.prepare(QStringLiteral("SELECT temps_ms FROM reponses WHERE cle = ? AND jour = ?"
+                                  " AND attendue IS NOT NULL AND temps_ms IS NOT NULL"
+                                  " ORDER BY temps_ms LIMIT ? OFFSET ?"));
+    for (BilanJour &b : jours) {
+        nombre.bindValue(0, CodeDeCle(cle));
+        nombre.bindValue(1, b.jour.toJulianDay());
+        if (!nombre.exec() || !nombre.next())
+            continue;
+        const int n = nombre.value(0).toInt();
+        nombre.finish();
+        if (n == 0)
+            continue;
+        milieu.bindValue(0, CodeDeCle(cle));
+        milieu.bindValue(1, b.jour.toJulianDay());
+        milieu.bindValue(2, n % 2 == 1 ? 1 : 2);
+        milieu.bindValue(3, (n - 1) / 2);
+        if (!milieu.exec())
+            continue;
+        std::vector<int> valeurs;
+        while (milieu.next())
+            valeurs.push_back(milieu.value(0).toInt());
+        b.tempsMedianMs = MedianeDe(valeurs);
+    }
+    return jours;
+}
+
+bool LectureJournal::ExporterCsv(QIODevice &sortie)
+{
+    QByteArray tampon = EnTeteCsv().toUtf8() + '\n';
+    if (Pret()) {
+        QSqlQuery q(m_base);
+        q.setForwardOnly(true);
+        if (!q.exec(QStringLiteral(
+                    "SELECT r.exercice, e.debut, e.cle, r.affichage, r.attendue, r.genre,"
+                    " r.valeur, r.entree, r.issue, r.temps_ms"
+                    " FROM reponses r JOIN exercices e ON e.id = r.exercice ORDER BY r.id")))
+            return false;
+        QString ligne;
+        while (q.next()) {
+            QString reponse;
+            QString entree;
+            if (!q.isNull(5)) {
+                Reponse r;
+                r.genre = Reponse::Genre(q.value(5).toInt());
+                r.valeur = qint16(q.value(6).toInt());
+                reponse = TexteDeReponse(r);
+                entree = TexteDEntree(EntreeReponse(q.value(7).toInt()));
+            }
+            ligne = q.value(0).toString();
+            ligne += QLatin1Char(',') + Champ(q.value(1).toString());
+            ligne += QLatin1Char(',') + Champ(q.value(2).toString());
+            ligne += QLatin1Char(',') + q.value(3).toString();
+            ligne += QLatin1Char(',');
+            if (!q.isNull(4))
+                ligne += NumeroNoteToString(NumeroNote(q.value(4).toInt()));
+            ligne += QLatin1Char(',') + Champ(reponse);
+            ligne += QLatin1Char(',') + entree;
+            ligne += QLatin1Char(',') + TexteDIssue(IssueReponse(q.value(8).toInt()));
+            ligne += QLatin1Char(',');
+            if (!q.isNull(9))
+                ligne += q.value(9).toString();
+            tampon += ligne.toUtf8();
+            tampon += '\n';
+            if (tampon.size() > (1 << 16)) {
+                if (sortie.write(tampon) != tampon.size())
+                    return false;
+                tampon.clear();
+            }
+        }
+        if (q.lastError().isValid())
+            return false;
+    } else if (!m_erreur.isEmpty()) {
+        return false;
+    }
+    return sortie.write(tampon) == tampon.size();
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "journal/journal.h"
+#include "practice/ponderation.h"
+
+#include <QDate>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+class QIODevice;
+
+// One day of practice in one clef.
+struct BilanJour
+{
+    QDate jour;
+    int justes = 0;
+    int total = 0;          // expected notes and extras
+    int tempsMedianMs = -1; // over the day's answered notes; -1 when none was answered
+
+    double Precision() const { return total > 0 ? double(justes) / total : 0; }
+};
+
+// A range of notes.
+struct Etendue
+{
+    NumeroNote bas = 0;
+    NumeroNote haut = 0;
+};
+
+// Reads the journal through a connection of its own, read-only, on the thread that creates it:
+// the writer's log lets it read while an exercise is written. A journal that does not exist
+// yet reads as an empty one.
+class LectureJournal
+{
+public:
+    explicit LectureJournal(const QString &chemin);
+    ~LectureJournal();
+    LectureJournal(const LectureJournal &) = delete;
+    LectureJournal &operator=(const LectureJournal &) = delete;
+
+    // A French text when the journal exists but cannot be read; empty otherwise.
+    const QString &Erreur() const { return m_erreur; }
+
+    // The notes the clef was practised on: every exercise's range and every note asked.
+    std::optional<Etendue> EtendueDeCle(TypeDeCle cle);
+    // Each note of the range with its latest answers, from `bas` upwards.
+    std::vector<StatistiqueNote> Statistiques(TypeDeCle cle, NumeroNote bas, NumeroNote haut);
+    // The days the clef was practised, oldest first.
+    std::vector<BilanJour> Jours(TypeDeCle cle);
+    // Every answer of every exercise, one CSV row each (UTF-8, with a header). False when the
+    // journal could not be read or the device not written.
+    bool ExporterCsv(QIODevice &sortie);
+
+private:
+    bool Pret();
+
+    QString m_nom;
+    QSqlDatabase m_base;
+    QString m_erreur;
+};
+
+// The CSV header of the export.
+QString EnTeteCsv();

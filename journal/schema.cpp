@@ -1,0 +1,134 @@
+#include "journal/schema.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <vector>
+
+namespace {
+
+// Each version's statements, applied in order. A journal is always built through every step,
+// so a new journal and a migrated one have the same tables, column for column.
+const std::vector<std::vector<const char *>> &Etapes()
+{
+    static const std::vector<std::vector<const char *>> etapes = {
+            // Version 1.
+            {
+                    "PRAGMA application_id = 1347570772",
+                    "CREATE TABLE exercices ("
+                    " id INTEGER PRIMARY KEY,"
+                    " debut TEXT NOT NULL," // ISO 8601, with the offset from UTC
+                    " fin TEXT,"            // none while running, or when the program died
+                    " cle TEXT NOT NULL,"
+                    " note_basse INTEGER NOT NULL,"
+                    " note_haute INTEGER NOT NULL,"
+                    " valeur_notes TEXT NOT NULL,"
+                    " notes_par_mesure INTEGER NOT NULL,"
+                    " mesures_par_affichage INTEGER NOT NULL,"
+                    " lecture_decalee INTEGER NOT NULL,"
+                    " entree TEXT NOT NULL,"
+                    " justes INTEGER NOT NULL DEFAULT 0,"
+                    " fausses INTEGER NOT NULL DEFAULT 0,"
+                    " manquees INTEGER NOT NULL DEFAULT 0,"
+                    " extras INTEGER NOT NULL DEFAULT 0)",
+                    "CREATE TABLE reponses ("
+                    " id INTEGER PRIMARY KEY,"
+                    " exercice INTEGER NOT NULL REFERENCES exercices(id) ON DELETE CASCADE,"
+                    " affichage INTEGER NOT NULL,"
+                    " attendue INTEGER," // note number; none for an extra
+                    " issue INTEGER NOT NULL,"
+                    " genre INTEGER," // the answer; none for a missed note
+                    " valeur INTEGER,"
+                    " entree INTEGER,"
+                    " temps_ms INTEGER)",
+                    "CREATE INDEX reponses_exercice ON reponses(exercice)",
+            },
+            // Version 2.
+            {
+                    "ALTER TABLE exercices ADD COLUMN jour INTEGER NOT NULL DEFAULT 0",
+                    // The Julian day of the local date written at the start of `debut`.
+                    "UPDATE exercices"
+                    " SET jour = CAST(julianday(substr(debut, 1, 10)) + 0.5 AS INTEGER)",
+                    "ALTER TABLE exercices ADD COLUMN intervalle INTEGER",
+                    "ALTER TABLE exercices ADD COLUMN noms_affiches INTEGER",
+                    "ALTER TABLE exercices ADD COLUMN silences INTEGER",
+                    // 0 for "sol", 1 for "fa".
+                    "ALTER TABLE reponses ADD COLUMN cle INTEGER NOT NULL DEFAULT 0",
+                    "ALTER TABLE reponses ADD COLUMN jour INTEGER NOT NULL DEFAULT 0",
+                    "UPDATE reponses SET (cle, jour) = ("
+                    " SELECT CASE e.cle WHEN 'fa' THEN 1 ELSE 0 END, e.jour"
+                    " FROM exercices e WHERE e.id = reponses.exercice)",
+                    "CREATE INDEX exercices_jour ON exercices(cle, jour)",
+                    // Answers are read by clef, never by exercise: a sixth of the file saved.
+                    "DROP INDEX reponses_exercice",
+                    // The last answers of a note, newest first.
+                    "CREATE INDEX reponses_note ON reponses(cle, attendue)"
+                    " WHERE attendue IS NOT NULL",
+                    // The times of a day in order, for its median.
+                    "CREATE INDEX reponses_temps ON reponses(cle, jour, temps_ms)"
+                    " WHERE attendue IS NOT NULL AND temps_ms IS NOT NULL",
+            },
+    };
+    return etapes;
+}
+
+bool Executer(QSqlDatabase &base, const QString &texte, QString *erreur)
+{
+    QSqlQuery requete(base);
+    if (requete.exec(texte))
+        return true;
+    if (erreur)
+        *erreur = requete.lastError().text();
+    return false;
+}
+
+} // namespace
+
+namespace SchemaJournal {
+
+static_assert(IdentifiantApplication == 1347570772);
+
+int VersionDe(QSqlDatabase &base)
+{
+    QSqlQuery requete(base);
+    if (!requete.exec(QStringLiteral("PRAGMA user_version")) || !requete.next())
+        return -1;
+    return requete.value(0).toInt();
+}
+
+bool Migrer(QSqlDatabase &base, QString *erreur, int jusqua)
+{
+    const auto &etapes = Etapes();
+    int version = VersionDe(base);
+    if (version < 0) {
+        if (erreur)
+            *erreur = base.lastError().text();
+        return false;
+    }
+    for (; version < jusqua && version < int(etapes.size()); ++version) {
+        if (!base.transaction()) {
+            if (erreur)
+                *erreur = base.lastError().text();
+            return false;
+        }
+        bool reussi = true;
+        for (const char *instruction : etapes[std::size_t(version)]) {
+            reussi = Executer(base, QString::fromLatin1(instruction), erreur);
+            if (!reussi)
+                break;
+        }
+        reussi = reussi
+                 && Executer(
+                         base, QStringLiteral("PRAGMA user_version = %1").arg(version + 1), erreur);
+        if (!reussi || !base.commit()) {
+            if (reussi && erreur)
+                *erreur = base.lastError().text();
+            base.rollback();
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace SchemaJournal

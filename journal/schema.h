@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+class QSqlDatabase;
+
+// The journal's tables, versioned by `PRAGMA user_version` and marked as the program's own by
+// `PRAGMA application_id`.
+//   1: one row per exercise (start, end, clef, range, note value, bars, offset reading, input,
+//      counts) and one per expected note or answer.
+//   2: the exercise's day, interval, names and rests; clef and day copied into every answer row
+//      and indexed by clef, so that the progress window reads a year in a few queries.
+namespace SchemaJournal {
+
+constexpr int Version = 2;
+constexpr qint32 IdentifiantApplication = 0x50524c54; // "PRLT"
+
+// Brings a database of the program (or an empty one) from its version to `jusqua`, one version
+// per transaction. False, with `erreur` filled, when a step failed; the steps done stay done.
+bool Migrer(QSqlDatabase &base, QString *erreur = nullptr, int jusqua = Version);
+
+// `PRAGMA user_version` of the database, -1 when it cannot be read.
+int VersionDe(QSqlDatabase &base);
+
+} // namespace SchemaJournal

@@ -1,0 +1,272 @@
+#include "journal/journal.h"
+#include "journal/outils.h"
+#include "journal/porteeprogres.h"
+#include "journal/progresfrm.h"
+#include "settings/presentateur.h"
+
+#include <QCategoryAxis>
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineSeries>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+class EnregistreurMessages : public PresentateurMessages
+{
+public:
+    void Afficher(QWidget *, const QString &message) override { messages << message; }
+    QStringList messages;
+};
+
+// The treble clef from Do4 to La5.
+Parametres ParametresSol()
+{
+    Parametres p;
+    p.MonTypeDeCle = TypeDeCle::sol;
+    p.NoteBasse = 28;
+    p.NoteHaute = 40;
+    return p;
+}
+
+// Answers to one note, the oldest first: 'j' right, 'f' wrong, 'm' missed.
+void Repondre(Journal &journal, int note, const char *issues, int &affichage)
+{
+    for (const char *c = issues; *c; ++c) {
+        ++affichage;
+        const IssueReponse issue = *c == 'j'   ? IssueReponse::juste
+                                   : *c == 'f' ? IssueReponse::fausse
+                                               : IssueReponse::manquee;
+        const LigneJournal l = issue == IssueReponse::manquee
+                                       ? Ligne(affichage, note, issue)
+                                       : Ligne(affichage, note, issue, Nom(note % 7), 900);
+        journal.EnregistrerAffichage(std::span(&l, 1));
+    }
+}
+
+QDateTime Jour(int j)
+{
+    return QDateTime(QDate(2024, 5, 13).addDays(j), QTime(18, 0), Qt::OffsetFromUTC, 7200);
+}
+
+} // namespace
+
+// The progress window over a journal whose every share is known.
+class TstProgres : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void couleursDesNotes();
+    void notesLesPlusFaibles();
+    void courbesParJour();
+    void autreCle();
+    void effacerApresConfirmation();
+    void exporter();
+
+private:
+    QImage Rendu(TProgres &fenetre);
+    // "#rrggbb" at the centre of a note's head.
+    QString CouleurDeNote(TProgres &fenetre, const QImage &rendu, int note);
+
+    std::unique_ptr<QTemporaryDir> m_dossier;
+    std::unique_ptr<Journal> m_journal;
+};
+
+void TstProgres::init()
+{
+    m_dossier = std::make_unique<QTemporaryDir>();
+    m_journal = std::make_unique<Journal>(m_dossier->filePath(QStringLiteral("journal.sqlite")));
+    const QString trente(30, QLatin1Char('j'));
+    int affichage = 0;
+    // Monday: Mi4 always right, Sol4 right one time in two.
+    m_journal->CommencerExercice(ParametresSol(), EntreeReponse::clavier, Jour(0));
+    Repondre(*m_journal, 30, trente.toLatin1(), affichage);
+    Repondre(*m_journal, 32, QByteArray("jf").repeated(15), affichage);
+    m_journal->TerminerExercice({45, 15, 0, 0}, Jour(0).addSecs(600));
+    // Wednesday: Si4 always wrong or missed; Ré5 wrong ten times, then right thirty times;
+    // Fa5 right twice out of three.
+    affichage = 0;
+    m_journal->CommencerExercice(ParametresSol(), EntreeReponse::clavier, Jour(2));
+    Repondre(*m_journal, 34, "ffffmmffff", affichage);
+    Repondre(*m_journal, 36, QByteArray(10, 'f') + QByteArray(30, 'j'), affichage);
+    Repondre(*m_journal, 38, "jfj", affichage);
+    m_journal->TerminerExercice({32, 19, 2, 0}, Jour(2).addSecs(600));
+}
+
+void TstProgres::cleanup()
+{
+    m_journal.reset();
+    m_dossier.reset();
+}
+
+QImage TstProgres::Rendu(TProgres &fenetre)
+{
+    fenetre.resize(1000, 700);
+    fenetre.show();
+    return fenetre.grab().toImage();
+}
+
+QString TstProgres::CouleurDeNote(TProgres &fenetre, const QImage &rendu, int note)
+{
+    const QPoint centre = fenetre.Portee().CentreDeNote(NumeroNote(note));
+    if (centre.x() < 0)
+        return {};
+    return rendu.pixelColor(fenetre.Portee().mapTo(&fenetre, centre)).name();
+}
+
+void TstProgres::couleursDesNotes()
+{
+    TProgres fenetre(*m_journal, ParametresSol());
+    const QImage rendu = Rendu(fenetre);
+    QCOMPARE(fenetre.Cle(), TypeDeCle::sol);
+
+    // Each head in the colour of its share over its last thirty answers.
+    const std::pair<int, QColor> attendues[] = {
+            {30, CouleurDeReussite(1)},       // Mi4
+            {32, CouleurDeReussite(0.5)},     // Sol4
+            {34, CouleurDeReussite(0)},       // Si4
+            {36, CouleurDeReussite(1)},       // Ré5: its ten old errors are past
+            {38, CouleurDeReussite(2.0 / 3)}, // Fa5
+            {28, CouleurJamaisDemandee()},    // Do4, two ledger lines below
+            {33, CouleurJamaisDemandee()},    // La4
+            {40, CouleurJamaisDemandee()},    // La5, one ledger line above
+    };
+    for (const auto &[note, couleur] : attendues)
+        QCOMPARE(CouleurDeNote(fenetre, rendu, note), couleur.name());
+    // The range of the parameters, whole, and nothing beyond it.
+    QCOMPARE(fenetre.Portee().CentreDeNote(27), QPoint(-1, -1));
+    QCOMPARE(fenetre.Portee().CentreDeNote(41), QPoint(-1, -1));
+    // From red to green, the colours do differ.
+    QVERIFY(CouleurDeReussite(0).red() > 150 && CouleurDeReussite(0).green() < 60);
+    QVERIFY(CouleurDeReussite(1).green() > 150 && CouleurDeReussite(1).red() < 60);
+
+    // Higher notes stand higher, left to right.
+    const QPoint mi = fenetre.Portee().CentreDeNote(30);
+    const QPoint fa = fenetre.Portee().CentreDeNote(38);
+    QVERIFY(fa.x() > mi.x());
+    QCOMPARE(mi.y() - fa.y(), 4 * 12); // eight steps of half a line spacing at 150 %
+
+    const auto *bilan = fenetre.findChild<QLabel *>(QStringLiteral("LabelBilan"));
+    QCOMPARE(bilan->text(), QStringLiteral("113 réponses en 2 jours, 68\u202f% de justes"));
+}
+
+void TstProgres::notesLesPlusFaibles()
+{
+    TProgres fenetre(*m_journal, ParametresSol());
+    const auto *table = fenetre.findChild<QTableWidget *>(QStringLiteral("TableFaibles"));
+    QStringList lignes;
+    for (int l = 0; l < table->rowCount(); ++l) {
+        QStringList cellules;
+        for (int c = 0; c < table->columnCount(); ++c)
+            cellules << table->item(l, c)->text();
+        lignes << cellules.join(QLatin1Char(' '));
+    }
+    // The notes never asked are not in it: nothing is known of them.
+    QCOMPARE(lignes,
+             QStringList({QStringLiteral("Si4 0 8 2 0\u202f%"),
+                          QStringLiteral("Sol4 15 15 0 50\u202f%"),
+                          QStringLiteral("Fa5 2 1 0 67\u202f%"),
+                          QStringLiteral("Mi4 30 0 0 100\u202f%"),
+                          QStringLiteral("Ré5 30 0 0 100\u202f%")}));
+}
+
+void TstProgres::courbesParJour()
+{
+    TProgres fenetre(*m_journal, ParametresSol());
+    QChart *graphique = fenetre.findChild<QChartView *>(QStringLiteral("VueCourbes"))->chart();
+    const auto series = graphique->series();
+    QCOMPARE(series.size(), 2);
+    const auto *justesse = qobject_cast<QLineSeries *>(series[0]);
+    const auto *temps = qobject_cast<QLineSeries *>(series[1]);
+    // Monday and Wednesday side by side: Tuesday, without practice, takes no room.
+    QCOMPARE(justesse->points(),
+             QList<QPointF>({QPointF(0, 100.0 * 45 / 60), QPointF(1, 100.0 * 32 / 53)}));
+    QCOMPARE(temps->points(), QList<QPointF>({QPointF(0, 0.9), QPointF(1, 0.9)}));
+    const auto axes = graphique->axes(Qt::Horizontal);
+    QCOMPARE(axes.size(), 1);
+    QCOMPARE(qobject_cast<QCategoryAxis *>(axes[0])->categoriesLabels(),
+             QStringList({QStringLiteral("13/05/24"), QStringLiteral("15/05/24")}));
+}
+
+void TstProgres::autreCle()
+{
+    TProgres fenetre(*m_journal, ParametresSol());
+    fenetre.ChoisirCle(TypeDeCle::fa);
+    const QImage rendu = Rendu(fenetre);
+    // Nothing practised in the bass clef: its staff and a ledger line either side, all grey.
+    QCOMPARE(fenetre.Portee().CentreDeNote(29), QPoint(-1, -1));
+    for (int note = 30; note <= 42; ++note)
+        QCOMPARE(CouleurDeNote(fenetre, rendu, note), CouleurJamaisDemandee().name());
+    QCOMPARE(fenetre.findChild<QTableWidget *>(QStringLiteral("TableFaibles"))->rowCount(), 0);
+    QCOMPARE(fenetre.findChild<QLabel *>(QStringLiteral("LabelBilan"))->text(),
+             QStringLiteral("Aucun exercice dans cette clé pour l'instant."));
+
+    fenetre.ChoisirCle(TypeDeCle::sol);
+    QCOMPARE(CouleurDeNote(fenetre, Rendu(fenetre), 34), CouleurDeReussite(0).name());
+}
+
+void TstProgres::effacerApresConfirmation()
+{
+    TProgres fenetre(*m_journal, ParametresSol());
+    QStringList questions;
+    bool reponse = false;
+    fenetre.confirmer = [&](QWidget *, const QString &question, const QString &oui) {
+        questions << question + QStringLiteral(" / ") + oui;
+        return reponse;
+    };
+    auto *effacer = fenetre.findChild<QPushButton *>(QStringLiteral("BtEffacer"));
+
+    effacer->click();
+    QCOMPARE(questions,
+             QStringList(QStringLiteral("Effacer tout l'historique des exercices\u00a0? Les "
+                                        "réponses enregistrées seront perdues. / Effacer")));
+    m_journal->Attendre();
+    QCOMPARE(CouleurDeNote(fenetre, Rendu(fenetre), 34), CouleurDeReussite(0).name()); // kept
+
+    reponse = true;
+    effacer->click();
+    m_journal->Attendre();
+    // The window reads again once the writer has cleared.
+    QTRY_COMPARE(fenetre.findChild<QTableWidget *>(QStringLiteral("TableFaibles"))->rowCount(), 0);
+    QCOMPARE(CouleurDeNote(fenetre, Rendu(fenetre), 34), CouleurJamaisDemandee().name());
+    BaseDeTest base(m_journal->Chemin());
+    QCOMPARE(base.Valeur(QStringLiteral("SELECT count(*) FROM reponses")).toInt(), 0);
+    QCOMPARE(base.Valeur(QStringLiteral("SELECT count(*) FROM exercices")).toInt(), 0);
+}
+
+void TstProgres::exporter()
+{
+    TProgres fenetre(*m_journal, ParametresSol());
+    EnregistreurMessages messages;
+    fenetre.messages = &messages;
+
+    const QString fichier = m_dossier->filePath(QStringLiteral("export.csv"));
+    QVERIFY(fenetre.Exporter(fichier));
+    QFile csv(fichier);
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lignes = csv.readAll().split('\n');
+    QCOMPARE(lignes.size(), 1 + 113 + 1); // the header, one row per answer, the last break
+    QCOMPARE(lignes[0],
+             QByteArray("exercice,debut,cle,affichage,note_attendue,reponse,entree,"
+                        "issue,temps_ms"));
+    QCOMPARE(lignes[1], QByteArray("1,2024-05-13T18:00:00+02:00,sol,1,Mi4,Mi,clavier,juste,900"));
+    QVERIFY(messages.messages.isEmpty());
+
+    const QString impossible = m_dossier->filePath(QStringLiteral("absent/export.csv"));
+    QVERIFY(!fenetre.Exporter(impossible));
+    QCOMPARE(messages.messages,
+             QStringList(QStringLiteral("L'exportation vers «\u00a0%1\u00a0» a échoué.")
+                                 .arg(impossible)));
+    QVERIFY(!QFile::exists(impossible));
+}
+
+QTEST_MAIN(TstProgres)
+#include "tst_progres.moc"
