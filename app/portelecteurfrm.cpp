@@ -3,6 +3,7 @@
 
 #include "about/aproposfrm.h"
 #include "settings/dossiers.h"
+#include "settings/preferences.h"
 #include "settings/presentateur.h"
 #include "settings/stockage.h"
 
@@ -52,6 +53,11 @@ TPortelecteurForm::TPortelecteurForm(QWidget *parent)
     connect(ui->BtQuitter, &QPushButton::clicked, this, &TPortelecteurForm::BtQuitterClick);
     connect(ui->MenuQuitter, &QAction::triggered, this, &TPortelecteurForm::MenuQuitterClick);
     connect(ui->MenuParams, &QAction::triggered, this, &TPortelecteurForm::MenuParamsClick);
+    connect(ui->MenuPreferences,
+            &QAction::triggered,
+            this,
+            &TPortelecteurForm::MenuPreferencesClick);
+    connect(&m_metronome, &MetronomeIntegre::panne, this, &TPortelecteurForm::SignalerErreurSon);
     connect(ui->MenuApropos, &QAction::triggered, this, &TPortelecteurForm::MenuAproposClick);
 
     // Return presses the button that has the focus; outside a dialog Qt leaves that to each
@@ -100,6 +106,7 @@ void TPortelecteurForm::FormActivate()
 {
     m_timer1.stop();
     RetrieveFromRegistry(m_parametres);
+    ChargerExtras(m_extras);
 
     const QScreen *ecran = QGuiApplication::primaryScreen();
     const Disposition d = DispositionALActivation(ecran ? ecran->size() : QSize(695, 376));
@@ -129,27 +136,111 @@ void TPortelecteurForm::btLancerClick()
     if (!EnCours()) {
         ui->BtQuitter->hide();
         ui->MenuParams->setEnabled(false);
+        ui->MenuPreferences->setEnabled(false);
         ui->MenuApropos->setEnabled(false);
         ui->btLancer->setText(Stopper);
         m_exercice.Demarrer();
         AfficherSurface();
-        m_timer1.start(m_exercice.PeriodeMinuterie());
+        DemarrerMinuterie();
     } else {
         m_timer1.stop();
+        ArreterMetronomeIntegre();
         ui->btLancer->setText(Lancer);
         ui->BtQuitter->show();
         ui->MenuParams->setEnabled(true);
+        ui->MenuPreferences->setEnabled(true);
         ui->MenuApropos->setEnabled(true);
     }
 }
 
 void TPortelecteurForm::Timer1Timer()
 {
-    const Top top = m_exercice.DessinerLaPortee(*m_lecteur);
-    if (top.affichage)
+    // Following the stream, the timer may wake before the tick: the estimate of what is heard
+    // moves as the output tells its progress.
+    if (m_sourceDesTops == SourceDesTops::flux && !TopEchu())
+        return;
+    const Top top = m_exercice.DessinerLaPortee(LecteurDuTop());
+    if (top.affichage) {
         AfficherSurface();
+        emit affichageMontre(Horloge::now());
+    }
     if (!top.erreurSon.isEmpty())
         SignalerErreurSon(top.erreurSon);
+    if (m_sourceDesTops == SourceDesTops::flux) {
+        ++m_top;
+        ProgrammerTop();
+    }
+}
+
+void TPortelecteurForm::DemarrerMinuterie()
+{
+    m_sourceDesTops = SourceDesTops::minuterie;
+    if (m_parametres.UseMetronome && m_extras.Metronome == SortieMetronome::integre) {
+        const Cadence cadence{m_exercice.PeriodeMinuterie(),
+                              m_exercice.DefaultNbTopsMetronome,
+                              m_exercice.DefaultNbTopsAffichage};
+        QString message;
+        switch (m_metronome.Demarrer(
+                m_parametres.fPathToSoundFile, cadence, m_extras.AccentAffichage, &message)) {
+        case MetronomeIntegre::Demarrage::demarre:
+            m_sourceDesTops = SourceDesTops::flux;
+            break;
+        case MetronomeIntegre::Demarrage::sonIllisible:
+            m_sourceDesTops = SourceDesTops::muette;
+            break;
+        case MetronomeIntegre::Demarrage::sansSortie:
+            break;
+        }
+        if (!message.isEmpty())
+            SignalerErreurSon(message);
+    }
+    if (m_sourceDesTops == SourceDesTops::flux) {
+        // Each tick is set for the moment its place in the stream is heard.
+        m_top = 1;
+        m_timer1.setSingleShot(true);
+        ProgrammerTop();
+    } else {
+        m_timer1.start(m_exercice.PeriodeMinuterie());
+    }
+}
+
+std::chrono::microseconds TPortelecteurForm::AvantLeTop() const
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(m_metronome.InstantDuTop(m_top)
+                                                                 - Horloge::now());
+}
+
+bool TPortelecteurForm::TopEchu()
+{
+    if (AvantLeTop() < std::chrono::milliseconds(1))
+        return true;
+    ProgrammerTop();
+    return false;
+}
+
+void TPortelecteurForm::ProgrammerTop()
+{
+    // Qt's timers wake in whole milliseconds, rounded up: the whole milliseconds left, rounded
+    // down, wake within a millisecond of the tick. And at least every 50 ms, to read the
+    // estimate again.
+    const qint64 ms = AvantLeTop().count() / 1000;
+    m_timer1.start(int(std::clamp<qint64>(ms, 0, 50)));
+}
+
+void TPortelecteurForm::ArreterMetronomeIntegre()
+{
+    if (m_sourceDesTops == SourceDesTops::minuterie)
+        return;
+    m_metronome.Arreter();
+    m_sourceDesTops = SourceDesTops::minuterie;
+    m_timer1.setSingleShot(false);
+    m_timer1.setInterval(m_exercice.PeriodeMinuterie());
+}
+
+LecteurDeSon &TPortelecteurForm::LecteurDuTop()
+{
+    // With the integrated output the click is in the stream already.
+    return m_sourceDesTops == SourceDesTops::minuterie ? *m_lecteur : m_lecteurMuet;
 }
 
 void TPortelecteurForm::AfficherSurface()
@@ -182,6 +273,7 @@ void TPortelecteurForm::SignalerErreurSon(const QString &message)
 void TPortelecteurForm::MenuParamsClick()
 {
     m_timer1.stop();
+    ArreterMetronomeIntegre();
     m_exercice.Blanchir();
     AfficherSurface();
     ui->btLancer->setText(Lancer);
@@ -192,6 +284,12 @@ void TPortelecteurForm::MenuParamsClick()
         PresentateurParDefaut().Afficher(this, erreur);
     m_exercice.Initialiser();
     m_timer1.setInterval(m_exercice.PeriodeMinuterie());
+}
+
+void TPortelecteurForm::MenuPreferencesClick()
+{
+    TPreferences preferences(m_extras, this);
+    preferences.exec();
 }
 
 void TPortelecteurForm::MenuAproposClick()
@@ -235,4 +333,5 @@ void TPortelecteurForm::TroncCommunQuitter()
 {
     m_exercice.images.Liberer();
     m_lecteurExterne.Liberer();
+    ArreterMetronomeIntegre();
 }

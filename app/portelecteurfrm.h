@@ -2,8 +2,10 @@
 
 #include "engine/aleatoire.h"
 #include "engine/exercice.h"
+#include "settings/extras.h"
 #include "settings/parametres.h"
 #include "sound/lecteurson.h"
+#include "sound/metronomeintegre.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -40,6 +42,11 @@ public:
     ~TPortelecteurForm() override;
 
     Parametres &parametres() { return m_parametres; }
+    // The program's own settings, loaded at the first activation and set in "Préférences…".
+    Extras &extras() { return m_extras; }
+    // The integrated metronome: when its clicks are heard, for the inputs that must not take
+    // them for answers.
+    const MetronomeIntegre &metronome() const { return m_metronome; }
     Exercice &exercice() { return m_exercice; }
     QTimer &Timer1() { return m_timer1; }
 
@@ -52,12 +59,17 @@ public:
     void btLancerClick();
     void Timer1Timer();
     void MenuParamsClick();
+    void MenuPreferencesClick();
     void MenuAproposClick();
     void MenuQuitterClick();
     void BtQuitterClick();
     void TroncCommunQuitter();
 
     bool EnCours() const;
+
+signals:
+    // A display was drawn and handed to Image1.
+    void affichageMontre(Instant quand);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -68,6 +80,14 @@ private:
     void FormCreate();
     void AfficherSurface();
     void SignalerErreurSon(const QString &message);
+    // The metronome of a run: the external player, or the integrated output whose stream the
+    // ticks then follow, or nothing when its sound cannot be read.
+    void DemarrerMinuterie();
+    void ArreterMetronomeIntegre();
+    std::chrono::microseconds AvantLeTop() const;
+    bool TopEchu();
+    void ProgrammerTop();
+    LecteurDeSon &LecteurDuTop();
 
     std::unique_ptr<Ui::TPortelecteurForm> ui;
     Parametres m_parametres;
@@ -75,6 +95,12 @@ private:
     Exercice m_exercice{m_parametres, m_generateur};
     LecteurExterne m_lecteurExterne;
     LecteurDeSon *m_lecteur = &m_lecteurExterne;
+    Extras m_extras;
+    MetronomeIntegre m_metronome;
+    LecteurMuet m_lecteurMuet;
+    enum class SourceDesTops : quint8 { minuterie, flux, muette };
+    SourceDesTops m_sourceDesTops = SourceDesTops::minuterie;
+    qint64 m_top = 0; // the next tick, when they follow the stream
     QTimer m_timer1;
     QShortcut *m_ctrlT = nullptr;
     QDialog *m_options = nullptr;

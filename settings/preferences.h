@@ -1,0 +1,62 @@
+#pragma once
+
+#include "settings/extras.h"
+
+#include <QDialog>
+
+#include <memory>
+
+class PresentateurMessages;
+class QShowEvent;
+
+namespace Ui {
+class TPreferences;
+}
+
+// The rules of the "Préférences" dialog without its window: the values it shows, which of its
+// controls can be used, and what "Ok" does. The dialog only copies between them and its
+// controls.
+class ReglesPreferences
+{
+public:
+    explicit ReglesPreferences(Extras &extras);
+
+    // Each opening shows the settings in force.
+    void Ouvrir() { brouillon = m_extras; }
+    // The accent is played by the integrated output alone.
+    bool AccentDisponible() const { return brouillon.Metronome == SortieMetronome::integre; }
+    // "Ok": the values shown become the settings in force and are stored in the group [Extras].
+    // When they cannot be stored, they stay in force until the program ends, and the French
+    // message to show is returned; otherwise an empty text.
+    QString Confirmer();
+
+    Extras brouillon;
+
+private:
+    Extras &m_extras;
+};
+
+// "Préférences…": the program's own settings, beyond the training parameters, a group box per
+// subject. "Ok" stores them; "Annuler", Escape and the close box change nothing.
+class TPreferences : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TPreferences(Extras &extras, QWidget *parent = nullptr);
+    ~TPreferences() override;
+
+    void setPresentateur(PresentateurMessages *presentateur);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void Montrer();
+    void Relire();
+    void btOkClick();
+
+    std::unique_ptr<Ui::TPreferences> m_ui;
+    ReglesPreferences m_regles;
+    PresentateurMessages *m_presentateur = nullptr;
+};

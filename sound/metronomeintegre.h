@@ -1,0 +1,98 @@
+#pragma once
+
+#include "sound/calendrierclics.h"
+#include "sound/lecteurson.h"
+
+#include <QObject>
+#include <QString>
+#include <QThread>
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+class ProducteurClics;
+
+// Plays nothing: with the integrated output the click is already in the stream, and the run
+// control's ticks only draw.
+class LecteurMuet : public LecteurDeSon
+{
+public:
+    void MyPlaySound(const QString &) override {}
+};
+
+// What the stream's thread publishes and any thread reads, without a lock: one writer at a
+// time, readers retry while a write is under way.
+class EcouteAtomique
+{
+public:
+    struct Etat
+    {
+        bool actif = false;
+        Cadence cadence;
+        int taux = 48000;
+        qint64 dureeClic = 0; // frames
+        RepereEcoute repere;
+    };
+
+    void Ecrire(const Etat &etat);
+    Etat Lire() const;
+
+private:
+    static constexpr int NbMots = 8;
+    std::atomic<quint32> m_version{0};
+    std::array<std::atomic<qint64>, NbMots> m_mots{};
+};
+
+// The integrated metronome: one output stream (Qt Multimedia, PulseAudio on Linux) opened when
+// an exercise starts and kept until it stops, into which the click is mixed at the frames the
+// calendar gives. The stream is fed on a thread of its own, so a busy window never starves it.
+// Lives on the main thread; the queries marked so may be called from any thread.
+class MetronomeIntegre : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Demarrage {
+        demarre,     // the stream plays the clicks
+        sansSortie,  // no output device could be opened: use the external player
+        sonIllisible // the sound file cannot be read: the exercise goes on without clicks
+    };
+
+    explicit MetronomeIntegre(QObject *parent = nullptr);
+    ~MetronomeIntegre() override;
+
+    // Reads the click, opens the output and starts the stream: its time 0 is now. On failure
+    // `message` receives the French text for the user.
+    Demarrage Demarrer(const QString &fichierSon, Cadence cadence, bool accent, QString *message);
+    void Arreter();
+    bool Actif() const;
+
+    // Any thread. The steady-clock instant at which tick n (n ≥ 1) is heard, estimated from the
+    // output's progress and latency; before the first estimate, from the start. After a
+    // failure of the output, the last estimate goes on at the clock's pace.
+    Instant InstantDuTop(qint64 n) const;
+    // Any thread. The instant at which click k (k ≥ 0) starts to be heard.
+    Instant InstantDuClic(qint64 k) const;
+    // Any thread. Whether a click is heard at some moment between `debut` and `fin`; false when
+    // the metronome is not playing.
+    bool ClicEntendu(Instant debut, Instant fin) const;
+
+    // How many times in the run the output found nothing to play: each gap delays every later
+    // click, and the displays with them.
+    int Interruptions() const { return m_interruptions.load(std::memory_order_relaxed); }
+
+    // The texts for the user.
+    static QString MessageSansSortie();
+    static QString MessagePanne();
+
+signals:
+    // The output stopped during a run; emitted once per run, on the main thread.
+    void panne(const QString &message);
+
+private:
+    QThread m_fil;
+    std::unique_ptr<ProducteurClics> m_producteur; // lives on m_fil while it runs
+    EcouteAtomique m_ecoute;
+    std::atomic<int> m_interruptions{0};
+};

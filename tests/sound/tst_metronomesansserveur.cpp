@@ -1,0 +1,82 @@
+#include "app/portelecteurfrm.h"
+#include "commun/factices.h"
+#include "sound/metronomeintegre.h"
+
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// The integrated output chosen on a machine without a sound server. A process of its own: Qt
+// looks for the server once, at its first use in a process.
+class TestMetronomeSansServeur : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void aucuneSortie();
+    void leProgrammeExterneSonneEtUnMessageLeDit();
+
+private:
+    QTemporaryDir m_maison;
+};
+
+void TestMetronomeSansServeur::initTestCase()
+{
+    QVERIFY(m_maison.isValid());
+    qputenv("HOME", m_maison.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (m_maison.path() + QStringLiteral("/config")).toUtf8());
+    // A server address where nothing answers; libpulse starts no server of its own when an
+    // address is given.
+    qputenv("PULSE_SERVER", ("unix:" + m_maison.path() + "/personne").toUtf8());
+}
+
+void TestMetronomeSansServeur::aucuneSortie()
+{
+    MetronomeIntegre metronome;
+    QString message;
+    QCOMPARE(metronome.Demarrer(QStringLiteral(SON_METRONOME), {250, 1, 1}, false, &message),
+             MetronomeIntegre::Demarrage::sansSortie);
+    QCOMPARE(message, MetronomeIntegre::MessageSansSortie());
+    QVERIFY(!metronome.Actif());
+    QVERIFY(!metronome.ClicEntendu(Horloge::now() - std::chrono::hours(1), Horloge::now()));
+}
+
+void TestMetronomeSansServeur::leProgrammeExterneSonneEtUnMessageLeDit()
+{
+    TPortelecteurForm f;
+    LecteurFactice lecteur;
+    f.setLecteur(&lecteur);
+    f.show();
+    Parametres &p = f.parametres();
+    p.Intervalle = 250;
+    p.DureeMetronome = 250;
+    p.UseMetronome = true;
+    p.fPathToSoundFile = QStringLiteral(SON_METRONOME);
+    f.exercice().Initialiser();
+    f.extras().Metronome = SortieMetronome::integre;
+    int affichages = 0;
+    connect(&f, &TPortelecteurForm::affichageMontre, this, [&] { ++affichages; });
+
+    f.btLancerClick();
+    QVERIFY(!f.Timer1().isSingleShot());
+    QCOMPARE(f.Timer1().interval(), 250);
+    QTRY_VERIFY_WITH_TIMEOUT(affichages >= 4, 5000);
+    // Every tick of the run control starts the external player, as with "programme externe".
+    QVERIFY(lecteur.joues.size() >= 4);
+    QCOMPARE(lecteur.joues.first(), QStringLiteral(SON_METRONOME));
+    QList<QMessageBox *> boites;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *b = qobject_cast<QMessageBox *>(w); b && b->isVisible())
+            boites << b;
+    }
+    QCOMPARE(boites.size(), 1);
+    QCOMPARE(boites.first()->text(), MetronomeIntegre::MessageSansSortie());
+    QVERIFY(!boites.first()->isModal());
+    f.btLancerClick();
+    QVERIFY(!f.Timer1().isActive());
+    boites.first()->close();
+}
+
+QTEST_MAIN(TestMetronomeSansServeur)
+#include "tst_metronomesansserveur.moc"
