@@ -3,6 +3,7 @@ pkg_check_modules(SAMPLERATE REQUIRED IMPORTED_TARGET GLOBAL samplerate)
 target_sources(portelecteur_core PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/voixanalyse.h ${CMAKE_CURRENT_LIST_DIR}/voixanalyse.cpp
     ${CMAKE_CURRENT_LIST_DIR}/voixgabarits.h ${CMAKE_CURRENT_LIST_DIR}/voixgabarits.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/voixreconnaisseur.h ${CMAKE_CURRENT_LIST_DIR}/voixreconnaisseur.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/voixreconnaisseur.h ${CMAKE_CURRENT_LIST_DIR}/voixreconnaisseur.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/voixentree.h ${CMAKE_CURRENT_LIST_DIR}/voixentree.cpp)
 target_link_libraries(portelecteur_core PUBLIC
     PkgConfig::AUBIO PkgConfig::SNDFILE PkgConfig::SAMPLERATE)

@@ -17,7 +17,7 @@ struct ReglagesVoix
     float seuilFin = 6;   // and ends when this quiet for `tramesFin` frames
     float sousCrete = 35; // or when this far under the loudest frame since it started
     int tramesDebut = 2;
-    int tramesFin = 8;
+    int tramesFin = 5;
     int tramesAvant = 15; // heard before the start: "f" and "s" lie above the band
 
     // Matching, frame by frame.
@@ -27,7 +27,7 @@ struct ReglagesVoix
     float penaliteMot = 3;       // one more word
     float penaliteSilence = 1;   // one more pause
     float faisceau = 30;         // hypotheses further than this from the best are dropped
-    float faisceauAccord = 12;   // those nearer must all agree before a word is settled
+    float faisceauAccord = 6;    // those nearer must all agree before a word is settled
     int tramesMinMot = 6;        // shorter: a click or a crackle, no word
     int tramesMaxMot = 200;      // longer: no name is said that slowly
     int rayon = 3;               // frames either side of a word's ends when names compete
