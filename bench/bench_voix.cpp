@@ -36,6 +36,7 @@ std::map<std::string, Reglage> Reglages(ReglagesVoix &r)
             {"penaliteSaut", {&r.penaliteSaut}},
             {"penaliteMot", {&r.penaliteMot}},
             {"penaliteSilence", {&r.penaliteSilence}},
+            {"poidsForte", {&r.poidsForte}},
             {"faisceau", {&r.faisceau}},
             {"faisceauAccord", {&r.faisceauAccord}},
             {"tramesMinMot", {nullptr, &r.tramesMinMot}},

@@ -44,6 +44,7 @@ struct ReconnaisseurVoix::Trame
     CepstreVoix cepstre{};
     TraitsVoix traits{};
     float energie = 0;
+    float emergence = 0; // dB above the floor
     Instant debut{};
 };
 
@@ -166,6 +167,7 @@ void ReconnaisseurVoix::TraiterFenetre()
     }
     t.rang = rang;
     t.debut = debut;
+    t.emergence = t.energie - m_plancher;
     // The deltas need two frames on either side: the warping runs two frames behind.
     if (rang - 2 >= m_premierRang)
         CalculerTraits(rang - 2);
@@ -184,12 +186,16 @@ void ReconnaisseurVoix::TraiterFenetre()
     const bool calme = energie < std::max(m_plancher + m_reglages.seuilFin,
                                           m_creteRegion - m_reglages.sousCrete);
     m_calmes = calme ? m_calmes + 1 : 0;
-    while (m_rangDp <= rang - 2) {
+    while (m_actif && m_rangDp <= rang - 2) {
         Avancer(m_rangDp++);
         Accorder();
     }
-    if (m_calmes >= m_reglages.tramesFin)
+    // Quiet for a while and heard as a pause by the best hypothesis: the words are over. A
+    // weak "f" inside a word is quiet too, but no pause.
+    if ((m_calmes >= m_reglages.tramesFin && m_actif && m_scoreSilence <= m_reglages.penaliteMot)
+        || m_calmes >= 4 * m_reglages.tramesFin) {
         Clore();
+    }
 }
 
 void ReconnaisseurVoix::SuivrePlancher(float energie)
@@ -301,6 +307,11 @@ void ReconnaisseurVoix::Avancer(qint64 rang)
                 b = d[j - 2] + saut;
                 debut = deb[j - 2];
             }
+            // Two frames skipped: a name said twice as fast as its take.
+            if (j >= 3 && d[j - 3] + 2 * saut < b) {
+                b = d[j - 3] + 2 * saut;
+                debut = deb[j - 3];
+            }
             if (j == 0 && finTout + m_reglages.penaliteMot < b) {
                 b = finTout + m_reglages.penaliteMot;
                 debut = rang;
@@ -325,7 +336,12 @@ void ReconnaisseurVoix::Avancer(qint64 rang)
         b = finMot + m_reglages.penaliteSilence;
         m_debutSilence = rang;
     }
-    m_scoreSilence = b >= Inatteignable ? Infini : b + Distance(x, m_traitsSilence);
+    // The silence knows the room's spectrum but not its level: a loud frame is no pause,
+    // however unlike every take it sounds.
+    const float forte = std::max(0.f, TrameDe(rang).emergence - m_reglages.seuilDebut);
+    m_scoreSilence = b >= Inatteignable
+                             ? Infini
+                             : b + Distance(x, m_traitsSilence) + m_reglages.poidsForte * forte;
     meilleur = std::min(meilleur, m_scoreSilence);
 
     Fin &fm = m_finsMot[rang % Memoire];
@@ -437,14 +453,17 @@ void ReconnaisseurVoix::Emettre(Noeud jusque)
     m_chaine.clear();
     for (Noeud n = jusque; n.trame > m_frontiere && m_chaine.size() < Memoire; n = Precedent(n))
         m_chaine.push_back(n);
-    const qint64 ancienne = m_frontiere;
     m_frontiere = jusque.trame;
     for (auto it = m_chaine.rbegin(); it != m_chaine.rend(); ++it) {
         if (it->silence)
             continue;
         const Fin &f = m_finsMot[it->trame % Memoire];
-        if (f.trame == it->trame && f.gabarit >= 0 && f.debut > ancienne)
+        // A hypothesis that was not among the near ones may still win: its word is heard
+        // unless it overlaps one already answered.
+        if (f.trame == it->trame && f.gabarit >= 0 && f.debut > m_finEmise) {
+            m_finEmise = f.trame;
             Decider(f.gabarit, f.debut, f.trame);
+        }
     }
 }
 
@@ -476,6 +495,10 @@ float ReconnaisseurVoix::Rescorer(const GabaritVoix &g, qint64 debut, qint64 fin
                 b = d[j - 2] + m_reglages.penaliteSaut;
                 depart = deb[j - 2];
             }
+            if (j >= 3 && d[j - 3] + 2 * m_reglages.penaliteSaut < b) {
+                b = d[j - 3] + 2 * m_reglages.penaliteSaut;
+                depart = deb[j - 3];
+            }
             if (j == 0 && t <= debut + rayon && b > 0) {
                 b = 0;
                 depart = t;
@@ -497,7 +520,16 @@ float ReconnaisseurVoix::Rescorer(const GabaritVoix &g, qint64 debut, qint64 fin
 void ReconnaisseurVoix::Decider(int gabarit, qint64 debut, qint64 fin)
 {
     const qint64 longueur = fin - debut + 1;
-    if (longueur < m_reglages.tramesMinMot || !Valide(debut) || !Valide(fin))
+    if (!Valide(debut) || !Valide(fin))
+        return;
+    // A click heard, a crackle, a door: loud too briefly to be a name, however many of them.
+    int suite = 0;
+    int plusLongue = 0;
+    for (qint64 t = debut; t <= fin; ++t) {
+        suite = TrameDe(t).emergence > m_reglages.seuilDebut ? suite + 1 : 0;
+        plusLongue = std::max(plusLongue, suite);
+    }
+    if (plusLongue < m_reglages.tramesMinMot)
         return;
     DecisionVoix decision;
     decision.nom = m_gabarits.gabarits[size_t(gabarit)].nom;

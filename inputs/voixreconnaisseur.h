@@ -26,9 +26,10 @@ struct ReglagesVoix
     float penaliteSaut = 0.3f;   // one frame of a take skipped
     float penaliteMot = 3;       // one more word
     float penaliteSilence = 1;   // one more pause
+    float poidsForte = 0.3f;     // per dB that a pause stands above the start of a word
     float faisceau = 30;         // hypotheses further than this from the best are dropped
     float faisceauAccord = 6;    // those nearer must all agree before a word is settled
-    int tramesMinMot = 6;        // shorter: a click or a crackle, no word
+    int tramesMinMot = 8;        // fewer loud frames: a click or a crackle, no word
     int tramesMaxMot = 200;      // longer: no name is said that slowly
     int rayon = 3;               // frames either side of a word's ends when names compete
 
@@ -167,6 +168,7 @@ private:
     float m_finTout = 0;     // best end, silence included
     qint64 m_rangDp = 0;     // next frame for the warping
     qint64 m_frontiere = -1; // every hypothesis agrees up to this frame
+    qint64 m_finEmise = -1;  // the last frame of the last word answered
     std::unique_ptr<Fin[]> m_finsMot;
     std::unique_ptr<Fin[]> m_finsTout;
     std::vector<Noeud> m_chaine;

@@ -121,8 +121,8 @@ struct Noms
     std::array<std::vector<float>, Voix::NbNoms> mots;
 };
 
-// With `parSeconde` names a second, each name fits its beat but 20 ms: the names run together
-// as when a learner reads fast.
+// With `parSeconde` names a second, each name fits its beat but 20 ms, said faster as a
+// learner who reads fast would (and, past the fastest speech, sped up): the names run together.
 inline bool DireLesNoms(const QString &voix,
                         int vitesse,
                         int hauteur,
@@ -134,6 +134,13 @@ inline bool DireLesNoms(const QString &voix,
         std::vector<float> &mot = noms.mots[size_t(nom)];
         if (!Dire(TexteDuNom(nom), voix, vitesse, hauteur, mot, erreur))
             return false;
+        const qint64 temps
+                = qint64(Voix::Frequence / std::max(parSeconde, 0.1)) - Voix::Frequence / 50;
+        for (int v = vitesse + 20; parSeconde > 0 && qint64(mot.size()) > temps && v <= 400;
+             v += 20) {
+            if (!Dire(TexteDuNom(nom), voix, v, hauteur, mot, erreur))
+                return false;
+        }
         if (parSeconde > 0
             && !Accelerer(
                     mot, qint64(Voix::Frequence / parSeconde) - Voix::Frequence / 50, erreur)) {
