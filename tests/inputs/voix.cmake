@@ -2,3 +2,5 @@ portelecteur_add_test(tst_voix ${CMAKE_CURRENT_LIST_DIR}/tst_voix.cpp
     ${CMAKE_CURRENT_LIST_DIR}/voixsynthese.h)
 target_compile_definitions(tst_voix PRIVATE
     PORTELECTEUR_SOURCES="${CMAKE_SOURCE_DIR}")
+portelecteur_add_test(tst_enrolement ${CMAKE_CURRENT_LIST_DIR}/tst_enrolement.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/voixsynthese.h)
