@@ -129,7 +129,7 @@ bool Mesurer(Tableau &tableau, QString *erreur)
             *erreur = v + QStringLiteral(": ") + erreurs.join(QStringLiteral("; "));
             return false;
         }
-        for (int r = qEnvironmentVariableIntValue("VOIX_RYTHME"); r < 4; ++r) {
+        for (int r = 0; r < 4; ++r) {
             const auto &essais = Rythmes[r] >= 4 ? EssaisRapides : Essais;
             for (const Reglage3 &essai : essais) {
                 Synthese::Noms noms;

@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -338,20 +337,6 @@ inline Bilan Ecouter(ReconnaisseurVoix &reconnaisseur, const Enregistrement &e, 
     reconnaisseur.FixerPorte(nullptr);
 
     Bilan bilan;
-    if (qEnvironmentVariableIsSet("VOIX_DETAIL")) {
-        for (const MotPlace &m : e.mots)
-            std::fprintf(stderr, "  mot %d  %lld-%lld\n", m.nom, m.debut / 160, m.fin / 160);
-        for (const DecisionVoix &d : decisions)
-            std::fprintf(stderr,
-                         "    dec %d sur=%d %lld-%lld @%lld d=%.2f e=%.2f\n",
-                         d.nom,
-                         d.sur,
-                         echantillonDe(d.debut) / 160,
-                         echantillonDe(d.fin) / 160,
-                         echantillonDe(d.decision) / 160,
-                         d.distance,
-                         d.ecart);
-    }
     std::vector<int> parMot(e.mots.size(), 0);
     for (const DecisionVoix &d : decisions) {
         const qint64 a = echantillonDe(d.debut);
