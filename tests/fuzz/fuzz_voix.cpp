@@ -57,8 +57,9 @@ const GabaritsVoix &Gabarits()
 
 QString CheminDeTravail()
 {
-    static const QString chemin = QDir::tempPath() + QStringLiteral("/fuzz_voix-%1.wav")
-                                                             .arg(QCoreApplication::applicationPid());
+    static const QString chemin
+            = QDir::tempPath()
+              + QStringLiteral("/fuzz_voix-%1.wav").arg(QCoreApplication::applicationPid());
     return chemin;
 }
 
@@ -104,20 +105,18 @@ void Ecouter(ReconnaisseurVoix &reconnaisseur, FuzzedDataProvider &donnees)
                 break;
             }
         }
-        const auto instant = origine
-                             + std::chrono::nanoseconds(position * 1'000'000'000
-                                                        / Voix::Frequence);
+        const auto instant
+                = origine + std::chrono::nanoseconds(position * 1'000'000'000 / Voix::Frequence);
         reconnaisseur.Ecrire(bloc.data(), int(bloc.size()), instant);
         position += qint64(bloc.size());
     }
     reconnaisseur.Terminer();
 
-    const Instant finDuFlux = origine
-                              + std::chrono::nanoseconds(position * 1'000'000'000
-                                                         / Voix::Frequence);
+    const Instant finDuFlux
+            = origine + std::chrono::nanoseconds(position * 1'000'000'000 / Voix::Frequence);
     // A word's last frame starts one window before its end.
-    const auto fenetre = std::chrono::nanoseconds(qint64(Voix::Fenetre) * 1'000'000'000
-                                                  / Voix::Frequence);
+    const auto fenetre
+            = std::chrono::nanoseconds(qint64(Voix::Fenetre) * 1'000'000'000 / Voix::Frequence);
     Instant dernierePrecedente = Instant::min();
     for (const DecisionVoix &d : decisions) {
         EXIGER(d.nom >= 0 && d.nom < Voix::NbNoms);
@@ -160,7 +159,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         EXIGER(!echantillons.empty());
         AnalyseVoix analyse;
         gabarits.gabarits.pop_back();
-        if (AjouterPrise(gabarits, analyse, 6, 1, echantillons.data(), int(echantillons.size()),
+        if (AjouterPrise(gabarits,
+                         analyse,
+                         6,
+                         1,
+                         echantillons.data(),
+                         int(echantillons.size()),
                          &erreur)) {
             PreparerGabarits(gabarits, analyse);
         } else {
