@@ -2,7 +2,9 @@
 
 #include "ui_enrolement.h"
 
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QPushButton>
 #include <QHeaderView>
 #include <QSoundEffect>
 #include <QUrl>
@@ -27,6 +29,8 @@ FenetreEnrolement::FenetreEnrolement(QWidget *parent, const QString &dossier)
         for (int prise = 0; prise < Voix::PrisesParNom; ++prise)
             m_ui->tablePrises->setItem(nom, prise, new QTableWidgetItem);
     }
+    // The program's own word, whether or not Qt's translations are installed.
+    m_ui->boiteBoutons->button(QDialogButtonBox::Close)->setText(QStringLiteral("Fermer"));
     QFont grande = m_ui->consigne->font();
     grande.setPointSizeF(grande.pointSizeF() * 1.5);
     m_ui->consigne->setFont(grande);

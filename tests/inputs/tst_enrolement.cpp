@@ -160,6 +160,7 @@ void TstEnrolement::fenetreEnregistreLaPriseDemandee()
     auto *enregistrer = fenetre.findChild<QPushButton *>(QStringLiteral("boutonEnregistrer"));
     QVERIFY(consigne && table && enregistrer);
     QCOMPARE(consigne->text(), QStringLiteral("Dites « do » (prise 1 sur 3)."));
+    QCOMPARE(fenetre.windowTitle(), QStringLiteral("Ma voix"));
 
     // Samples before the button is pressed are not a take.
     const std::vector<float> prise = PriseA48kHz(0);
