@@ -255,7 +255,7 @@ Tableau g_tableau;
 void AfficherLesCibles(const RapporteurDeCibles &rapport)
 {
     Afficher(g_tableau);
-    if (const auto *run = rapport.Resultat("BM_Ecoute/process_time/real_time")) {
+    if (const auto *run = rapport.Resultat("BM_Ecoute")) {
         const double part = 100 * run->GetAdjustedCPUTime() / 1000 / (run->counters.at("audio_s"));
         AfficherCible(Texte("%.2f %% d'un cœur pour entendre en continu", part),
                       "moins de 5 %",

@@ -4,8 +4,8 @@
 
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QPushButton>
 #include <QHeaderView>
+#include <QPushButton>
 #include <QSoundEffect>
 #include <QUrl>
 

@@ -98,6 +98,7 @@ bool EntreeVoix::Ouvrir(GabaritsVoix gabarits, QString *erreur)
     m_arret = false;
     ++m_generation;
     m_travailleur = std::thread([this, ecoute = m_ecoute.get()] { Ecouter(ecoute); });
+    m_ouverte = true;
     return true;
 }
 
@@ -105,6 +106,7 @@ void EntreeVoix::Fermer()
 {
     if (!m_travailleur.joinable())
         return;
+    m_ouverte = false;
     {
         std::lock_guard<std::mutex> verrou(m_anneau->verrou);
         m_arret = true;
@@ -117,7 +119,7 @@ void EntreeVoix::Fermer()
 
 void EntreeVoix::Alimenter(const float *echantillons, int nb, int frequence, Instant instant)
 {
-    if (!m_travailleur.joinable() || !echantillons || nb <= 0 || frequence < 4000
+    if (!m_ouverte.load(std::memory_order_acquire) || !echantillons || nb <= 0 || frequence < 4000
         || frequence > 384000) {
         return;
     }

@@ -60,6 +60,7 @@ private:
     std::unique_ptr<Ecoute> m_ecoute;
     std::thread m_travailleur;
     std::atomic<bool> m_arret = false;
+    std::atomic<bool> m_ouverte = false; // what the capture's thread may read
     std::atomic<int> m_perdus = 0;
     int m_generation = 0; // answers of an earlier opening are not delivered
 };
