@@ -35,8 +35,8 @@ struct ReglagesVoix
 
     // Deciding: the best name must beat the second by this share of its distance, and be
     // this near to the take.
-    float ecartMin = 0.08f;
-    float distanceMax = 5;
+    float ecartMin = 0.05f;
+    float distanceMax = 7;
 };
 
 // What was heard for one word.
