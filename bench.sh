@@ -42,6 +42,7 @@ lancer() {
 
 lancer build/bench/bench_affichage
 lancer build/bench/bench_son
+lancer build/bench/bench_verification
 lancer build/bench/bench_allocations
 lancer build/bench/bench_horloge
 lancer build/bench/bench_horloge --memoire --duree "$duree_memoire"

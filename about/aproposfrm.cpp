@@ -13,6 +13,8 @@ constexpr int MargeGauche = 115;
 constexpr int MargeRetrait = 50;
 constexpr int MargeVersion = 30;
 
+constexpr QPoint PositionApropos(422, 184);
+
 struct LigneApropos
 {
     QString texte;
@@ -89,5 +91,7 @@ void MontrerApropos(QWidget *parent)
     // Freed by exec() itself as it returns (FormClose's WA_DeleteOnClose), even when no event
     // loop runs afterwards; exec() also copes with the parent taking it down meanwhile.
     auto *Aproposfrm = new TAproposfrm(parent);
+    // Its place on the screen is its own, not centred on the main window.
+    Aproposfrm->move(PositionApropos);
     Aproposfrm->exec();
 }

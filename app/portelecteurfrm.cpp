@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QScreen>
 #include <QShortcut>
@@ -52,6 +53,11 @@ TPortelecteurForm::TPortelecteurForm(QWidget *parent)
     connect(ui->MenuQuitter, &QAction::triggered, this, &TPortelecteurForm::MenuQuitterClick);
     connect(ui->MenuParams, &QAction::triggered, this, &TPortelecteurForm::MenuParamsClick);
     connect(ui->MenuApropos, &QAction::triggered, this, &TPortelecteurForm::MenuAproposClick);
+
+    // Return presses the button that has the focus; outside a dialog Qt leaves that to each
+    // button.
+    ui->btLancer->setAutoDefault(true);
+    ui->BtQuitter->setAutoDefault(true);
 
     // Ctrl+T must work wherever the focus is in the window, a clicked button included.
     m_ctrlT = new QShortcut(QKeySequence(QStringLiteral("Ctrl+T")), this);
@@ -104,8 +110,9 @@ void TPortelecteurForm::FormActivate()
     ui->Image1->setGeometry(d.image);
     m_exercice.FixerTailleImage(d.image.width(), d.image.height());
 
+    // A folder of that name is no sound file either; links are followed.
     const QString &son = m_parametres.fPathToSoundFile;
-    if (son.isEmpty() || !QFileInfo::exists(son))
+    if (son.isEmpty() || !QFileInfo(son).isFile())
         m_parametres.UseMetronome = false;
 
     m_exercice.Initialiser();
@@ -163,6 +170,8 @@ void TPortelecteurForm::SignalerErreurSon(const QString &message)
                                   message,
                                   QMessageBox::Ok,
                                   this);
+    // The message holds the sound file's path, which is the user's text, not markup.
+    boite->setTextFormat(Qt::PlainText);
     boite->setAttribute(Qt::WA_DeleteOnClose);
     boite->setModal(false);
     boite->setWindowModality(Qt::NonModal);
@@ -200,6 +209,20 @@ void TPortelecteurForm::BtQuitterClick()
 {
     TroncCommunQuitter();
     close();
+}
+
+void TPortelecteurForm::keyPressEvent(QKeyEvent *event)
+{
+    // Return or Enter that no button took presses the window's default button, "Quitter",
+    // when it can be pressed: while an exercise runs it is hidden.
+    const bool entree = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const Qt::KeyboardModifiers autres = event->modifiers() & ~Qt::KeypadModifier;
+    if (entree && autres == Qt::NoModifier && ui->BtQuitter->isVisible()
+        && ui->BtQuitter->isEnabled()) {
+        ui->BtQuitter->click();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
 }
 
 void TPortelecteurForm::closeEvent(QCloseEvent *event)

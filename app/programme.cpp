@@ -11,6 +11,8 @@ void PreparerApplication(QApplication &app)
 {
     QApplication::setApplicationName(QStringLiteral("Portelecteur"));
     QApplication::setOrganizationName(QStringLiteral("Portelecteur"));
+    // Ties the windows to the menu entry and its icon on desktops that match them by name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.Portelecteur"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/icone")));
     ChargerTraductionsFrancaises(app);
 }

@@ -1,6 +1,7 @@
 #include "engine/exercice.h"
 
 #include "engine/glyphes.h"
+#include "engine/placement.h"
 #include "sound/lecteurson.h"
 
 #include <QGuiApplication>
@@ -16,7 +17,7 @@ constexpr int DureeDUneMesure = 16;
 } // namespace
 
 Exercice::Exercice(Parametres &parametres, GenerateurAleatoire &generateur)
-    : fondDesNoms(QGuiApplication::palette().color(QPalette::Window))
+    : fondDesNoms(QGuiApplication::palette().color(QPalette::Base))
     , m_parametres(parametres)
     , m_generateur(generateur)
 {}
@@ -26,6 +27,22 @@ void Exercice::Redimensionner(int niveau)
     images.ChargerNiveau(niveau, m_parametres.MonTypeDeCle);
     const qint16 largeurCle = images.ImageCle ? qint16(images.ImageCle->width()) : 0;
     geo = GeometrieDuNiveau(niveau, m_parametres.MonTypeDeCle, largeurCle, geo);
+    m_geoDuNiveau = geo;
+    m_tetes.fill({});
+}
+
+void Exercice::PlacerLEtendue()
+{
+    // Before any level, every layout value is zero and there is nothing to place.
+    if (m_geoDuNiveau.Espacement == 0)
+        return;
+    const Parametres &p = m_parametres;
+    const EtendueEncree encre
+            = EncreDeLEtendue(m_geoDuNiveau, images, p.NoteBasse, p.NoteHaute, p.MonTypeDeNotes);
+    const PlacementDeLEtendue placement
+            = PlacerEtendue(m_geoDuNiveau, encre, m_hauteurImage, DessinGlyphes::HauteurDesNoms());
+    geo = GeometriePlacee(m_geoDuNiveau, placement);
+    m_nomsSurFond = placement.nomsSurFond;
 }
 
 void Exercice::Redimensionner100()
@@ -79,6 +96,7 @@ void Exercice::Initialiser()
         NbTopsAffichage = 1;
     }
     Eventail = qint16(int(p.NoteHaute) - int(p.NoteBasse) + 1);
+    m_tetes.fill({});
     switch (p.Zoom) {
     case 100:
         Redimensionner100();
@@ -92,6 +110,7 @@ void Exercice::Initialiser()
     default:
         break;
     }
+    PlacerLEtendue();
 }
 
 void Exercice::Demarrer()
@@ -133,6 +152,7 @@ int Exercice::NbMesures() const
 void Exercice::DessinerAffichage()
 {
     Blanchir();
+    contenu.Vider();
     {
         QPainter p(&m_surface);
         p.setRenderHint(QPainter::Antialiasing, false);
@@ -157,6 +177,7 @@ void Exercice::DessinerAffichage()
 
     if (m_largeurImage < geo.OrigineGauche + LongueurLigne)
         m_largeurImage = 2 * geo.OrigineGauche + LongueurLigne;
+    contenu.nbMesures = NbMesures();
 
     if (m_parametres.LectureDecallee)
         ReporterMesures();
@@ -256,7 +277,8 @@ qint16 Exercice::ComposerMesure(QPainter &p, qint16 PosiDepart, qint16 cptMesure
         }
     }
 
-    DessinGlyphes glyphes(p, geo, images, par.AffNomNotes, fondDesNoms);
+    DessinGlyphes glyphes(
+            p, geo, images, par.AffNomNotes, m_nomsSurFond ? fondDesNoms : QColor(Qt::transparent));
     const int dist = geo.Separation - 5;
     int largeur = dist;
     for (int i = 0; i < nbn; ++i) {
@@ -264,47 +286,136 @@ qint16 Exercice::ComposerMesure(QPainter &p, qint16 PosiDepart, qint16 cptMesure
         const auto posi = qint16(PosiDepart + (i + 1) * dist);
         largeur += dist;
         const auto y = qint16(OrdonneeDeNote(NoteAAff, geo));
+        GlypheDessine dessine;
         switch (memoTypes[i]) {
         case TypeDeNote::doublecroche:
-            glyphes.AfficherDoubleCroche(posi, y);
+            dessine = glyphes.AfficherDoubleCroche(posi, y);
             break;
         case TypeDeNote::croche:
-            glyphes.AfficherCroche(posi, y);
+            dessine = glyphes.AfficherCroche(posi, y);
             break;
         case TypeDeNote::noire:
-            glyphes.AfficherNoire(posi, y);
+            dessine = glyphes.AfficherNoire(posi, y);
             break;
         case TypeDeNote::blanche:
-            glyphes.AfficherBlanche(posi, y);
+            dessine = glyphes.AfficherBlanche(posi, y);
             break;
         case TypeDeNote::ronde:
-            glyphes.AfficherRonde(posi, y);
+            dessine = glyphes.AfficherRonde(posi, y);
             break;
         case TypeDeNote::silpause:
-            glyphes.AfficherSilence(posi, TTypeSilence::pause);
+            dessine = glyphes.AfficherSilence(posi, TTypeSilence::pause);
             break;
         case TypeDeNote::sildemipause:
-            glyphes.AfficherSilence(posi, TTypeSilence::demipause);
+            dessine = glyphes.AfficherSilence(posi, TTypeSilence::demipause);
             break;
         case TypeDeNote::silsoupir:
-            glyphes.AfficherSilence(posi, TTypeSilence::soupir);
+            dessine = glyphes.AfficherSilence(posi, TTypeSilence::soupir);
             break;
         case TypeDeNote::sildemisoupir:
-            glyphes.AfficherSilence(posi, TTypeSilence::demisoupir);
+            dessine = glyphes.AfficherSilence(posi, TTypeSilence::demisoupir);
             break;
         case TypeDeNote::silquartsoupir:
-            glyphes.AfficherSilence(posi, TTypeSilence::quartsoupir);
+            dessine = glyphes.AfficherSilence(posi, TTypeSilence::quartsoupir);
             break;
         case TypeDeNote::toutes:
             break;
         }
-        if (EstUneNote(memoTypes[i]) && memoTypes[i] != TypeDeNote::toutes)
+        const bool note = EstUneNote(memoTypes[i]) && memoTypes[i] != TypeDeNote::toutes;
+        if (note)
             glyphes.AfficherTraits(posi, NoteAAff);
+        Noter(cptMesures, NoteAAff, memoTypes[i], posi, y, dessine);
     }
 
     const int x = PosiDepart + largeur;
     TracerLigne(p, x, geo.PosiLigneDuBas, x, geo.PosiLigneDuBas - 4 * geo.Espacement - 1);
     return qint16(largeur);
+}
+
+void Exercice::Noter(
+        int mesure, qint16 note, TypeDeNote type, qint16 x, qint16 y, const GlypheDessine &dessine)
+{
+    EntreeAffichee entree;
+    entree.mesure = qint16(mesure);
+    entree.note = note;
+    entree.type = type;
+    entree.x = x;
+    if (dessine.image) {
+        entree.glyphe = QRect(dessine.coin, dessine.image->size());
+        if (EstUneNote(type) && type != TypeDeNote::toutes)
+            entree.tete
+                    = TeteDuGlyphe(*dessine.image, y - dessine.coin.y()).translated(dessine.coin);
+    }
+    contenu.Ajouter(entree);
+}
+
+QRect Exercice::TeteDuGlyphe(const QImage &image, int rangeeDuCentre)
+{
+    // The head fills one staff space around its staff position; what the picture inks there,
+    // measured once per picture and level.
+    for (const auto &[connue, tete] : m_tetes) {
+        if (connue == &image)
+            return tete;
+    }
+    const int demi = geo.Espacement / 2;
+    QRect tete;
+    for (int y = std::max(rangeeDuCentre - demi, 0);
+         y <= std::min(rangeeDuCentre + demi, image.height() - 1);
+         ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(image.pixel(x, y)) != 0)
+                tete |= QRect(x, y, 1, 1);
+        }
+    }
+    const auto libre = std::find_if(
+            m_tetes.begin(), m_tetes.end(), [](const auto &t) { return t.first == nullptr; });
+    if (libre != m_tetes.end())
+        *libre = {&image, tete};
+    return tete;
+}
+
+const QImage *Exercice::ImageDe(const EntreeAffichee &entree) const
+{
+    const bool enBas = OrdonneeDeNote(entree.note, geo) < geo.PosiLigneDuMilieu;
+    const std::unique_ptr<QImage> *image = nullptr;
+    switch (entree.type) {
+    case TypeDeNote::doublecroche:
+        image = enBas ? &images.ImageDblCrocheb : &images.ImageDblCrocheh;
+        break;
+    case TypeDeNote::croche:
+        image = enBas ? &images.ImageCrocheb : &images.ImageCrocheh;
+        break;
+    case TypeDeNote::noire:
+        image = enBas ? &images.ImageNoireb : &images.ImageNoireh;
+        break;
+    case TypeDeNote::blanche:
+        image = enBas ? &images.ImageBlancheb : &images.ImageBlancheh;
+        break;
+    case TypeDeNote::ronde:
+        image = &images.ImageRonde;
+        break;
+    default:
+        return nullptr;
+    }
+    return *image && (*image)->size() == entree.glyphe.size() ? image->get() : nullptr;
+}
+
+QRect Exercice::Marquer(int indice, Marque marque)
+{
+    if (indice < 0 || indice >= contenu.nb)
+        return {};
+    const EntreeAffichee &entree = contenu.entrees[indice];
+    const QImage *image = ImageDe(entree);
+    return image ? MarquerNote(m_surface, entree, *image, geo, marque) : QRect();
+}
+
+QRect Exercice::EcrireReponse(int indice, const QString &texte)
+{
+    if (indice < 0 || indice >= contenu.nb)
+        return {};
+    const EntreeAffichee &entree = contenu.entrees[indice];
+    const QImage *image = ImageDe(entree);
+    return image ? EcrireReponseDonnee(m_surface, entree, *image, geo, texte) : QRect();
 }
 
 void Exercice::FixerTailleImage(int largeur, int hauteur)

@@ -2,8 +2,10 @@
 
 #include "engine/aleatoire.h"
 #include "engine/composition.h"
+#include "engine/contenu.h"
 #include "engine/geometrie.h"
 #include "engine/images.h"
+#include "engine/marques.h"
 #include "settings/parametres.h"
 
 #include <QColor>
@@ -11,6 +13,7 @@
 #include <QPainter>
 
 class LecteurDeSon;
+struct GlypheDessine;
 
 // What one tick of the timer did.
 struct Top
@@ -54,6 +57,11 @@ public:
     // Sum of the first `indice` bar counts of the display memory.
     qint16 numeroNoteDepart(qint16 indice) const;
 
+    // Marks on the last display drawn, for the entry `indice` of `contenu`: its note tinted, and
+    // the answer given written above it. Each returns the rectangle of the surface that changed.
+    QRect Marquer(int indice, Marque marque);
+    QRect EcrireReponse(int indice, const QString &texte);
+
     // The drawing surface and the size of the control that shows it.
     void FixerTailleImage(int largeur, int hauteur);
     int LargeurImage() const { return m_largeurImage; }
@@ -63,6 +71,7 @@ public:
     Geometrie geo;
     ImagesGlyphes images;
     MemoireAffichage memoire;
+    ContenuAffichage contenu; // what the last display drew, entry by entry
 
     bool JustLaunched = false;
     int DefaultNbTopsMetronome = 1;
@@ -72,14 +81,23 @@ public:
     qint16 Eventail = 0;
     qint16 LongueurLigne = 0;
 
-    QColor fondDesNoms; // behind the note names: the window's background colour
+    QColor fondDesNoms; // behind the note names: the background of text areas, white
 
 private:
     void Redimensionner(int niveau);
+    void PlacerLEtendue();
     void PreparerSurface();
     NumeroNote TirerHauteur();
     int NbMesures() const;
     void ReporterMesures();
+    void Noter(int mesure,
+               qint16 note,
+               TypeDeNote type,
+               qint16 x,
+               qint16 y,
+               const GlypheDessine &dessine);
+    QRect TeteDuGlyphe(const QImage &image, int rangeeDuCentre);
+    const QImage *ImageDe(const EntreeAffichee &entree) const;
 
     Parametres &m_parametres;
     GenerateurAleatoire &m_generateur;
@@ -87,4 +105,8 @@ private:
     int m_largeurImage = 0;
     int m_hauteurImage = 0;
     QImage m_surface;
+    Geometrie m_geoDuNiveau; // as the zoom level lays it out, before the range is placed
+    bool m_nomsSurFond = true;
+    // The head of each note picture of the level, found once.
+    std::array<std::pair<const QImage *, QRect>, 10> m_tetes{};
 };

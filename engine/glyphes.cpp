@@ -69,51 +69,61 @@ const QFont &DessinGlyphes::PoliceDesNoms()
     return police;
 }
 
-void DessinGlyphes::AfficherNoteAHampe(const std::unique_ptr<QImage> &hampeEnBas,
-                                       const std::unique_ptr<QImage> &hampeEnHaut,
-                                       int x,
-                                       int y,
-                                       int decalage)
+int DessinGlyphes::HauteurDesNoms()
+{
+    // Measured as on the surface: a picture of the same resolution.
+    static const QImage mesure(1, 1, QImage::Format_RGB32);
+    return QFontMetrics(PoliceDesNoms(), &mesure).height();
+}
+
+GlypheDessine DessinGlyphes::AfficherNoteAHampe(const std::unique_ptr<QImage> &hampeEnBas,
+                                                const std::unique_ptr<QImage> &hampeEnHaut,
+                                                int x,
+                                                int y,
+                                                int decalage)
 {
     // Above the middle line the stem goes down, on it or below it the stem goes up.
     const auto &image = y < m_geo.PosiLigneDuMilieu ? hampeEnBas : hampeEnHaut;
-    DessinerImage(m_painter, x + m_geo.OffsetGauche, y + m_geo.OffsetHaut + decalage, image);
+    return DessinerGlyphe(
+            m_painter, x + m_geo.OffsetGauche, y + m_geo.OffsetHaut + decalage, image);
 }
 
-void DessinGlyphes::AfficherDoubleCroche(qint16 Px, qint16 Py)
+GlypheDessine DessinGlyphes::AfficherDoubleCroche(qint16 Px, qint16 Py)
 {
-    AfficherNoteAHampe(m_images.ImageDblCrocheb, m_images.ImageDblCrocheh, Px, Py, DecalageCroches);
+    return AfficherNoteAHampe(
+            m_images.ImageDblCrocheb, m_images.ImageDblCrocheh, Px, Py, DecalageCroches);
 }
 
-void DessinGlyphes::AfficherCroche(qint16 Px, qint16 Py)
+GlypheDessine DessinGlyphes::AfficherCroche(qint16 Px, qint16 Py)
 {
-    AfficherNoteAHampe(m_images.ImageCrocheb, m_images.ImageCrocheh, Px, Py, DecalageCroches);
+    return AfficherNoteAHampe(
+            m_images.ImageCrocheb, m_images.ImageCrocheh, Px, Py, DecalageCroches);
 }
 
-void DessinGlyphes::AfficherNoire(qint16 PositionHorizontale, qint16 PositionVerticale)
+GlypheDessine DessinGlyphes::AfficherNoire(qint16 PositionHorizontale, qint16 PositionVerticale)
 {
-    AfficherNoteAHampe(
+    return AfficherNoteAHampe(
             m_images.ImageNoireb, m_images.ImageNoireh, PositionHorizontale, PositionVerticale, 0);
 }
 
-void DessinGlyphes::AfficherBlanche(qint16 PositionHorizontale, qint16 PositionVerticale)
+GlypheDessine DessinGlyphes::AfficherBlanche(qint16 PositionHorizontale, qint16 PositionVerticale)
 {
-    AfficherNoteAHampe(m_images.ImageBlancheb,
-                       m_images.ImageBlancheh,
-                       PositionHorizontale,
-                       PositionVerticale,
-                       0);
+    return AfficherNoteAHampe(m_images.ImageBlancheb,
+                              m_images.ImageBlancheh,
+                              PositionHorizontale,
+                              PositionVerticale,
+                              0);
 }
 
-void DessinGlyphes::AfficherRonde(qint16 PositionHorizontale, qint16 PositionVerticale)
+GlypheDessine DessinGlyphes::AfficherRonde(qint16 PositionHorizontale, qint16 PositionVerticale)
 {
-    DessinerImage(m_painter,
-                  PositionHorizontale + m_geo.OffsetGauche,
-                  PositionVerticale + m_geo.OffsetHaut,
-                  m_images.ImageRonde);
+    return DessinerGlyphe(m_painter,
+                          PositionHorizontale + m_geo.OffsetGauche,
+                          PositionVerticale + m_geo.OffsetHaut,
+                          m_images.ImageRonde);
 }
 
-void DessinGlyphes::AfficherSilence(qint16 PositionHorizontale, TTypeSilence TypeSilence)
+GlypheDessine DessinGlyphes::AfficherSilence(qint16 PositionHorizontale, TTypeSilence TypeSilence)
 {
     const std::unique_ptr<QImage> *image = nullptr;
     switch (TypeSilence) {
@@ -133,9 +143,18 @@ void DessinGlyphes::AfficherSilence(qint16 PositionHorizontale, TTypeSilence Typ
         image = &m_images.ImageQuartSoupir;
         break;
     }
-    if (image)
-        DessinerImage(
-                m_painter, PositionHorizontale - RetraitSilence, m_geo.PositionSilence, *image);
+    if (!image)
+        return {};
+    return DessinerGlyphe(
+            m_painter, PositionHorizontale - RetraitSilence, m_geo.PositionSilence, *image);
+}
+
+GlypheDessine DessinerGlyphe(QPainter &p, int x, int y, const std::unique_ptr<QImage> &image)
+{
+    if (!image || image->isNull())
+        return {};
+    p.drawImage(x, y, *image);
+    return {image.get(), QPoint(x, y)};
 }
 
 void TracerLigne(QPainter &p, int x1, int y1, int x2, int y2)
@@ -171,7 +190,8 @@ void DessinGlyphes::AfficherTraits(qint16 PositionHorizontale, qint16 NoteAAff)
 
     if (!m_affNomNotes)
         return;
-    // The name is written on an opaque patch of the window's background colour.
+    // The name is written on an opaque patch of the text background, or with none where a
+    // note may reach the names (a transparent patch).
     m_painter.drawImage(PosiPetitTraitX - MargeDesNoms,
                         m_geo.PosiNomNoteY - MargeDesNoms,
                         ImageDuNom(NumeroNote(NoteAAff), m_fondDesNoms, m_painter.device()));

@@ -12,6 +12,8 @@ void PresentateurBoiteModale::Afficher(QWidget *parent, const QString &message)
                       message,
                       QMessageBox::Ok,
                       parent);
+    // Messages may quote the user's own texts (a file's path): never read them as markup.
+    boite.setTextFormat(Qt::PlainText);
     boite.exec();
 }
 

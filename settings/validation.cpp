@@ -14,6 +14,7 @@ const QString MetronomeIncompatible = QStringLiteral(
         "La durée du métronome doit être un multiple ou un diviseur de l'intervalle d'affichage");
 const QString NbNotesIncorrect = QStringLiteral("Le nombre de notes n'est pas correct");
 const QString NbMesuresIncorrect = QStringLiteral("Le nombre de mesures n'est pas correct");
+const QString ZoomIncorrect = QStringLiteral("Le zoom doit valoir 100, 150 ou 200\u00a0%");
 
 std::optional<int> EnEntier(const QString &texte)
 {
@@ -32,6 +33,18 @@ bool EstUneDuree(int ms)
 bool EstUneOctave(int octave)
 {
     return octave >= 0 && octave <= 9;
+}
+
+// The last note a one-digit octave names is "Si9"; an unknown name at octave 9 would be "Do10".
+bool EstUneNoteNommable(NumeroNote note)
+{
+    return note <= NoteEnClairToNumeroNote(QStringLiteral("Si"), 9);
+}
+
+// Only these zoom levels have pictures: any other would be kept and never drawn.
+bool EstUnZoom(int zoom)
+{
+    return zoom == 100 || zoom == 150 || zoom == 200;
 }
 
 bool EstUnNombreParMesure(int nombre)
@@ -108,9 +121,14 @@ ResultatOptions ValiderOptions(const SaisieOptions &s, const Parametres &actuels
         return Refus(r, NonNumerique, ChampOptions::cbNoteBasseHt);
     if (!EstUneOctave(*octaveHaute))
         return Refus(r, NonNumerique, ChampOptions::cbNoteHauteHt);
-    // Any whole number is a zoom, but one the parameter holds: 65636 must not become 100.
-    if (*zoom < 0 || *zoom > 65535)
-        return Refus(r, NonNumerique, ChampOptions::cbZoom);
+    const NumeroNote noteBasse = NoteEnClairToNumeroNote(s.cbNoteBasseNt, quint16(*octaveBasse));
+    const NumeroNote noteHaute = NoteEnClairToNumeroNote(s.cbNoteHauteNt, quint16(*octaveHaute));
+    if (!EstUneNoteNommable(noteBasse))
+        return Refus(r, NonNumerique, ChampOptions::cbNoteBasseHt);
+    if (!EstUneNoteNommable(noteHaute))
+        return Refus(r, NonNumerique, ChampOptions::cbNoteHauteHt);
+    if (!EstUnZoom(*zoom))
+        return Refus(r, ZoomIncorrect, ChampOptions::cbZoom);
 
     // A parameter set never holds a rest as the note value, nor a clef that names nothing.
     const TypeDeNote type = StringToTypeNote(s.cbTypeNotes);
@@ -123,8 +141,8 @@ ResultatOptions ValiderOptions(const SaisieOptions &s, const Parametres &actuels
     Parametres p = actuels;
     p.Intervalle = quint16(*intrv);
     p.DureeMetronome = quint16(*mtronm);
-    p.NoteBasse = NoteEnClairToNumeroNote(s.cbNoteBasseNt, quint16(*octaveBasse));
-    p.NoteHaute = NoteEnClairToNumeroNote(s.cbNoteHauteNt, quint16(*octaveHaute));
+    p.NoteBasse = noteBasse;
+    p.NoteHaute = noteHaute;
     p.NbNotesParmesure = quint16(*nbnt);
     p.NbMesuresParAff = quint16(*nbms);
     p.MonTypeDeNotes = type;
@@ -133,7 +151,6 @@ ResultatOptions ValiderOptions(const SaisieOptions &s, const Parametres &actuels
     p.AffNomNotes = s.chkNomNotes;
     // Rests stand in for notes only when every note value may appear.
     p.AffSilences = s.chkSilences && type == TypeDeNote::toutes;
-    // Any whole number is taken; only 100, 150 and 200 select a drawing size.
     p.Zoom = quint16(*zoom);
     p.fPathToSoundFile = s.txtNomFichierSon;
     p.UseMetronome = s.chkMetronome;

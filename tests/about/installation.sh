@@ -16,7 +16,8 @@ for fichier in \
     share/applications/$id.desktop \
     share/icons/hicolor/72x72/apps/$id.png \
     share/metainfo/$id.metainfo.xml \
-    share/portelecteur/SonMetronome0.wav; do
+    share/portelecteur/SonMetronome0.wav \
+    share/doc/portelecteur/copyright; do
     if [ ! -s "$prefixe/$fichier" ]; then
         echo "missing after install: $fichier" >&2
         exit 1
@@ -40,5 +41,15 @@ if echo "$remarques" | grep -qE 'error|warning'; then
     echo "$remarques" >&2
     exit 1
 fi
+# The X class of the program's windows is its application name, "Portelecteur".
+grep -qx 'StartupWMClass=Portelecteur' "$prefixe/share/applications/$id.desktop" || {
+    echo "the desktop entry does not name the windows' class" >&2; exit 1; }
 appstreamcli validate --no-net "$prefixe/share/metainfo/$id.metainfo.xml"
+# The licence installed is the one the AppStream file declares.
+licence=$(sed -n 's:.*<project_license>\(.*\)</project_license>.*:\1:p' \
+    "$prefixe/share/metainfo/$id.metainfo.xml")
+if ! head -n 1 "$prefixe/share/doc/portelecteur/copyright" | grep -q "^$licence License$"; then
+    echo "share/doc/portelecteur/copyright is not the $licence licence" >&2
+    exit 1
+fi
 echo "installation ok"

@@ -171,16 +171,19 @@ void TestApropos::eachShowingLeavesNoWindowBehind()
 {
     QFETCH(std::function<void(TAproposfrm *)>, fermer);
 
-    QWidget fenetre; // stands for the main window
+    QWidget fenetre; // stands for the main window, where the program lays it out
+    fenetre.setGeometry(0, 352, 1920, 376);
     fenetre.show();
     const qsizetype widgetsAvant = QApplication::allWidgets().size();
 
     for (int fois = 0; fois < 2; ++fois) {
         QPointer<TAproposfrm> vue;
         bool fenetreBloquee = false;
+        QPoint position;
         QTimer::singleShot(0, [&] {
             vue = qobject_cast<TAproposfrm *>(QApplication::activeModalWidget());
             fenetreBloquee = vue && vue->isVisible() && vue->parentWidget() == &fenetre;
+            position = vue ? vue->pos() : QPoint();
             if (vue)
                 fermer(vue);
         });
@@ -196,6 +199,8 @@ void TestApropos::eachShowingLeavesNoWindowBehind()
         MontrerApropos(&fenetre);
 
         QVERIFY(fenetreBloquee);
+        // At its own place on the screen, not centred on the main window.
+        QCOMPARE(position, QPoint(422, 184));
         QCOMPARE(ChaineVersion, QStringLiteral("Version : 2.0.0"));
         // Freed already, with no event loop run after the showing.
         QVERIFY(vue.isNull());

@@ -2,6 +2,7 @@
 #include "app/programme.h"
 #include "commun/factices.h"
 #include "settings/portelecteuropt.h"
+#include "settings/presentateur.h"
 #include "settings/registre.h"
 #include "settings/stockage.h"
 
@@ -35,6 +36,7 @@ private slots:
     void cleanup();
     void disposition_data();
     void disposition();
+    void identiteDeLApplication();
     void defautsAvecUnMagasinVide();
     void metronomeSelonLeFichierSon_data();
     void metronomeSelonLeFichierSon();
@@ -43,6 +45,10 @@ private slots:
     void legendeInconnueCompteCommeArrete();
     void ctrlTPartoutDansLaFenetre();
     void erreurDeSonUneSeuleBoiteNonModale();
+    void messagesEnTexteSimple_data();
+    void messagesEnTexteSimple();
+    void entreePresseLeBoutonQuiALeFocus_data();
+    void entreePresseLeBoutonQuiALeFocus();
     void parametresAnnules();
     void parametresConfirmesEnregistres();
     void troncCommunDeuxFois();
@@ -85,6 +91,14 @@ void TestFenetre::disposition()
     QCOMPARE(d.image, QRect(0, 0, ecran.width(), 301));
 }
 
+void TestFenetre::identiteDeLApplication()
+{
+    // Desktops join the windows to the menu entry by these two names.
+    PreparerApplication(*qApp);
+    QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("org.example.Portelecteur"));
+    QCOMPARE(QGuiApplication::applicationName(), QStringLiteral("Portelecteur"));
+}
+
 void TestFenetre::defautsAvecUnMagasinVide()
 {
     TPortelecteurForm f;
@@ -115,6 +129,7 @@ void TestFenetre::metronomeSelonLeFichierSon_data()
     QTest::newRow("link to a present file") << "lien" << true;
     QTest::newRow("dangling link") << "lien mort" << false;
     QTest::newRow("missing") << "absent" << false;
+    QTest::newRow("a folder of that name") << "dossier" << false;
 }
 
 void TestFenetre::metronomeSelonLeFichierSon()
@@ -131,6 +146,8 @@ void TestFenetre::metronomeSelonLeFichierSon()
     }
     if (sorte.startsWith(QLatin1String("lien")))
         QVERIFY(QFile::link(cible, son));
+    if (sorte == QLatin1String("dossier"))
+        QVERIFY(QDir().mkpath(son));
 
     TPortelecteurForm f;
     f.show();
@@ -234,6 +251,91 @@ void TestFenetre::erreurDeSonUneSeuleBoiteNonModale()
     QTest::mouseClick(Bouton(f, "btLancer"), Qt::LeftButton);
     QVERIFY(!f.Timer1().isActive());
     boites.first()->close();
+}
+
+void TestFenetre::messagesEnTexteSimple_data()
+{
+    QTest::addColumn<QString>("chemin");
+    QTest::newRow("bold markup") << "/home/eleve/sons/<b>gras</b>.wav";
+    // Read as markup, this one makes Qt read /dev/zero for a picture until memory runs out.
+    QTest::newRow("endless picture") << "/home/eleve/sons/<img src=/dev/zero>.wav";
+}
+
+void TestFenetre::messagesEnTexteSimple()
+{
+    QFETCH(QString, chemin);
+    const QString message
+            = QStringLiteral("Playstyle=paASync: Unable to play %1 Message:x").arg(chemin);
+
+    // The metronome's error box.
+    TPortelecteurForm f;
+    LecteurFactice son;
+    son.echoue = true;
+    son.message = message;
+    f.setLecteur(&son);
+    f.show();
+    f.parametres().UseMetronome = true;
+    f.exercice().Initialiser();
+    f.btLancerClick();
+    f.Timer1Timer();
+    QMessageBox *boite = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *b = qobject_cast<QMessageBox *>(w); b && b->isVisible())
+            boite = b;
+    }
+    QVERIFY(boite);
+    QCOMPARE(boite->textFormat(), Qt::PlainText);
+    QCOMPARE(boite->text(), message);
+    boite->close();
+
+    // The one-button messages of the options dialog and of a failed save.
+    Qt::TextFormat format = Qt::AutoText;
+    QString affiche;
+    QTimer::singleShot(0, [&] {
+        if (auto *b = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            format = b->textFormat();
+            affiche = b->text();
+            b->close();
+        }
+    });
+    PresentateurParDefaut().Afficher(&f, message);
+    QCOMPARE(format, Qt::PlainText);
+    QCOMPARE(affiche, message);
+}
+
+void TestFenetre::entreePresseLeBoutonQuiALeFocus_data()
+{
+    QTest::addColumn<QString>("focus"); // the button that has it, or "" for none
+    QTest::addColumn<int>("touche");
+    QTest::addColumn<QString>("attendu");
+    QTest::newRow("Return on Lancer starts") << "btLancer" << int(Qt::Key_Return) << "lance";
+    QTest::newRow("keypad Enter on Lancer") << "btLancer" << int(Qt::Key_Enter) << "lance";
+    QTest::newRow("Return on Quitter quits") << "BtQuitter" << int(Qt::Key_Return) << "ferme";
+    QTest::newRow("no button: the default one, Quitter") << "" << int(Qt::Key_Return) << "ferme";
+    QTest::newRow("no button, keypad Enter") << "" << int(Qt::Key_Enter) << "ferme";
+}
+
+void TestFenetre::entreePresseLeBoutonQuiALeFocus()
+{
+    QFETCH(QString, focus);
+    QFETCH(int, touche);
+    QFETCH(QString, attendu);
+    TPortelecteurForm f;
+    f.show();
+    QApplication::setActiveWindow(&f);
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+    QWidget *cible = &f;
+    if (focus.isEmpty()) {
+        f.setFocus();
+    } else {
+        cible = f.findChild<QPushButton *>(focus);
+        cible->setFocus();
+    }
+    QCOMPARE(QApplication::focusWidget(), cible);
+    const auto modificateur = touche == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+    QTest::keyClick(cible, Qt::Key(touche), modificateur);
+    QCOMPARE(f.Timer1().isActive(), attendu == QLatin1String("lance"));
+    QCOMPARE(f.isVisible(), attendu != QLatin1String("ferme"));
 }
 
 void TestFenetre::parametresAnnules()

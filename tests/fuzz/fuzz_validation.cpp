@@ -23,6 +23,7 @@ const QString MetronomeIncompatible
                          "de l'intervalle d'affichage");
 const QString NbNotesIncorrect = QStringLiteral("Le nombre de notes n'est pas correct");
 const QString NbMesuresIncorrect = QStringLiteral("Le nombre de mesures n'est pas correct");
+const QString ZoomIncorrect = QStringLiteral("Le zoom doit valoir 100, 150 ou 200\u00a0%");
 
 // The platform's text-to-integer conversion that reports failure.
 std::optional<int> EnEntier(const QString &texte)
@@ -85,7 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                             IntervalleNul,
                             MetronomeIncompatible,
                             NbNotesIncorrect,
-                            NbMesuresIncorrect})
+                            NbMesuresIncorrect,
+                            ZoomIncorrect})
                        .contains(refus->Message));
         if (champVide)
             EXIGER(refus->Message == InformationManquante);
@@ -101,13 +103,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             EXIGER(refus->Focus == ChampOptions::txtNbNotes);
         if (refus->Message == NbMesuresIncorrect)
             EXIGER(refus->Focus == ChampOptions::txtNbMesures);
+        if (refus->Message == ZoomIncorrect)
+            EXIGER(refus->Focus == ChampOptions::cbZoom);
         return 0;
     }
 
     const Parametres &p = std::get<Parametres>(r.Issue);
     EXIGER(!champVide && !s.cbCle.isEmpty() && !s.cbZoom.isEmpty());
-    // An unknown name with octave 9 lands on the "Do" of octave 10: note 70.
-    ExigerJeuUtilisable(p, 70);
+    ExigerJeuUtilisable(p);
     EXIGER(p.Intervalle == *intrv);
     const std::optional<int> mtronm = EnEntier(r.txtTpsMetronome);
     EXIGER(mtronm && p.DureeMetronome == *mtronm);
@@ -117,9 +120,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                                            : p.DureeMetronome % p.Intervalle == 0);
     EXIGER(EnEntier(s.txtNbNotes) == p.NbNotesParmesure);
     EXIGER(EnEntier(s.txtNbMesures) == p.NbMesuresParAff);
-    // Any whole number from 0 to 65535 is a zoom; only the three levels select a size.
+    // Only the three levels, which have pictures, are taken.
     const std::optional<int> zoom = EnEntier(s.cbZoom);
-    EXIGER(zoom && *zoom == int(p.Zoom));
+    EXIGER(zoom && *zoom == int(p.Zoom) && EstUnZoom(p.Zoom));
     EXIGER(p.LectureDecallee == s.chkDecalle);
     EXIGER(p.AffNomNotes == s.chkNomNotes);
     EXIGER(p.AffSilences == (s.chkSilences && p.MonTypeDeNotes == TypeDeNote::toutes));

@@ -3,6 +3,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -305,6 +306,34 @@ private slots:
         QTest::mouseClick(banc.Champ<QPushButton>("BtAnnuler"), Qt::LeftButton);
         QCOMPARE(banc.parametres.fPathToSoundFile,
                  QStringLiteral("/home/eleve/.Portelecteur/SonMetronome0.wav"));
+    }
+
+    void everyLabelIsWhollyVisible()
+    {
+        // In the fonts that stand in for the designed ones, no label is cut at its own edge
+        // or covered by a control beside it.
+        Banc b;
+        b.Ouvrir();
+        QStringList caches;
+        for (const QLabel *label : b.dialogue.findChildren<QLabel *>()) {
+            const QWidget *parent = label->parentWidget();
+            const QRect texte(label->pos(), label->sizeHint());
+            if (label->sizeHint().width() > label->width())
+                caches << QStringLiteral("%1 cut (%2 > %3)")
+                                  .arg(label->objectName())
+                                  .arg(label->sizeHint().width())
+                                  .arg(label->width());
+            for (const QObject *o : parent->children()) {
+                const auto *voisin = qobject_cast<const QWidget *>(o);
+                if (!voisin || voisin == label || !voisin->isVisible()
+                    || qobject_cast<const QLabel *>(voisin))
+                    continue;
+                if (voisin->geometry().intersects(texte))
+                    caches << QStringLiteral("%1 under %2")
+                                      .arg(label->objectName(), voisin->objectName());
+            }
+        }
+        QVERIFY2(caches.isEmpty(), qPrintable(caches.join(QStringLiteral("; "))));
     }
 
     void tabVisitsTheFieldsInOrder()

@@ -12,6 +12,7 @@ const QString Metronome = QStringLiteral(
         "La durée du métronome doit être un multiple ou un diviseur de l'intervalle d'affichage");
 const QString Notes = QStringLiteral("Le nombre de notes n'est pas correct");
 const QString Mesures = QStringLiteral("Le nombre de mesures n'est pas correct");
+const QString Zoom = QStringLiteral("Le zoom doit valoir 100, 150 ou 200\u00a0%");
 
 // Field name, as the dialog names its control, and the text typed into it.
 using Entrees = QList<QPair<QString, QString>>;
@@ -153,6 +154,16 @@ private slots:
         QTest::newRow("high octave 10")
                 << Entrees{{"cbNoteHauteHt", "10"}} << NonNumerique << C::cbNoteHauteHt;
         QTest::newRow("octave 9") << Entrees{{"cbNoteHauteHt", "9"}} << QString() << C::Aucun;
+        // An unknown name at octave 9 would be note 70, "Do10", which no octave digit names.
+        QTest::newRow("unknown low name at octave 9")
+                << Entrees{{"cbNoteBasseNt", "do"}, {"cbNoteBasseHt", "9"}} << NonNumerique
+                << C::cbNoteBasseHt;
+        QTest::newRow("unknown high name at octave 9")
+                << Entrees{{"cbNoteHauteNt", "x"}, {"cbNoteHauteHt", "9"}} << NonNumerique
+                << C::cbNoteHauteHt;
+        QTest::newRow("Si9, the highest note")
+                << Entrees{{"cbNoteHauteNt", "Si"}, {"cbNoteHauteHt", "9"}} << QString()
+                << C::Aucun;
         QTest::newRow("unknown note value")
                 << Entrees{{"cbTypeNotes", "Noire"}} << Manque << C::cbTypeNotes;
         QTest::newRow("unknown clef") << Entrees{{"cbCle", "Sol"}} << Manque << C::cbCle;
@@ -163,10 +174,13 @@ private slots:
                                                   << QString() << C::Aucun;
         QTest::newRow("unknown note name")
                 << Entrees{{"cbNoteBasseNt", "do"}} << QString() << C::Aucun;
-        QTest::newRow("zoom 120") << Entrees{{"cbZoom", "120"}} << QString() << C::Aucun;
-        QTest::newRow("zoom beyond 16 bits")
-                << Entrees{{"cbZoom", "65636"}} << NonNumerique << C::cbZoom;
-        QTest::newRow("zoom negative") << Entrees{{"cbZoom", "-100"}} << NonNumerique << C::cbZoom;
+        // Only the three levels have pictures: any other zoom would be stored and never drawn.
+        QTest::newRow("zoom 120") << Entrees{{"cbZoom", "120"}} << Zoom << C::cbZoom;
+        QTest::newRow("zoom 0") << Entrees{{"cbZoom", "0"}} << Zoom << C::cbZoom;
+        QTest::newRow("zoom 65535") << Entrees{{"cbZoom", "65535"}} << Zoom << C::cbZoom;
+        QTest::newRow("zoom beyond 16 bits") << Entrees{{"cbZoom", "65636"}} << Zoom << C::cbZoom;
+        QTest::newRow("zoom negative") << Entrees{{"cbZoom", "-100"}} << Zoom << C::cbZoom;
+        QTest::newRow("zoom 200") << Entrees{{"cbZoom", "200"}} << QString() << C::Aucun;
         QTest::newRow("empty sound file")
                 << Entrees{{"txtNomFichierSon", ""}} << QString() << C::Aucun;
     }

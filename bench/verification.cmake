@@ -1,0 +1,1 @@
+portelecteur_add_bench(bench_verification bench_verification.cpp rapport.h)

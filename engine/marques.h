@@ -1,0 +1,31 @@
+#pragma once
+
+#include "engine/contenu.h"
+#include "engine/geometrie.h"
+
+#include <QColor>
+#include <QImage>
+#include <QString>
+
+// What the learner's answer made of a note on the staff.
+enum class Marque : quint8 { juste, fausse, manquee };
+
+QColor CouleurDeMarque(Marque marque);
+
+// Tints the note of entry `entree`, drawn with `glyphe`, on the surface: every pixel that still
+// shows the picture as it was drawn takes the mark's colour with the same coverage; the staff
+// and ledger lines drawn over it and anything else keep their pixels. Returns the rectangle that
+// may have changed.
+QRect MarquerNote(QImage &surface,
+                  const EntreeAffichee &entree,
+                  const QImage &glyphe,
+                  const Geometrie &geo,
+                  Marque marque);
+
+// Writes the answer given for a note, small and red, above the staff over that note, on white
+// pixels only, so that it hides nothing. Returns the rectangle that may have changed.
+QRect EcrireReponseDonnee(QImage &surface,
+                          const EntreeAffichee &entree,
+                          const QImage &glyphe,
+                          const Geometrie &geo,
+                          const QString &texte);

@@ -1,0 +1,282 @@
+#include "inputs/midientree.h"
+
+#include "inputs/midianalyseur.h"
+#include "inputs/midifile.h"
+
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QSocketNotifier>
+
+#include <jack/jack.h>
+#include <rtmidi/RtMidi.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <mutex>
+#include <utility>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcMidi, "portelecteur.midi", QtWarningMsg)
+
+constexpr char NomDuClient[] = "Portelecteur";
+constexpr char NomDuPort[] = "clavier";
+constexpr char SequenceurAlsa[] = "/dev/snd/seq";
+
+// Far more than the main thread lets pile up, even when it is busy for a second.
+constexpr std::size_t CapaciteFile = 1024;
+
+// A key pressed, as the MIDI thread hands it over.
+struct NoteRecue
+{
+    quint8 midi = 0;
+    Instant instant{};
+};
+
+// libjack writes to the terminal each time it finds no server, that is at each look for a
+// keyboard on a computer without JACK. Its words go to the debug log instead.
+void TairJack()
+{
+    static std::once_flag fait;
+    std::call_once(fait, [] {
+        jack_set_error_function([](const char *texte) { qCDebug(lcMidi, "JACK : %s", texte); });
+        jack_set_info_function([](const char *texte) { qCDebug(lcMidi, "JACK : %s", texte); });
+    });
+}
+
+// RtMidi reports here what it would otherwise write to the terminal, such as "JACK server not
+// running?"; any report means that the system did not do what was asked. Its input thread may
+// report too.
+struct Incidents
+{
+    std::atomic<bool> survenu = false;
+};
+
+void NoterIncident(RtMidiError::Type type, const std::string &texte, void *donnees)
+{
+    qCDebug(lcMidi, "RtMidi (%d) : %s", int(type), texte.c_str());
+    static_cast<Incidents *>(donnees)->survenu.store(true);
+}
+
+RtMidi::Api ApiDe(SystemeMidi systeme)
+{
+    return systeme == SystemeMidi::alsa ? RtMidi::LINUX_ALSA : RtMidi::UNIX_JACK;
+}
+
+} // namespace
+
+// One MIDI system opened: a client of ALSA's sequencer or of a JACK server, and the output
+// ports of others that it found.
+struct ClientMidi
+{
+    SystemeMidi systeme = SystemeMidi::alsa;
+    Incidents incidents; // declared before `entree`, which reports to it until it goes
+    std::unique_ptr<RtMidiIn> entree;
+    QStringList noms;
+};
+
+struct ReceptionMidi
+{
+    AnalyseurMidi analyseur; // the MIDI thread's alone while a port is open
+    FileSansVerrou<NoteRecue, CapaciteFile> file;
+    std::atomic<quint64> perdues = 0;
+    int reveil = -1; // an eventfd: the MIDI thread writes to it, the main loop watches it
+};
+
+namespace {
+
+// Whether a JACK server answers. RtMidi's JACK client connects as soon as it is built, before
+// it can be told where to report, and would write its failure to the terminal.
+bool ServeurJackPresent()
+{
+    TairJack();
+    jack_status_t etat{};
+    jack_client_t *client = jack_client_open(NomDuClient, JackNoStartServer, &etat);
+    if (!client)
+        return false;
+    jack_client_close(client);
+    return true;
+}
+
+// Null when the system is not there: no sequencer device, no JACK server.
+std::unique_ptr<ClientMidi> OuvrirClient(SystemeMidi systeme)
+{
+    // Without the device RtMidi's ALSA client would write its failure to the terminal too.
+    if (systeme == SystemeMidi::alsa && !QFileInfo::exists(QLatin1String(SequenceurAlsa)))
+        return nullptr;
+    if (systeme == SystemeMidi::jack && !ServeurJackPresent())
+        return nullptr;
+    auto client = std::make_unique<ClientMidi>();
+    client->systeme = systeme;
+    try {
+        client->entree = std::make_unique<RtMidiIn>(ApiDe(systeme), NomDuClient);
+        client->entree->setErrorCallback(&NoterIncident, &client->incidents);
+        // A report here: the JACK server went away since it answered.
+        const unsigned int nombre = client->entree->getPortCount();
+        if (client->incidents.survenu)
+            return nullptr;
+        for (unsigned int i = 0; i < nombre; ++i)
+            client->noms << QString::fromStdString(client->entree->getPortName(i));
+    } catch (const RtMidiError &erreur) {
+        qCDebug(lcMidi, "RtMidi : %s", erreur.what());
+        return nullptr;
+    }
+    return client;
+}
+
+std::array<std::unique_ptr<ClientMidi>, 2> OuvrirClients()
+{
+    return {OuvrirClient(SystemeMidi::alsa), OuvrirClient(SystemeMidi::jack)};
+}
+
+// On RtMidi's thread, for each message: no lock, no allocation, no widget.
+void Recevoir(double, std::vector<unsigned char> *message, void *donnees)
+{
+    const Instant arrivee = Horloge::now();
+    if (!message)
+        return;
+    auto *reception = static_cast<ReceptionMidi *>(donnees);
+    bool remise = false;
+    reception->analyseur.LirePaquet(message->data(), message->size(), [&](const NoteMidi &note) {
+        if (reception->file.Pousser(NoteRecue{note.note, arrivee}))
+            remise = true;
+        else
+            reception->perdues.fetch_add(1, std::memory_order_relaxed);
+    });
+    if (remise) {
+        const quint64 un = 1;
+        [[maybe_unused]] const ssize_t ecrit = write(reception->reveil, &un, sizeof un);
+    }
+}
+
+} // namespace
+
+EntreesMidi ListerEntreesMidi()
+{
+    EntreesMidi entrees;
+    for (const std::unique_ptr<ClientMidi> &client : OuvrirClients()) {
+        if (!client)
+            continue;
+        entrees.systemePresent = true;
+        for (const QString &nom : client->noms)
+            entrees.ports.append(PortMidi{nom, client->systeme});
+    }
+    entrees.message = MessageDesEntrees(entrees.systemePresent, entrees.ports.size());
+    return entrees;
+}
+
+EntreeMidi::EntreeMidi(QObject *parent)
+    : QObject(parent)
+    , m_reception(std::make_unique<ReceptionMidi>())
+{
+    m_reception->reveil = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (m_reception->reveil < 0) {
+        qCWarning(lcMidi, "pas d’eventfd : le clavier MIDI ne répondra pas");
+        return;
+    }
+    m_reveil = new QSocketNotifier(m_reception->reveil, QSocketNotifier::Read, this);
+    connect(m_reveil, &QSocketNotifier::activated, this, &EntreeMidi::Relever);
+}
+
+EntreeMidi::~EntreeMidi()
+{
+    Fermer(); // RtMidi's thread stops here: nothing writes to the eventfd any more
+    delete m_reveil;
+    if (m_reception->reveil >= 0)
+        close(m_reception->reveil);
+}
+
+bool EntreeMidi::Connecter(const QString &nom)
+{
+    m_choisi = true;
+    m_nomVoulu = nom;
+    return Verifier();
+}
+
+void EntreeMidi::Deconnecter()
+{
+    m_choisi = false;
+    Fermer();
+}
+
+bool EntreeMidi::Verifier()
+{
+    // The old connection goes first: there is never more than one thread writing to the queue.
+    Fermer();
+    if (!m_choisi || m_reception->reveil < 0)
+        return false;
+
+    std::array<std::unique_ptr<ClientMidi>, 2> clients = OuvrirClients();
+    QList<PortMidi> ports;
+    QList<std::pair<std::size_t, unsigned int>> numeros; // each port's client and number there
+    for (std::size_t c = 0; c < clients.size(); ++c) {
+        if (!clients[c])
+            continue;
+        for (qsizetype i = 0; i < clients[c]->noms.size(); ++i) {
+            ports.append(PortMidi{clients[c]->noms[i], clients[c]->systeme});
+            numeros.append({c, unsigned(i)});
+        }
+    }
+    const qsizetype choix = ChoisirPort(ports, m_nomVoulu);
+    if (choix < 0)
+        return false;
+
+    const auto [indiceClient, numero] = numeros[choix];
+    std::unique_ptr<ClientMidi> &client = clients[indiceClient];
+    m_reception->analyseur = AnalyseurMidi();
+    try {
+        // The analyser drops what is no note; RtMidi's own filter would let through the end of
+        // a long system-exclusive message as if it were notes.
+        client->entree->ignoreTypes(false, false, false);
+        client->entree->setCallback(&Recevoir, m_reception.get());
+        client->entree->openPort(numero, NomDuPort);
+    } catch (const RtMidiError &erreur) {
+        qCDebug(lcMidi, "RtMidi : %s", erreur.what());
+        return false;
+    }
+    if (client->incidents.survenu || !client->entree->isPortOpen())
+        return false;
+    m_client = std::move(client);
+    m_port = ports[choix];
+    return true;
+}
+
+bool EntreeMidi::Connectee() const
+{
+    return m_client != nullptr;
+}
+
+QString EntreeMidi::PortConnecte() const
+{
+    return m_client ? m_port.nom : QString();
+}
+
+quint64 EntreeMidi::NotesPerdues() const
+{
+    return m_reception->perdues.load(std::memory_order_relaxed);
+}
+
+void EntreeMidi::Fermer()
+{
+    m_client.reset();
+    m_port = PortMidi();
+}
+
+void EntreeMidi::Relever()
+{
+    quint64 compte = 0;
+    [[maybe_unused]] const ssize_t lu = read(m_reception->reveil, &compte, sizeof compte);
+    const QPointer<EntreeMidi> moi(this);
+    while (const std::optional<NoteRecue> note = m_reception->file.Retirer()) {
+        // Every key is an answer. The white keys from MIDI 12 to 127 are the notes Do0 to Sol9
+        // (note numbers 0 to 67); MIDI 0 to 11 lie below Do0, the black keys are no note of the
+        // staff, and La9 and Si9 (68, 69) have no key: those answers come without a note
+        // number and always count as wrong.
+        emit reponse(ReponseDeMidi(note->midi, EntreeReponse::midi, note->instant));
+        if (!moi)
+            return; // a receiver deleted this input
+    }
+}

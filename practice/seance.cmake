@@ -1,0 +1,2 @@
+target_sources(portelecteur_core PRIVATE ${CMAKE_CURRENT_LIST_DIR}
+               / seance.h ${CMAKE_CURRENT_LIST_DIR} / seance.cpp)

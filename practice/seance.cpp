@@ -1,0 +1,69 @@
+#include "practice/seance.h"
+
+#include "engine/exercice.h"
+
+SeanceVerifiee::SeanceVerifiee(Exercice &exercice)
+    : m_exercice(exercice)
+{}
+
+void SeanceVerifiee::setReleves(std::function<void(const ReleveAffichage &)> releves)
+{
+    m_releves = std::move(releves);
+}
+
+void SeanceVerifiee::Commencer(bool lectureDecalee, bool octaveIgnoree)
+{
+    m_lectureDecalee = lectureDecalee;
+    m_octaveIgnoree = octaveIgnoree;
+    m_arretee = false;
+    m_verificateur.Commencer();
+}
+
+void SeanceVerifiee::NouvelAffichage(Instant apparition)
+{
+    if (!m_verificateur.EnCours())
+        return;
+    // The closed display is gone from the staff: its missed notes go to the journal only.
+    const ReleveAffichage &ferme
+            = m_verificateur.NouvelAffichage(m_exercice.contenu, m_lectureDecalee, apparition);
+    if (m_releves && !ferme.lignes.empty())
+        m_releves(ferme);
+}
+
+QRect SeanceVerifiee::Repondre(const Reponse &reponse)
+{
+    const std::optional<Verdict> verdict = m_verificateur.Repondre(reponse, m_octaveIgnoree);
+    if (!verdict || verdict->indice < 0)
+        return {};
+    if (verdict->issue == IssueReponse::juste)
+        return m_exercice.Marquer(verdict->indice, Marque::juste);
+    QRect change = m_exercice.Marquer(verdict->indice, Marque::fausse);
+    change |= m_exercice.EcrireReponse(verdict->indice, TexteDeReponse(reponse));
+    return change;
+}
+
+QRect SeanceVerifiee::Terminer()
+{
+    if (!m_verificateur.EnCours())
+        return {};
+    m_arretee = true;
+    const ReleveAffichage &ferme = m_verificateur.Terminer();
+    if (m_releves && !ferme.lignes.empty())
+        m_releves(ferme);
+    return GriserManquees(ferme);
+}
+
+QRect SeanceVerifiee::GriserManquees(const ReleveAffichage &releve)
+{
+    QRect change;
+    for (const Verdict &ligne : releve.lignes) {
+        if (ligne.issue == IssueReponse::manquee)
+            change |= m_exercice.Marquer(ligne.indice, Marque::manquee);
+    }
+    return change;
+}
+
+QString SeanceVerifiee::TexteDuScore() const
+{
+    return ::TexteDuScore(m_verificateur.Bilan(), m_arretee);
+}

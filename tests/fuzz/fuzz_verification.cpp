@@ -1,0 +1,274 @@
+// The answer checker over any displays and any answers, in any order: new displays, answers of
+// every kind stamped at any time (before their display, before the previous answer), "Stopper"
+// and new runs. A simple model of the rules follows along; the checks below hold the checker to
+// it: every answer gets exactly one verdict, every expected note exactly one row in its display's
+// record, and right + wrong + missed + extra = answers + missed.
+
+#include "invariants.h"
+
+#include "practice/verificateur.h"
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+namespace {
+
+using Ms = std::chrono::milliseconds;
+
+ContenuAffichage TirerAffichage(FuzzedDataProvider &fdp)
+{
+    ContenuAffichage c;
+    const int nb = fdp.ConsumeIntegralInRange(0, ContenuAffichage::Capacite + 2);
+    for (int i = 0; i < nb; ++i) {
+        EntreeAffichee e;
+        e.mesure = fdp.ConsumeBool() ? fdp.ConsumeIntegralInRange<qint16>(0, 5)
+                                     : fdp.ConsumeIntegral<qint16>();
+        e.note = fdp.ConsumeBool() ? fdp.ConsumeIntegralInRange<qint16>(0, 69)
+                                   : fdp.ConsumeIntegral<qint16>();
+        e.type = TypeDeNote(fdp.ConsumeIntegralInRange<quint8>(0, 12));
+        c.Ajouter(e);
+    }
+    c.nbMesures = fdp.ConsumeIntegralInRange(0, 4);
+    // A record filled in by hand may hold a count the arrays cannot.
+    if (fdp.ConsumeIntegralInRange(0, 15) == 0)
+        c.nb = fdp.ConsumeIntegral<int>();
+    return c;
+}
+
+// The rules, written the plain way.
+struct Modele
+{
+    bool enCours = false;
+    bool ouvert = false;
+    int affichage = 0;
+    const ContenuAffichage *contenu = nullptr;
+    std::vector<int> attendues; // entry indices
+    int repondues = 0;          // answers given to the open display
+    Instant depuis{};
+    std::vector<Verdict> verdicts; // of the open display
+    long reponses = 0;             // answers of the run
+    long manquees = 0;             // missed rows in the run's records
+};
+
+bool EstNoteDessinee(TypeDeNote t)
+{
+    return t >= TypeDeNote::doublecroche && t <= TypeDeNote::ronde;
+}
+
+bool Juste(const Reponse &r, NumeroNote attendue, bool octaveIgnoree)
+{
+    switch (r.genre) {
+    case Reponse::Genre::nom:
+        return r.valeur >= 0 && r.valeur <= 6 && r.valeur == attendue % 7;
+    case Reponse::Genre::hauteur:
+        return octaveIgnoree ? NumeroNote(r.valeur) % 7 == attendue % 7
+                             : NumeroNote(r.valeur) == attendue;
+    default:
+        return false;
+    }
+}
+
+class Banc
+{
+public:
+    explicit Banc(FuzzedDataProvider &fdp)
+        : m_fdp(fdp)
+    {}
+
+    void Executer()
+    {
+        if (m_fdp.ConsumeBool())
+            Commencer();
+        for (int op = 0; op < 400 && m_fdp.remaining_bytes() > 0; ++op) {
+            m_maintenant += Ms(m_fdp.ConsumeIntegralInRange(0, 3000));
+            switch (m_fdp.ConsumeIntegralInRange(0, 9)) {
+            case 0:
+            case 1:
+                Afficher();
+                break;
+            case 2:
+                Fermer(v.Terminer(), true);
+                break;
+            case 3:
+                Commencer();
+                break;
+            default:
+                Repondre();
+                break;
+            }
+            ExigerBilan();
+        }
+        Fermer(v.Terminer(), true);
+        ExigerBilan();
+        const Score s = v.Bilan();
+        EXIGER(TexteDuScore(s, true).startsWith(QStringLiteral("Justes ")));
+    }
+
+private:
+    Instant Estampille()
+    {
+        // Mostly now, now and then well before or after.
+        return m_maintenant
+               + Ms(m_fdp.ConsumeBool() ? 0 : m_fdp.ConsumeIntegralInRange(-5000, 90000));
+    }
+
+    void Commencer()
+    {
+        v.Commencer();
+        m = {};
+        m.enCours = true;
+    }
+
+    void Afficher()
+    {
+        m_contenus[m_suivant] = TirerAffichage(m_fdp);
+        const ContenuAffichage &c = m_contenus[m_suivant];
+        m_suivant = 1 - m_suivant;
+        const bool decalee = m_fdp.ConsumeBool();
+        const Instant apparition = Estampille();
+
+        // The expected stream against a plain filter of the entries.
+        const NotesAttendues na = NotesAttenduesDe(c, decalee);
+        std::vector<int> attendues;
+        const int nb = std::clamp(c.nb, 0, ContenuAffichage::Capacite);
+        for (int i = 0; i < nb; ++i)
+            if (EstNoteDessinee(c.entrees[i].type) && (!decalee || c.entrees[i].mesure == 1))
+                attendues.push_back(i);
+        EXIGER(na.nb == int(attendues.size()));
+        for (int k = 0; k < na.nb; ++k) {
+            EXIGER(na.notes[k].indice == attendues[k]);
+            EXIGER(na.notes[k].note == NumeroNote(c.entrees[attendues[k]].note));
+        }
+
+        Fermer(v.NouvelAffichage(c, decalee, apparition), false);
+        if (!m.enCours)
+            return;
+        m.ouvert = true;
+        ++m.affichage;
+        m.contenu = &c;
+        m.attendues = attendues;
+        m.repondues = 0;
+        m.depuis = apparition;
+    }
+
+    void Repondre()
+    {
+        Reponse r;
+        r.genre = Reponse::Genre(m_fdp.ConsumeIntegralInRange<quint8>(0, 3));
+        r.valeur = m_fdp.ConsumeBool() ? m_fdp.ConsumeIntegralInRange<qint16>(-1, 70)
+                                       : m_fdp.ConsumeIntegral<qint16>();
+        r.entree = EntreeReponse(m_fdp.ConsumeIntegralInRange<quint8>(0, 4));
+        r.instant = Estampille();
+        const bool octaveIgnoree = m_fdp.ConsumeBool();
+
+        const std::optional<Verdict> verdict = v.Repondre(r, octaveIgnoree);
+        EXIGER(verdict.has_value() == m.enCours);
+        if (!verdict)
+            return;
+        const Verdict &vd = *verdict;
+        ++m.reponses;
+        EXIGER(vd.affichage == m.affichage);
+        EXIGER(vd.reponse && vd.reponse->valeur == r.valeur && vd.reponse->instant == r.instant);
+        EXIGER(vd.tempsMs >= 0);
+        if (m.ouvert) {
+            const auto attendu = std::max<qint64>(
+                    0, std::chrono::duration_cast<Ms>(r.instant - m.depuis).count());
+            EXIGER(vd.tempsMs == attendu);
+            m.depuis = std::max(m.depuis, r.instant);
+        } else {
+            EXIGER(vd.tempsMs == 0);
+        }
+
+        const bool aUneNote = m.ouvert && m.repondues < int(m.attendues.size());
+        if (aUneNote) {
+            const int indice = m.attendues[m.repondues++];
+            const EntreeAffichee &e = m.contenu->entrees[indice];
+            EXIGER(vd.indice == indice);
+            EXIGER(vd.attendue && *vd.attendue == NumeroNote(e.note));
+            EXIGER((vd.issue == IssueReponse::juste)
+                   == Juste(r, NumeroNote(e.note), octaveIgnoree));
+            EXIGER(vd.issue == IssueReponse::juste || vd.issue == IssueReponse::fausse);
+        } else {
+            EXIGER(vd.issue == IssueReponse::extra && vd.indice == -1 && !vd.attendue);
+        }
+        m.verdicts.push_back(vd);
+        EXIGER(v.AttenteTerminee()
+               == (m.ouvert && !m.attendues.empty() && m.repondues == int(m.attendues.size())));
+    }
+
+    // The record of the display that just closed, or an empty one outside a run.
+    void Fermer(const ReleveAffichage &r, bool arret)
+    {
+        if (!m.enCours) {
+            EXIGER(r.lignes.empty());
+            return;
+        }
+        EXIGER(r.affichage == m.affichage);
+        // The answers as they were given, then the notes left unanswered, once each.
+        EXIGER(r.lignes.size() >= m.verdicts.size());
+        std::vector<int> vues(ContenuAffichage::Capacite, 0);
+        for (size_t k = 0; k < r.lignes.size(); ++k) {
+            const Verdict &ligne = r.lignes[k];
+            EXIGER(ligne.affichage == m.affichage);
+            if (k < m.verdicts.size()) {
+                const Verdict &donne = m.verdicts[k];
+                EXIGER(ligne.issue == donne.issue && ligne.indice == donne.indice
+                       && ligne.tempsMs == donne.tempsMs && ligne.reponse.has_value());
+            } else {
+                EXIGER(ligne.issue == IssueReponse::manquee && !ligne.reponse);
+                EXIGER(ligne.tempsMs == 0);
+                ++m.manquees;
+            }
+            if (ligne.issue == IssueReponse::extra)
+                continue;
+            EXIGER(m.ouvert && ligne.indice >= 0 && ligne.indice < ContenuAffichage::Capacite);
+            EXIGER(ligne.attendue
+                   && *ligne.attendue == NumeroNote(m.contenu->entrees[ligne.indice].note));
+            ++vues[ligne.indice];
+        }
+        for (int i = 0; i < ContenuAffichage::Capacite; ++i) {
+            const bool attendue
+                    = std::find(m.attendues.begin(), m.attendues.end(), i) != m.attendues.end();
+            EXIGER(vues[i] == (attendue && m.ouvert ? 1 : 0));
+        }
+        m.verdicts.clear();
+        m.ouvert = false;
+        m.attendues.clear();
+        m.repondues = 0;
+        if (arret)
+            m.enCours = false;
+        EXIGER(v.EnCours() == m.enCours);
+        EXIGER(!v.AttenteTerminee());
+    }
+
+    void ExigerBilan()
+    {
+        const Score s = v.Bilan();
+        EXIGER(s.justes >= 0 && s.fausses >= 0 && s.manquees >= 0 && s.extras >= 0);
+        EXIGER(s.justes + s.fausses + s.extras == m.reponses);
+        EXIGER(s.justes + s.fausses + s.manquees + s.extras == m.reponses + m.manquees);
+        EXIGER((s.medianeMs == -1) == (s.justes + s.fausses == 0));
+        EXIGER(s.medianeMs >= -1 && s.medianeMs <= 60'000);
+    }
+
+    FuzzedDataProvider &m_fdp;
+    Verificateur v;
+    Modele m;
+    // The open display's contents must outlive the next one's drawing.
+    ContenuAffichage m_contenus[2];
+    int m_suivant = 0;
+    Instant m_maintenant = Instant{} + std::chrono::hours(1);
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    FuzzedDataProvider fdp(data, size);
+    Banc banc(fdp);
+    banc.Executer();
+    return 0;
+}

@@ -1,0 +1,329 @@
+#include "commun/serveurjack.h"
+#include "inputs/midientree.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTest>
+
+#include <rtmidi/RtMidi.h>
+
+#include <chrono>
+#include <optional>
+
+using Paquets = QList<QByteArray>;
+
+// A keyboard as another program plays it: an RtMidi output port on JACK.
+class ClavierDeTest
+{
+public:
+    explicit ClavierDeTest(const char *client = "clavier-test")
+        : m_sortie(RtMidi::UNIX_JACK, client)
+    {
+        m_sortie.openVirtualPort("sortie");
+    }
+
+    void Envoyer(const QByteArray &octets)
+    {
+        std::vector<unsigned char> message(octets.begin(), octets.end());
+        m_sortie.sendMessage(&message);
+    }
+
+private:
+    RtMidiOut m_sortie;
+};
+
+// The MIDI input on a JACK server of the test's own, played by an RtMidi client.
+class TstMidiJack : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void entreesListeesAvecLeursNoms();
+    void clavierParDefautPasLePortThrough();
+    void chaqueToucheEnfonceeEstUneReponse_data();
+    void chaqueToucheEnfonceeEstUneReponse();
+    void reponseDateeDeSonArrivee();
+    void rafaleDeCentNotesEnDixMillisecondes();
+    void clavierDebrancheEtRebranche();
+    void clavierChoisiBrancheApres();
+    void serveurArreteEtRedemarre();
+
+private:
+    // The answers that `paquets` bring, sent `ecart` apart and followed by a closing note;
+    // what came is left in m_recues. A sequence that JACK spoilt with an xrun is played again.
+    QStringList
+    Jouer(const Paquets &paquets, ClavierDeTest &clavier, std::chrono::microseconds ecart = {});
+    QStringList Jouer(const Paquets &paquets) { return Jouer(paquets, *m_clavier); }
+
+    ServeurJack m_serveur;
+    std::optional<ClavierDeTest> m_leurre; // a Through port, listed before the keyboard
+    std::optional<ClavierDeTest> m_clavier;
+    EntreeMidi *m_entree = nullptr;
+    QList<Reponse> m_recues;
+    QList<Instant> m_emissions; // when each answer reached this thread
+};
+
+namespace {
+
+const QString PortDuClavier = QStringLiteral("clavier-test:sortie");
+
+QByteArray Octets(std::initializer_list<int> octets)
+{
+    QByteArray b;
+    for (int o : octets)
+        b.append(char(o));
+    return b;
+}
+
+// MIDI 0, a key that no row plays: it closes each sequence, and JACK keeps the order.
+const QByteArray Marque = Octets({0x90, 0, 1});
+
+bool EstLaMarque(const Reponse &r)
+{
+    return r.genre == Reponse::Genre::sansNom && r.valeur == 0;
+}
+
+QString Texte(const Reponse &r)
+{
+    if (r.genre == Reponse::Genre::sansNom)
+        return QStringLiteral("sans nom %1").arg(r.valeur);
+    return TexteDeReponse(r);
+}
+
+} // namespace
+
+void TstMidiJack::initTestCase()
+{
+    if (!ServeurJack::Disponible())
+        QSKIP("jackd is not installed (tools/dependances.sh installs jackd2)");
+    QString erreur;
+    // JACK's default period, 21 ms: a loaded machine misses fewer cycles than with short ones.
+    QVERIFY2(m_serveur.Demarrer(1024, &erreur), qPrintable(erreur));
+    m_leurre.emplace("Midi Through");
+    m_clavier.emplace();
+    m_entree = new EntreeMidi(this);
+    connect(m_entree, &EntreeMidi::reponse, this, [this](const Reponse &r) {
+        m_recues.append(r);
+        m_emissions.append(Horloge::now());
+    });
+}
+
+void TstMidiJack::init()
+{
+    m_recues.clear();
+    m_emissions.clear();
+}
+
+void TstMidiJack::cleanupTestCase()
+{
+    delete m_entree;
+    m_clavier.reset();
+    m_leurre.reset();
+    m_serveur.Arreter();
+}
+
+QStringList
+TstMidiJack::Jouer(const Paquets &paquets, ClavierDeTest &clavier, std::chrono::microseconds ecart)
+{
+    // On a loaded machine the server or a client misses a cycle now and then, and JACK drops
+    // that cycle's events: that is no fault of the input, the sequence is played again.
+    bool arrivee = false;
+    for (int essai = 0; essai < 10; ++essai) {
+        m_recues.clear();
+        m_emissions.clear();
+        const int xruns = m_serveur.XRuns();
+        const Instant debut = Horloge::now();
+        for (qsizetype i = 0; i < paquets.size(); ++i) {
+            clavier.Envoyer(paquets[i]);
+            while (Horloge::now() < debut + ecart * (i + 1)) {
+            }
+        }
+        clavier.Envoyer(Marque);
+        QElapsedTimer attente;
+        attente.start();
+        arrivee = QTest::qWaitFor(
+                [&] {
+                    return (!m_recues.isEmpty() && EstLaMarque(m_recues.last()))
+                           || (m_serveur.XRuns() > xruns && attente.elapsed() > 1000);
+                },
+                10000);
+        if (m_serveur.XRuns() == xruns)
+            break;
+        qInfo("JACK missed a cycle: the sequence is played again");
+    }
+    if (!arrivee || m_recues.isEmpty() || !EstLaMarque(m_recues.last()))
+        return {QStringLiteral("(the closing note never came)")};
+    QStringList textes;
+    for (qsizetype i = 0; i + 1 < m_recues.size(); ++i)
+        textes << Texte(m_recues[i]);
+    for (const Reponse &r : std::as_const(m_recues)) {
+        if (r.entree != EntreeReponse::midi)
+            textes << QStringLiteral("(an answer from another input)");
+    }
+    return textes;
+}
+
+void TstMidiJack::entreesListeesAvecLeursNoms()
+{
+    const EntreesMidi entrees = ListerEntreesMidi();
+    QVERIFY(entrees.systemePresent);
+    QVERIFY(entrees.message.isEmpty());
+    const PortMidi clavier{PortDuClavier, SystemeMidi::jack};
+    const PortMidi leurre{QStringLiteral("Midi Through:sortie"), SystemeMidi::jack};
+    QVERIFY2(entrees.ports.contains(clavier) && entrees.ports.contains(leurre),
+             qPrintable(QStringLiteral("listed: %1").arg(entrees.ports.size())));
+    QVERIFY(entrees.ports.indexOf(leurre) < entrees.ports.indexOf(clavier));
+}
+
+void TstMidiJack::clavierParDefautPasLePortThrough()
+{
+    QVERIFY(m_entree->Connecter(QString()));
+    QCOMPARE(m_entree->PortConnecte(), PortDuClavier);
+    QCOMPARE(m_serveur.Connexions(PortDuClavier).size(), 1);
+    QVERIFY(m_serveur.Connexions(QStringLiteral("Midi Through:sortie")).isEmpty());
+    QCOMPARE(Jouer({Octets({0x90, 60, 100})}), QStringList{QStringLiteral("Do4")});
+}
+
+void TstMidiJack::chaqueToucheEnfonceeEstUneReponse_data()
+{
+    QTest::addColumn<Paquets>("paquets");
+    QTest::addColumn<QStringList>("reponses");
+
+    QTest::newRow("notes of both staves")
+            << Paquets{Octets({0x90, 60, 100}), Octets({0x90, 64, 80}), Octets({0x90, 43, 1})}
+            << QStringList{"Do4", "Mi4", "Sol2"};
+    QTest::newRow("wrong note, black key")
+            << Paquets{Octets({0x90, 62, 100}), Octets({0x90, 61, 100})}
+            << QStringList{"Ré4", "sans nom 61"};
+    QTest::newRow("octave errors") << Paquets{Octets({0x90, 48, 100}), Octets({0x90, 72, 100})}
+                                   << QStringList{"Do3", "Do5"};
+    QTest::newRow("chord in one message") << Paquets{Octets({0x90, 60, 100, 64, 100, 67, 100})}
+                                          << QStringList{"Do4", "Mi4", "Sol4"};
+    QTest::newRow("chord as three messages, in the order played")
+            << Paquets{Octets({0x90, 67, 100}), Octets({0x90, 60, 100}), Octets({0x90, 64, 100})}
+            << QStringList{"Sol4", "Do4", "Mi4"};
+    QTest::newRow("velocity 0 and note-off are no answers") << Paquets{Octets({0x90, 60, 100}),
+                                                                       Octets({0x90, 60, 0}),
+                                                                       Octets({0x80, 64, 64}),
+                                                                       Octets({0x90, 64, 100})}
+                                                            << QStringList{"Do4", "Mi4"};
+    QTest::newRow("ends of the keyboard")
+            << Paquets{Octets({0x90, 11, 100}), Octets({0x90, 12, 100}), Octets({0x90, 127, 100})}
+            << QStringList{"sans nom 11", "Do0", "Sol9"};
+    QTest::newRow("any channel") << Paquets{Octets({0x99, 60, 100})} << QStringList{"Do4"};
+    QTest::newRow("junk between the notes") << Paquets{Octets({0xF0, 0x7E, 0x10, 60, 100, 0xF7}),
+                                                       Octets({62, 100}),
+                                                       Octets({0xB0, 7, 100}),
+                                                       Octets({0xE0, 0, 64}),
+                                                       Octets({0xF8}),
+                                                       Octets({0xFE}),
+                                                       Octets({0x90, 0xF8, 60, 100}),
+                                                       Octets({0x90, 62}),
+                                                       Octets({0xC0, 5}),
+                                                       Octets({60, 100}),
+                                                       Octets({0xF2, 1}),
+                                                       Octets({0x90, 64, 100})}
+                                            << QStringList{"Do4", "Mi4"};
+}
+
+void TstMidiJack::chaqueToucheEnfonceeEstUneReponse()
+{
+    QFETCH(Paquets, paquets);
+    QFETCH(QStringList, reponses);
+    QVERIFY(m_entree->Connectee());
+    QCOMPARE(Jouer(paquets), reponses);
+}
+
+void TstMidiJack::reponseDateeDeSonArrivee()
+{
+    const Instant avant = Horloge::now();
+    QCOMPARE(Jouer({Octets({0x90, 60, 100})}), QStringList{"Do4"});
+    QVERIFY(m_recues[0].instant > avant);
+    QVERIFY(m_recues[0].instant <= m_emissions[0]);
+    QVERIFY(m_recues[0].instant <= m_recues[1].instant); // the closing note came after
+}
+
+void TstMidiJack::rafaleDeCentNotesEnDixMillisecondes()
+{
+    // MIDI 21 to 120, white and black keys, 100 µs apart.
+    Paquets rafale;
+    QStringList attendues;
+    for (int midi = 21; midi <= 120; ++midi) {
+        rafale << Octets({0x90, midi, 100});
+        attendues << Texte(ReponseDeMidi(midi, EntreeReponse::midi, Instant{}));
+    }
+    QCOMPARE(Jouer(rafale, *m_clavier, std::chrono::microseconds(100)), attendues);
+    QCOMPARE(m_entree->NotesPerdues(), quint64(0));
+}
+
+void TstMidiJack::clavierDebrancheEtRebranche()
+{
+    QVERIFY(m_entree->Connecter(PortDuClavier));
+
+    // Gone: no answer, no error; found again at the next start of an exercise.
+    m_clavier.reset();
+    QVERIFY(!m_entree->Verifier());
+    QVERIFY(!m_entree->Connectee());
+    QVERIFY(m_entree->PortConnecte().isEmpty());
+    m_clavier.emplace();
+    QVERIFY(m_serveur.Connexions(PortDuClavier).isEmpty());
+    QVERIFY(m_entree->Verifier());
+    QCOMPARE(m_entree->PortConnecte(), PortDuClavier);
+    QCOMPARE(Jouer({Octets({0x90, 60, 100})}), QStringList{"Do4"});
+
+    // Unplugged and plugged back between two exercises: the same name, no connection left.
+    m_clavier.reset();
+    m_clavier.emplace();
+    QVERIFY(m_serveur.Connexions(PortDuClavier).isEmpty());
+    QVERIFY(m_entree->Verifier());
+    QCOMPARE(m_serveur.Connexions(PortDuClavier).size(), 1);
+    QCOMPARE(Jouer({Octets({0x90, 62, 100})}), QStringList{"Ré4"});
+}
+
+void TstMidiJack::clavierChoisiBrancheApres()
+{
+    const QString nom = QStringLiteral("piano-tardif:sortie");
+    QVERIFY(!m_entree->Connecter(nom));
+    QVERIFY(!m_entree->Connectee());
+    {
+        ClavierDeTest tardif("piano-tardif");
+        QVERIFY(m_entree->Verifier());
+        QCOMPARE(m_entree->PortConnecte(), nom);
+        QCOMPARE(Jouer({Octets({0x90, 60, 100})}, tardif), QStringList{"Do4"});
+        // Only the chosen keyboard answers: JACK delivers a note at the next cycle, 21 ms away.
+        m_clavier->Envoyer(Octets({0x90, 62, 100}));
+        QTest::qWait(100);
+        QCOMPARE(Jouer({Octets({0x90, 64, 100})}, tardif), QStringList{"Mi4"});
+    }
+    m_entree->Deconnecter();
+    QVERIFY(!m_entree->Verifier());
+}
+
+void TstMidiJack::serveurArreteEtRedemarre()
+{
+    QVERIFY(m_entree->Connecter(PortDuClavier));
+    m_clavier.reset();
+    m_leurre.reset();
+    m_serveur.Arreter();
+
+    QVERIFY(!m_entree->Verifier());
+    const EntreesMidi entrees = ListerEntreesMidi();
+    QVERIFY(entrees.ports.isEmpty());
+    if (!QFileInfo::exists(QStringLiteral("/dev/snd/seq"))) {
+        QVERIFY(!entrees.systemePresent);
+        QCOMPARE(entrees.message, MessageDesEntrees(false, 0));
+    }
+
+    QString erreur;
+    QVERIFY2(m_serveur.Demarrer(1024, &erreur), qPrintable(erreur));
+    m_clavier.emplace();
+    QVERIFY(m_entree->Verifier());
+    QCOMPARE(Jouer({Octets({0x90, 60, 100})}), QStringList{"Do4"});
+}
+
+QTEST_GUILESS_MAIN(TstMidiJack)
+#include "tst_midijack.moc"
