@@ -4,12 +4,13 @@
 set -eu
 
 # Building and the program's own libraries: Qt (widgets, sound, SQL, charts), libsndfile for the
-# click, RtMidi for MIDI keyboards, aubio for pitch, onsets and voice features; the fonts, and
-# the music font from which the tests make the pictures again.
+# click, RtMidi for MIDI keyboards, aubio for pitch, onsets and voice features, libsamplerate to
+# bring the microphone to the voice's 16 kHz; the fonts, and the music font from which the tests
+# make the pictures again.
 paquets="cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
 libgl-dev qt6-multimedia-dev libqt6sql6-sqlite qt6-charts-dev libqt6opengl6-dev
-libsndfile1-dev librtmidi-dev libaubio-dev fonts-liberation2 fonts-dejavu-core lilypond-fonts
-desktop-file-utils appstream"
+libsndfile1-dev librtmidi-dev libaubio-dev libsamplerate0-dev fonts-liberation2 fonts-dejavu-core
+lilypond-fonts desktop-file-utils appstream"
 # Testing and measuring: real sound and MIDI servers started by the tests themselves, players
 # for the external metronome, synthetic voices and tones, the benchmark library, clang for the
 # fuzzers.
