@@ -1,0 +1,209 @@
+#include "inputs/voixentree.h"
+
+#include <QMetaObject>
+#include <QPointer>
+
+#include <samplerate.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+namespace {
+
+constexpr int EchantillonsParBloc = 1024;
+constexpr size_t NbBlocs = 512; // over 10 s at 48 kHz
+
+} // namespace
+
+// A single-producer, single-consumer ring of blocks: the capture writes, the hearing thread
+// reads, neither waits for the other.
+struct EntreeVoix::Anneau
+{
+    struct Bloc
+    {
+        std::array<float, EchantillonsParBloc> echantillons{};
+        int nb = 0;
+        int frequence = 0;
+        Instant instant{};
+    };
+
+    std::array<Bloc, NbBlocs> blocs{};
+    std::atomic<size_t> ecrits = 0;
+    std::atomic<size_t> lus = 0;
+    // Wakes the hearing thread; the capture only notifies, which takes no lock.
+    std::mutex verrou;
+    std::condition_variable reveil;
+};
+
+// What the hearing thread owns.
+struct EntreeVoix::Ecoute
+{
+    explicit Ecoute(GabaritsVoix gabarits, const ReglagesVoix &reglages)
+        : reconnaisseur(std::move(gabarits), reglages)
+    {}
+    ~Ecoute()
+    {
+        if (convertisseur)
+            src_delete(convertisseur);
+    }
+
+    ReconnaisseurVoix reconnaisseur;
+    SRC_STATE *convertisseur = nullptr;
+    int frequence = 0;
+    std::array<float, 4 * EchantillonsParBloc> sortie{};
+};
+
+EntreeVoix::EntreeVoix(QObject *parent)
+    : QObject(parent)
+    , m_anneau(std::make_unique<Anneau>())
+{}
+
+EntreeVoix::~EntreeVoix()
+{
+    Fermer();
+}
+
+void EntreeVoix::FixerPorte(ReconnaisseurVoix::Porte porte)
+{
+    m_porte = std::move(porte);
+}
+
+bool EntreeVoix::Ouvrir(QString *erreur, const QString &dossier)
+{
+    ChargementVoix chargement = ChargerPrises(dossier);
+    QString raison;
+    if (!chargement.gabarits.Complets(&raison)) {
+        if (!chargement.erreurs.isEmpty())
+            raison += QLatin1Char('\n') + chargement.erreurs.join(QLatin1Char('\n'));
+        if (erreur)
+            *erreur = raison;
+        return false;
+    }
+    return Ouvrir(std::move(chargement.gabarits), erreur);
+}
+
+bool EntreeVoix::Ouvrir(GabaritsVoix gabarits, QString *erreur)
+{
+    Fermer();
+    if (!gabarits.Complets(erreur))
+        return false;
+    m_ecoute = std::make_unique<Ecoute>(std::move(gabarits), m_reglages);
+    m_ecoute->reconnaisseur.FixerPorte(m_porte);
+    m_ecoute->reconnaisseur.FixerSortie([this](const DecisionVoix &d) { Publier(d); });
+    m_anneau->lus.store(m_anneau->ecrits.load());
+    m_perdus = 0;
+    m_arret = false;
+    ++m_generation;
+    m_travailleur = std::thread([this, ecoute = m_ecoute.get()] { Ecouter(ecoute); });
+    m_ouverte = true;
+    return true;
+}
+
+void EntreeVoix::Fermer()
+{
+    if (!m_travailleur.joinable())
+        return;
+    m_ouverte = false;
+    {
+        std::lock_guard<std::mutex> verrou(m_anneau->verrou);
+        m_arret = true;
+    }
+    m_anneau->reveil.notify_one();
+    m_travailleur.join();
+    m_ecoute.reset();
+    ++m_generation;
+}
+
+void EntreeVoix::Alimenter(const float *echantillons, int nb, int frequence, Instant instant)
+{
+    if (!m_ouverte.load(std::memory_order_acquire) || !echantillons || nb <= 0 || frequence < 4000
+        || frequence > 384000) {
+        return;
+    }
+    Anneau &a = *m_anneau;
+    for (int fait = 0; fait < nb; fait += EchantillonsParBloc) {
+        const size_t ecrits = a.ecrits.load(std::memory_order_relaxed);
+        if (ecrits - a.lus.load(std::memory_order_acquire) >= NbBlocs) {
+            m_perdus.fetch_add(1, std::memory_order_relaxed);
+            continue;
+        }
+        Anneau::Bloc &bloc = a.blocs[ecrits % NbBlocs];
+        bloc.nb = std::min(EchantillonsParBloc, nb - fait);
+        std::copy_n(echantillons + fait, bloc.nb, bloc.echantillons.begin());
+        bloc.frequence = frequence;
+        bloc.instant = instant + std::chrono::nanoseconds(qint64(fait) * 1'000'000'000 / frequence);
+        a.ecrits.store(ecrits + 1, std::memory_order_release);
+    }
+    a.reveil.notify_one();
+}
+
+void EntreeVoix::Ecouter(Ecoute *ecoute)
+{
+    Anneau &a = *m_anneau;
+    while (true) {
+        {
+            std::unique_lock<std::mutex> verrou(a.verrou);
+            // The capture notifies without the lock: a wake-up may be missed, never for long.
+            a.reveil.wait_for(verrou, std::chrono::milliseconds(20), [&] {
+                return m_arret.load() || a.ecrits.load() != a.lus.load();
+            });
+            if (m_arret)
+                return;
+        }
+        while (a.lus.load(std::memory_order_relaxed) != a.ecrits.load(std::memory_order_acquire)) {
+            const size_t lus = a.lus.load(std::memory_order_relaxed);
+            const Anneau::Bloc &bloc = a.blocs[lus % NbBlocs];
+            if (bloc.frequence == Voix::Frequence) {
+                ecoute->reconnaisseur.Ecrire(bloc.echantillons.data(), bloc.nb, bloc.instant);
+            } else {
+                if (bloc.frequence != ecoute->frequence) {
+                    if (ecoute->convertisseur)
+                        src_delete(ecoute->convertisseur);
+                    int erreur = 0;
+                    ecoute->convertisseur = src_new(SRC_SINC_FASTEST, 1, &erreur);
+                    ecoute->frequence = bloc.frequence;
+                }
+                SRC_DATA donnees{};
+                donnees.data_in = bloc.echantillons.data();
+                donnees.input_frames = bloc.nb;
+                donnees.data_out = ecoute->sortie.data();
+                donnees.output_frames = long(ecoute->sortie.size());
+                donnees.src_ratio = double(Voix::Frequence) / bloc.frequence;
+                if (ecoute->convertisseur && src_process(ecoute->convertisseur, &donnees) == 0
+                    && donnees.output_frames_gen > 0) {
+                    ecoute->reconnaisseur.Ecrire(
+                            ecoute->sortie.data(), int(donnees.output_frames_gen), bloc.instant);
+                }
+            }
+            a.lus.store(lus + 1, std::memory_order_release);
+        }
+    }
+}
+
+void EntreeVoix::Publier(const DecisionVoix &decision)
+{
+    // On the hearing thread: the answer reaches the window's thread through its event queue,
+    // unless the input was closed or opened again meanwhile.
+    const int generation = m_generation;
+    QPointer<EntreeVoix> moi(this);
+    QMetaObject::invokeMethod(
+            this,
+            [moi, generation, decision] {
+                if (!moi || moi->m_generation != generation || !moi->Ouverte())
+                    return;
+                if (!decision.sur) {
+                    emit moi->incertain(decision.debut);
+                    return;
+                }
+                Reponse r;
+                r.genre = Reponse::Genre::nom;
+                r.valeur = qint16(decision.nom);
+                r.entree = EntreeReponse::voix;
+                r.instant = decision.debut;
+                emit moi->reponse(r);
+            },
+            Qt::QueuedConnection);
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "inputs/voixanalyse.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <vector>
+
+namespace Voix {
+inline constexpr int NbNoms = 7;
+inline constexpr int PrisesParNom = 3;
+// A take is the name and a breath around it: longer than this, it is not one name.
+inline constexpr int TramesMaxParGabarit = 150;
+inline constexpr int TramesMinParGabarit = 8;
+} // namespace Voix
+
+// The file name part of each note name: "do", "re", "mi", "fa", "sol", "la", "si".
+QString NomDeFichierVoix(int nom);
+// The name as the learner reads it: "do", "ré" …
+QString TexteDuNomVoix(int nom);
+
+// Where the takes live: the user's data folder, "voix" (~/.local/share/Portelecteur/voix).
+QString DossierDesPrises();
+// "<dossier>/<nom>-<prise>.wav", `prise` from 1 to 3.
+QString CheminDePrise(const QString &dossier, int nom, int prise);
+
+// Reads a take: 16-bit (or float) mono WAV at 16 kHz. On failure returns false and fills
+// `erreur` with the French reason.
+bool LirePrise(const QString &chemin, std::vector<float> &echantillons, QString *erreur);
+// Writes a take as 16-bit mono WAV at 16 kHz, through a temporary file so that a failed write
+// never leaves half a take.
+bool EcrirePrise(const QString &chemin, const float *echantillons, int nb, QString *erreur);
+
+// One take of one name, cut to the word and ready to compare.
+struct GabaritVoix
+{
+    int nom = 0;   // 0 (do) to 6 (si)
+    int prise = 1; // 1 to 3
+    int longueur = 0;
+    float niveau = 0;                  // dB: the word's loud frames, in band
+    std::vector<SpectreVoix> spectres; // the take's own power spectra
+    std::vector<CepstreVoix> cepstres; // with the current noise added
+    std::vector<TraitsVoix> traits;    // cepstra and deltas, scaled
+};
+
+// Every take of the learner's voice, with the scale that makes each feature count alike.
+struct GabaritsVoix
+{
+    std::vector<GabaritVoix> gabarits;
+    TraitsVoix echelle{}; // multiplies each feature, live and stored alike
+    float niveau = 0;     // dB: the takes' mean level
+
+    // Takes per name.
+    std::array<int, Voix::NbNoms> Prises() const;
+    // Whether every name has at least one take; otherwise `raison` says which are missing.
+    bool Complets(QString *raison = nullptr) const;
+};
+
+// Finds the word in a take: from its first to its last loud frame, with a little of the
+// quiet around it. False, with the French reason, when it holds no word that can be used.
+bool RognerPrise(const AnalyseComplete &analyse, int &debut, int &fin, QString *erreur);
+
+// Adds one take from its samples (16 kHz). False, with the French reason, when it is unusable.
+bool AjouterPrise(GabaritsVoix &gabarits,
+                  AnalyseVoix &analyse,
+                  int nom,
+                  int prise,
+                  const float *echantillons,
+                  int nb,
+                  QString *erreur);
+
+// Sets the scale of the features from all takes, then their features without noise. Call
+// after the last AjouterPrise.
+void PreparerGabarits(GabaritsVoix &gabarits, AnalyseVoix &analyse);
+
+// Recomputes every take's features as heard through `bruit` (a power spectrum), scaled by
+// `gain`: a take then sounds as the same word would in the room now. Allocates nothing.
+void CompenserGabarits(GabaritsVoix &gabarits,
+                       AnalyseVoix &analyse,
+                       const SpectreVoix &bruit,
+                       float gain);
+
+// What loading the takes of a folder gave: the takes that could be used, and a French message
+// for each one that could not (a missing take is no error when its name has another).
+struct ChargementVoix
+{
+    GabaritsVoix gabarits;
+    QStringList erreurs;
+};
+ChargementVoix ChargerPrises(const QString &dossier = DossierDesPrises());
+
+// Whether checking by voice can start: every name has at least one usable take. Otherwise
+// false, with the French reason for the learner.
+bool VoixPrete(QString *raison, const QString &dossier = DossierDesPrises());

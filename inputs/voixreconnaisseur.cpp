@@ -1,0 +1,570 @@
+#include "inputs/voixreconnaisseur.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Frames kept: a few seconds, more than a word, its context and the time to settle it.
+constexpr qint64 Memoire = 1024;
+constexpr float Infini = 1e30f;
+constexpr float Inatteignable = 1e29f;
+// Digital silence or a dead-quiet room: below this the floor does not follow (about -83 dB
+// under full scale), so that a word's faint tail is not heard as more word.
+constexpr float PlancherMin = -40.f;
+// Frames near the floor count as the room's noise.
+constexpr float BruitSousPlancher = 3.f;
+constexpr int TramesParBloc = 10;
+
+constexpr Horloge::duration DureeEchantillons(qint64 nb)
+{
+    return std::chrono::nanoseconds(nb * 1'000'000'000 / Voix::Frequence);
+}
+
+float Distance(const TraitsVoix &a, const TraitsVoix &b)
+{
+    float somme = 0;
+    for (int d = 0; d < Voix::NbTraits; ++d) {
+        const float e = a[d] - b[d];
+        somme += e * e;
+    }
+    return std::sqrt(somme);
+}
+
+float DbDe(const SpectreVoix &spectre)
+{
+    return AnalyseVoix::EnergieBande(spectre);
+}
+
+} // namespace
+
+struct ReconnaisseurVoix::Trame
+{
+    qint64 rang = -1;
+    CepstreVoix cepstre{};
+    TraitsVoix traits{};
+    float energie = 0;
+    float emergence = 0; // dB above the floor
+    Instant debut{};
+};
+
+// The best end of a word (or of a pause) at one frame, and where that word began.
+struct ReconnaisseurVoix::Fin
+{
+    qint64 trame = -1;
+    int gabarit = -1; // -1: a pause
+    qint64 debut = 0;
+};
+
+ReconnaisseurVoix::ReconnaisseurVoix(GabaritsVoix gabarits, const ReglagesVoix &reglages)
+    : m_reglages(reglages)
+    , m_gabarits(std::move(gabarits))
+    , m_trames(std::make_unique<Trame[]>(Memoire))
+    , m_finsMot(std::make_unique<Fin[]>(Memoire))
+    , m_finsTout(std::make_unique<Fin[]>(Memoire))
+{
+    // The deltas weigh what the tuning says, live and in the takes alike.
+    for (int d = Voix::NbCepstres; d < Voix::NbTraits; ++d)
+        m_gabarits.echelle[d] *= m_reglages.poidsDeltas;
+    int total = 0;
+    int plusLong = 0;
+    for (GabaritVoix &g : m_gabarits.gabarits) {
+        m_decalages.push_back(total);
+        total += g.longueur;
+        plusLong = std::max(plusLong, g.longueur);
+    }
+    m_scores.assign(size_t(total), Infini);
+    m_debuts.assign(size_t(total), 0);
+    m_scoresRescore.assign(size_t(plusLong), Infini);
+    m_debutsRescore.assign(size_t(plusLong), 0);
+    m_chaine.reserve(Memoire + 1);
+    m_pret = m_gabarits.Complets();
+    m_niveauParole = m_gabarits.niveau;
+    m_niveauCompense = m_niveauParole;
+    SpectreVoix rien{};
+    m_analyse.Cepstre(rien, m_cepstreBruit);
+    Compenser();
+}
+
+ReconnaisseurVoix::~ReconnaisseurVoix() = default;
+
+ReconnaisseurVoix::Trame &ReconnaisseurVoix::TrameDe(qint64 rang)
+{
+    return m_trames[rang % Memoire];
+}
+
+bool ReconnaisseurVoix::Valide(qint64 rang) const
+{
+    return rang >= m_premierRang && rang < m_rangAnalyse && m_trames[rang % Memoire].rang == rang;
+}
+
+void ReconnaisseurVoix::Reinitialiser()
+{
+    m_remplis = 0;
+    m_precedent = 0;
+    m_premierRang = m_rangAnalyse;
+    m_actif = false;
+    m_consecutifs = 0;
+    m_calmes = 0;
+    m_nbBlocs = 0;
+    m_bloc = 0;
+    m_dansBloc = 0;
+    m_minCourant = 1e9f;
+}
+
+void ReconnaisseurVoix::Ecrire(const float *echantillons, int nb, Instant instant)
+{
+    if (!echantillons || nb <= 0)
+        return;
+    m_instantTampon = instant - DureeEchantillons(m_remplis);
+    for (int i = 0; i < nb; ++i) {
+        float x = echantillons[i];
+        x = std::isfinite(x) ? std::clamp(x, -8.f, 8.f) : 0.f;
+        m_tampon[m_remplis++] = x - Voix::Preaccentuation * m_precedent;
+        m_precedent = x;
+        if (m_remplis == Voix::Fenetre) {
+            TraiterFenetre();
+            std::copy(m_tampon.begin() + Voix::Pas, m_tampon.end(), m_tampon.begin());
+            m_remplis -= Voix::Pas;
+            m_instantTampon += DureeEchantillons(Voix::Pas);
+        }
+    }
+}
+
+void ReconnaisseurVoix::Terminer()
+{
+    if (m_actif)
+        Clore();
+}
+
+void ReconnaisseurVoix::TraiterFenetre()
+{
+    const Instant debut = m_instantTampon;
+    const Instant fin = debut + DureeEchantillons(Voix::Fenetre);
+    const bool porte = m_porte && m_porte(debut, fin);
+    if (porte && m_rangAnalyse == m_premierRang) {
+        ++m_ignorees;
+        return;
+    }
+    const qint64 rang = m_rangAnalyse++;
+    m_dernierInstant = fin;
+    Trame &t = TrameDe(rang);
+    if (porte) {
+        // A click is not heard: the frame before it stands in for it, so that a word keeps
+        // its length and the floor and the noise learn nothing from the click.
+        ++m_ignorees;
+        const Trame &avant = TrameDe(rang - 1);
+        t.cepstre = avant.cepstre;
+        t.energie = avant.energie;
+        m_trame.energieBande = avant.energie;
+    } else {
+        m_analyse.Analyser(m_tampon.data(), m_trame);
+        t.cepstre = m_trame.cepstre;
+        t.energie = m_trame.energieBande;
+        SuivrePlancher(m_trame.energieBande);
+        if (!m_actif && m_trame.energieBande < m_plancher + BruitSousPlancher)
+            SuivreBruit(m_trame);
+    }
+    t.rang = rang;
+    t.debut = debut;
+    t.emergence = t.energie - m_plancher;
+    // The deltas need two frames on either side: the warping runs two frames behind.
+    if (rang - 2 >= m_premierRang)
+        CalculerTraits(rang - 2);
+
+    const float energie = m_trame.energieBande;
+    if (!m_actif) {
+        m_consecutifs = energie > m_plancher + m_reglages.seuilDebut ? m_consecutifs + 1 : 0;
+        if (m_consecutifs >= m_reglages.tramesDebut && m_pret)
+            Demarrer(rang - m_reglages.tramesDebut + 1 - m_reglages.tramesAvant);
+        else if (m_nbBruit > 0)
+            Compenser();
+    }
+    if (!m_actif)
+        return;
+    m_creteRegion = std::max(m_creteRegion, energie);
+    const bool calme = energie < std::max(m_plancher + m_reglages.seuilFin,
+                                          m_creteRegion - m_reglages.sousCrete);
+    m_calmes = calme ? m_calmes + 1 : 0;
+    while (m_actif && m_rangDp <= rang - 2) {
+        Avancer(m_rangDp++);
+        Accorder();
+    }
+    // Quiet for a while and heard as a pause by the best hypothesis: the words are over. A
+    // weak "f" inside a word is quiet too, but no pause.
+    if ((m_calmes >= m_reglages.tramesFin && m_actif && m_scoreSilence <= m_reglages.penaliteMot)
+        || m_calmes >= 4 * m_reglages.tramesFin) {
+        Clore();
+    }
+}
+
+void ReconnaisseurVoix::SuivrePlancher(float energie)
+{
+    // Smoothed over three frames, so that the floor is not one lucky quiet frame.
+    const float lisse = (energie + m_energiesPrecedentes[0] + m_energiesPrecedentes[1]) / 3;
+    const bool pret = m_rangAnalyse - m_premierRang > 2;
+    m_energiesPrecedentes[1] = m_energiesPrecedentes[0];
+    m_energiesPrecedentes[0] = energie;
+    const float valeur = pret ? lisse : energie;
+    m_minCourant = std::min(m_minCourant, valeur);
+    if (++m_dansBloc == TramesParBloc) {
+        m_minBlocs[m_bloc] = m_minCourant;
+        m_bloc = (m_bloc + 1) % int(m_minBlocs.size());
+        m_nbBlocs = std::min(m_nbBlocs + 1, int(m_minBlocs.size()));
+        m_dansBloc = 0;
+        m_minCourant = 1e9f;
+    }
+    float plancher = m_minCourant;
+    for (int b = 0; b < m_nbBlocs; ++b)
+        plancher = std::min(plancher, m_minBlocs[b]);
+    m_plancher = std::max(plancher, PlancherMin);
+}
+
+void ReconnaisseurVoix::SuivreBruit(const TrameVoix &trame)
+{
+    const float alpha = m_nbBruit < 20 ? 1.f / float(m_nbBruit + 1) : 0.05f;
+    for (int k = 0; k < Voix::NbCases; ++k)
+        m_bruit[k] += alpha * (trame.spectre[k] - m_bruit[k]);
+    for (int c = 0; c < Voix::NbCepstres; ++c)
+        m_cepstreBruit[c] += alpha * (trame.cepstre[c] - m_cepstreBruit[c]);
+    ++m_nbBruit;
+}
+
+void ReconnaisseurVoix::Compenser()
+{
+    // The takes are heard again through the room's noise only when it changed: that costs a
+    // few milliseconds, between words.
+    const float bruit = DbDe(m_bruit);
+    if (std::abs(bruit - m_bruitCompense) < 1.5f
+        && std::abs(m_niveauParole - m_niveauCompense) < 1.5f) {
+        return;
+    }
+    m_bruitCompense = bruit;
+    m_niveauCompense = m_niveauParole;
+    // A learner who speaks louder than in the takes hears the same noise as quieter.
+    const float gain = std::pow(10.f, (m_gabarits.niveau - m_niveauParole) / 10);
+    CompenserGabarits(m_gabarits, m_analyse, m_bruit, gain);
+    for (int c = 0; c < Voix::NbCepstres; ++c) {
+        m_traitsSilence[c] = m_cepstreBruit[c] * m_gabarits.echelle[c];
+        m_traitsSilence[Voix::NbCepstres + c] = 0;
+    }
+}
+
+void ReconnaisseurVoix::CalculerTraits(qint64 rang)
+{
+    const qint64 dernier = m_rangAnalyse - 1;
+    const auto voisin = [&](qint64 d) {
+        return &TrameDe(std::clamp(rang + d, m_premierRang, dernier)).cepstre;
+    };
+    Trame &t = TrameDe(rang);
+    std::copy(t.cepstre.begin(), t.cepstre.end(), t.traits.begin());
+    Deltas(voisin(-2), voisin(-1), voisin(1), voisin(2), t.traits.data() + Voix::NbCepstres);
+    for (int d = 0; d < Voix::NbTraits; ++d)
+        t.traits[d] *= m_gabarits.echelle[d];
+}
+
+void ReconnaisseurVoix::Demarrer(qint64 premier)
+{
+    const qint64 dernierPret = m_rangAnalyse - 3; // the last frame with its deltas
+    premier = std::max({premier, m_premierRang, m_rangDp, dernierPret - Memoire / 4});
+    std::fill(m_scores.begin(), m_scores.end(), Infini);
+    m_scoreSilence = 0;
+    m_debutSilence = premier;
+    m_finMot = Infini;
+    m_finTout = 0;
+    m_rangDp = premier;
+    m_frontiere = premier - 1;
+    m_actif = true;
+    m_calmes = 0;
+    m_creteRegion = -1000;
+}
+
+void ReconnaisseurVoix::Avancer(qint64 rang)
+{
+    const TraitsVoix &x = TrameDe(rang).traits;
+    const float finTout = m_finTout;
+    const float finMot = m_finMot;
+    const float rester = m_reglages.penaliteRester;
+    const float saut = m_reglages.penaliteSaut;
+    float meilleur = Infini;
+    float meilleurMot = Infini;
+    int gabaritMot = -1;
+    qint64 debutMot = 0;
+    for (size_t k = 0; k < m_gabarits.gabarits.size(); ++k) {
+        const GabaritVoix &g = m_gabarits.gabarits[k];
+        float *d = m_scores.data() + m_decalages[k];
+        qint64 *deb = m_debuts.data() + m_decalages[k];
+        for (int j = g.longueur - 1; j >= 0; --j) {
+            // A take's last frame is left at once: lingering there would hear the pause
+            // after a word as more of it, and settle the word late.
+            float b = j == g.longueur - 1 ? Infini : d[j] + rester;
+            qint64 debut = deb[j];
+            if (j >= 1 && d[j - 1] < b) {
+                b = d[j - 1];
+                debut = deb[j - 1];
+            }
+            if (j >= 2 && d[j - 2] + saut < b) {
+                b = d[j - 2] + saut;
+                debut = deb[j - 2];
+            }
+            // Two frames skipped: a name said twice as fast as its take.
+            if (j >= 3 && d[j - 3] + 2 * saut < b) {
+                b = d[j - 3] + 2 * saut;
+                debut = deb[j - 3];
+            }
+            if (j == 0 && finTout + m_reglages.penaliteMot < b) {
+                b = finTout + m_reglages.penaliteMot;
+                debut = rang;
+            }
+            if (b >= Inatteignable) {
+                d[j] = Infini;
+                continue;
+            }
+            d[j] = b + Distance(x, g.traits[j]);
+            deb[j] = debut;
+            meilleur = std::min(meilleur, d[j]);
+        }
+        const int dernier = g.longueur - 1;
+        if (d[dernier] < meilleurMot) {
+            meilleurMot = d[dernier];
+            gabaritMot = int(k);
+            debutMot = deb[dernier];
+        }
+    }
+    float b = m_scoreSilence;
+    if (finMot + m_reglages.penaliteSilence < b) {
+        b = finMot + m_reglages.penaliteSilence;
+        m_debutSilence = rang;
+    }
+    // The silence knows the room's spectrum but not its level: a loud frame is no pause,
+    // however unlike every take it sounds.
+    const float forte = std::max(0.f, TrameDe(rang).emergence - m_reglages.seuilDebut);
+    m_scoreSilence = b >= Inatteignable
+                             ? Infini
+                             : b + Distance(x, m_traitsSilence) + m_reglages.poidsForte * forte;
+    meilleur = std::min(meilleur, m_scoreSilence);
+
+    Fin &fm = m_finsMot[rang % Memoire];
+    fm = Fin{rang, gabaritMot, debutMot};
+    Fin &ft = m_finsTout[rang % Memoire];
+    ft = m_scoreSilence <= meilleurMot ? Fin{rang, -1, m_debutSilence} : fm;
+
+    // Scores are kept relative to the best, so that an endless stream never overflows them.
+    const float faisceau = m_reglages.faisceau;
+    for (float &s : m_scores) {
+        s = s - meilleur > faisceau ? Infini : s - meilleur;
+    }
+    m_scoreSilence = m_scoreSilence - meilleur > faisceau ? Infini : m_scoreSilence - meilleur;
+    m_finMot = meilleurMot >= Inatteignable ? Infini : meilleurMot - meilleur;
+    m_finTout = std::min(m_finMot, m_scoreSilence);
+}
+
+ReconnaisseurVoix::Noeud ReconnaisseurVoix::NoeudDeFin(qint64 trame) const
+{
+    if (trame <= m_frontiere)
+        return {m_frontiere, false};
+    const Fin &f = m_finsTout[trame % Memoire];
+    if (f.trame != trame)
+        return {m_frontiere, false};
+    return {trame, f.gabarit < 0};
+}
+
+ReconnaisseurVoix::Noeud ReconnaisseurVoix::Precedent(Noeud n) const
+{
+    if (n.trame <= m_frontiere)
+        return {m_frontiere, false};
+    if (n.silence) {
+        const Fin &f = m_finsTout[n.trame % Memoire];
+        if (f.trame != n.trame || f.debut > n.trame)
+            return {m_frontiere, false};
+        // A pause follows the best word end.
+        const qint64 avant = f.debut - 1;
+        return avant <= m_frontiere ? Noeud{m_frontiere, false} : Noeud{avant, false};
+    }
+    const Fin &f = m_finsMot[n.trame % Memoire];
+    if (f.trame != n.trame || f.debut > n.trame)
+        return {m_frontiere, false};
+    // A word follows the best end, pause or word.
+    return NoeudDeFin(f.debut - 1);
+}
+
+ReconnaisseurVoix::Noeud ReconnaisseurVoix::Commun(Noeud a, Noeud b) const
+{
+    while (!(a == b)) {
+        if (a.trame <= m_frontiere && b.trame <= m_frontiere)
+            return {m_frontiere, false};
+        if (a.trame > b.trame) {
+            a = Precedent(a);
+        } else if (b.trame > a.trame) {
+            b = Precedent(b);
+        } else {
+            a = Precedent(a);
+            b = Precedent(b);
+        }
+    }
+    return a;
+}
+
+void ReconnaisseurVoix::Accorder()
+{
+    // What every hypothesis near the best agrees on is settled: the words before the most
+    // recent end that they all share.
+    const float accord = m_reglages.faisceauAccord;
+    Noeud commun;
+    bool premier = true;
+    qint64 debutPrecedent = -2;
+    const auto joindre = [&](Noeud n) {
+        commun = premier ? n : Commun(commun, n);
+        premier = false;
+        return commun.trame > m_frontiere;
+    };
+    for (size_t s = 0; s < m_scores.size(); ++s) {
+        if (m_scores[s] > accord || m_debuts[s] == debutPrecedent)
+            continue;
+        debutPrecedent = m_debuts[s];
+        if (!joindre(NoeudDeFin(m_debuts[s] - 1)))
+            return;
+    }
+    if (m_scoreSilence <= accord) {
+        const qint64 avant = m_debutSilence - 1;
+        if (!joindre(avant <= m_frontiere ? Noeud{m_frontiere, false} : Noeud{avant, false}))
+            return;
+    }
+    if (!premier && commun.trame > m_frontiere)
+        Emettre(commun);
+    // Hypotheses that never agree would outlive the memory: settle on the best one.
+    if (m_rangDp - 1 - m_frontiere > Memoire / 2)
+        Clore();
+}
+
+void ReconnaisseurVoix::Clore()
+{
+    const qint64 dernier = m_rangDp - 1;
+    if (dernier > m_frontiere && std::min(m_finMot, m_scoreSilence) < Inatteignable)
+        Emettre({dernier, m_scoreSilence <= m_finMot});
+    m_actif = false;
+    m_consecutifs = 0;
+    m_calmes = 0;
+    m_frontiere = dernier;
+}
+
+void ReconnaisseurVoix::Emettre(Noeud jusque)
+{
+    m_chaine.clear();
+    for (Noeud n = jusque; n.trame > m_frontiere && m_chaine.size() < Memoire; n = Precedent(n))
+        m_chaine.push_back(n);
+    m_frontiere = jusque.trame;
+    for (auto it = m_chaine.rbegin(); it != m_chaine.rend(); ++it) {
+        if (it->silence)
+            continue;
+        const Fin &f = m_finsMot[it->trame % Memoire];
+        // A hypothesis that was not among the near ones may still win: its word is heard
+        // unless it overlaps one already answered.
+        if (f.trame == it->trame && f.gabarit >= 0 && f.debut > m_finEmise) {
+            m_finEmise = f.trame;
+            Decider(f.gabarit, f.debut, f.trame);
+        }
+    }
+}
+
+float ReconnaisseurVoix::Rescorer(const GabaritVoix &g, qint64 debut, qint64 fin)
+{
+    // The take against the word alone, its ends free within `rayon` frames: the distance per
+    // frame of its best alignment.
+    const int rayon = m_reglages.rayon;
+    qint64 premier = debut - rayon;
+    while (!Valide(premier) && premier < debut)
+        ++premier;
+    qint64 dernier = std::min(fin + rayon, m_rangDp - 1);
+    float *d = m_scoresRescore.data();
+    qint64 *deb = m_debutsRescore.data();
+    std::fill_n(d, g.longueur, Infini);
+    float meilleur = Infini;
+    for (qint64 t = premier; t <= dernier; ++t) {
+        if (!Valide(t))
+            return Infini;
+        const TraitsVoix &x = TrameDe(t).traits;
+        for (int j = g.longueur - 1; j >= 0; --j) {
+            float b = j == g.longueur - 1 ? Infini : d[j] + m_reglages.penaliteRester;
+            qint64 depart = deb[j];
+            if (j >= 1 && d[j - 1] < b) {
+                b = d[j - 1];
+                depart = deb[j - 1];
+            }
+            if (j >= 2 && d[j - 2] + m_reglages.penaliteSaut < b) {
+                b = d[j - 2] + m_reglages.penaliteSaut;
+                depart = deb[j - 2];
+            }
+            if (j >= 3 && d[j - 3] + 2 * m_reglages.penaliteSaut < b) {
+                b = d[j - 3] + 2 * m_reglages.penaliteSaut;
+                depart = deb[j - 3];
+            }
+            if (j == 0 && t <= debut + rayon && b > 0) {
+                b = 0;
+                depart = t;
+            }
+            if (b >= Inatteignable) {
+                d[j] = Infini;
+                continue;
+            }
+            d[j] = b + Distance(x, g.traits[j]);
+            deb[j] = depart;
+        }
+        const int j = g.longueur - 1;
+        if (t >= fin - rayon && d[j] < Inatteignable)
+            meilleur = std::min(meilleur, d[j] / float(t - deb[j] + 1));
+    }
+    return meilleur;
+}
+
+void ReconnaisseurVoix::Decider(int gabarit, qint64 debut, qint64 fin)
+{
+    const qint64 longueur = fin - debut + 1;
+    if (!Valide(debut) || !Valide(fin))
+        return;
+    // A click heard, a crackle, a door: loud too briefly to be a name, however many of them.
+    int suite = 0;
+    int plusLongue = 0;
+    for (qint64 t = debut; t <= fin; ++t) {
+        suite = TrameDe(t).emergence > m_reglages.seuilDebut ? suite + 1 : 0;
+        plusLongue = std::max(plusLongue, suite);
+    }
+    if (plusLongue < m_reglages.tramesMinMot)
+        return;
+    DecisionVoix decision;
+    decision.nom = m_gabarits.gabarits[size_t(gabarit)].nom;
+    decision.debut = TrameDe(debut).debut;
+    decision.fin = TrameDe(fin).debut + DureeEchantillons(Voix::Fenetre);
+    decision.decision = m_dernierInstant;
+    if (longueur <= m_reglages.tramesMaxMot) {
+        std::array<float, Voix::NbNoms> parNom;
+        parNom.fill(Infini);
+        for (const GabaritVoix &g : m_gabarits.gabarits)
+            parNom[g.nom] = std::min(parNom[g.nom], Rescorer(g, debut, fin));
+        int premier = 0;
+        for (int n = 1; n < Voix::NbNoms; ++n) {
+            if (parNom[n] < parNom[premier])
+                premier = n;
+        }
+        float second = Infini;
+        for (int n = 0; n < Voix::NbNoms; ++n) {
+            if (n != premier)
+                second = std::min(second, parNom[n]);
+        }
+        const float d1 = parNom[premier];
+        if (d1 < Inatteignable) {
+            decision.nom = premier;
+            decision.distance = d1;
+            decision.ecart = second < Inatteignable ? (second - d1) / std::max(d1, 1e-3f) : 1;
+            decision.sur = decision.ecart >= m_reglages.ecartMin && d1 <= m_reglages.distanceMax;
+        }
+    }
+    if (decision.sur) {
+        float crete = -1000;
+        for (qint64 t = debut; t <= fin; ++t)
+            crete = std::max(crete, TrameDe(t).energie);
+        m_niveauParole += 0.2f * (crete - m_niveauParole);
+    }
+    if (m_sortie)
+        m_sortie(decision);
+}

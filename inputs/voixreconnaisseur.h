@@ -1,0 +1,179 @@
+#pragma once
+
+#include "inputs/voixanalyse.h"
+#include "inputs/voixgabarits.h"
+#include "practice/reponse.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+// The recogniser's tuned values. Frames are 10 ms; distances are per frame, over features
+// scaled to unit spread.
+struct ReglagesVoix
+{
+    // Finding words: band energy above the tracked noise floor, in dB.
+    float seuilDebut = 9; // a word starts when this loud for `tramesDebut` frames
+    float seuilFin = 6;   // and ends when this quiet for `tramesFin` frames
+    float sousCrete = 35; // or when this far under the loudest frame since it started
+    int tramesDebut = 2;
+    int tramesFin = 5;
+    int tramesAvant = 15; // heard before the start: "f" and "s" lie above the band
+
+    // Matching, frame by frame.
+    float poidsDeltas = 0.8f;
+    float penaliteRester = 0.3f; // one input frame on the same frame of a take
+    float penaliteSaut = 0.3f;   // one frame of a take skipped
+    float penaliteMot = 3;       // one more word
+    float penaliteSilence = 1;   // one more pause
+    float poidsForte = 0.3f;     // per dB that a pause stands above the start of a word
+    float faisceau = 30;         // hypotheses further than this from the best are dropped
+    float faisceauAccord = 6;    // those nearer must all agree before a word is settled
+    int tramesMinMot = 8;        // fewer loud frames: a click or a crackle, no word
+    int tramesMaxMot = 200;      // longer: no name is said that slowly
+    int rayon = 3;               // frames either side of a word's ends when names compete
+
+    // Deciding: the best name must beat the second by this share of its distance, and be
+    // this near to the take.
+    float ecartMin = 0.05f;
+    float distanceMax = 7;
+};
+
+// What was heard for one word.
+struct DecisionVoix
+{
+    bool sur = false;   // false: not sure enough, the learner is asked to say it again
+    int nom = -1;       // 0 (do) to 6 (si): the nearest name, even when unsure
+    Instant debut{};    // the word's first frame
+    Instant fin{};      // the word's last frame's end
+    Instant decision{}; // when the word was settled: the end of the last frame heard then
+    float distance = 0; // per frame, to the nearest take
+    float ecart = 0;    // (second name's distance - best) / best
+};
+
+// Hears names in a stream of 16 kHz samples, against the learner's takes: MFCC frames, word
+// ends from band energy over a tracked noise floor, and one dynamic time warping over every
+// take and a silence at once, frame by frame, so that names said without a pause are told
+// apart and each one is answered once its end is settled. Allocates nothing after its
+// construction. Not thread-safe: one thread writes and hears the answers.
+class ReconnaisseurVoix
+{
+public:
+    using Sortie = std::function<void(const DecisionVoix &)>;
+    // Says whether the integrated metronome sounds between two instants: what is heard then
+    // is left out.
+    using Porte = std::function<bool(Instant debut, Instant fin)>;
+
+    explicit ReconnaisseurVoix(GabaritsVoix gabarits, const ReglagesVoix &reglages = {});
+    ~ReconnaisseurVoix();
+    ReconnaisseurVoix(const ReconnaisseurVoix &) = delete;
+    ReconnaisseurVoix &operator=(const ReconnaisseurVoix &) = delete;
+
+    void FixerSortie(Sortie sortie) { m_sortie = std::move(sortie); }
+    void FixerPorte(Porte porte) { m_porte = std::move(porte); }
+
+    // `instant`: when the first of the samples was heard.
+    void Ecrire(const float *echantillons, int nb, Instant instant);
+    // Settles what the stream holds so far, as at its end.
+    void Terminer();
+    // Forgets the stream (the takes and the room's noise stay).
+    void Reinitialiser();
+
+    // Whether every name has a take: without, nothing is heard.
+    bool Pret() const { return m_pret; }
+    qint64 TramesEntendues() const { return m_rangAnalyse; }
+    qint64 TramesIgnorees() const { return m_ignorees; }
+
+private:
+    struct Trame;
+    struct Fin;
+    struct Noeud
+    {
+        qint64 trame = -1;
+        bool silence = false;
+        bool operator==(const Noeud &) const = default;
+    };
+
+    void TraiterFenetre();
+    void SuivrePlancher(float energie);
+    void SuivreBruit(const TrameVoix &trame);
+    void CalculerTraits(qint64 rang);
+    void Demarrer(qint64 premier);
+    void Avancer(qint64 rang);
+    void Accorder();
+    void Clore();
+    void Emettre(Noeud jusque);
+    void Decider(int gabarit, qint64 debut, qint64 fin);
+    float Rescorer(const GabaritVoix &g, qint64 debut, qint64 fin);
+    void Compenser();
+
+    Noeud NoeudDeFin(qint64 trame) const;
+    Noeud Precedent(Noeud n) const;
+    Noeud Commun(Noeud a, Noeud b) const;
+    bool Valide(qint64 rang) const;
+    Trame &TrameDe(qint64 rang);
+
+    ReglagesVoix m_reglages;
+    GabaritsVoix m_gabarits;
+    bool m_pret = false;
+    Sortie m_sortie;
+    Porte m_porte;
+    AnalyseVoix m_analyse;
+
+    // Samples waiting for their frame, pre-emphasised.
+    std::array<float, Voix::Fenetre> m_tampon{};
+    int m_remplis = 0;
+    float m_precedent = 0;
+    Instant m_instantTampon{}; // when m_tampon[0] was heard
+    TrameVoix m_trame{};
+
+    // The frames heard lately, by rank (the gated ones are not counted).
+    std::unique_ptr<Trame[]> m_trames;
+    qint64 m_rangAnalyse = 0; // next frame to analyse
+    qint64 m_premierRang = 0; // first frame since the stream began
+    qint64 m_ignorees = 0;
+    Instant m_dernierInstant{};
+
+    // Noise floor: minima of the smoothed band energy over blocks of frames.
+    std::array<float, 30> m_minBlocs{};
+    int m_nbBlocs = 0;
+    int m_bloc = 0;
+    int m_dansBloc = 0;
+    float m_minCourant = 1e9f;
+    float m_plancher = 0;
+    std::array<float, 2> m_energiesPrecedentes{};
+
+    // The room's noise, for the silence and for the takes as heard here.
+    SpectreVoix m_bruit{};
+    CepstreVoix m_cepstreBruit{};
+    int m_nbBruit = 0;
+    float m_bruitCompense = -1000; // dB of the noise the takes were last heard through
+    float m_niveauParole = 0;      // dB: the learner's words lately
+    float m_niveauCompense = 0;
+    TraitsVoix m_traitsSilence{};
+
+    // Words: where one is being heard.
+    bool m_actif = false;
+    int m_consecutifs = 0;
+    int m_calmes = 0;
+    float m_creteRegion = -1000;
+
+    // The warping over every take: one score and start per frame of each take.
+    std::vector<int> m_decalages; // first state of each take
+    std::vector<float> m_scores;
+    std::vector<qint64> m_debuts;
+    float m_scoreSilence = 0;
+    qint64 m_debutSilence = 0;
+    float m_finMot = 0;      // best word end at the last frame
+    float m_finTout = 0;     // best end, silence included
+    qint64 m_rangDp = 0;     // next frame for the warping
+    qint64 m_frontiere = -1; // every hypothesis agrees up to this frame
+    qint64 m_finEmise = -1;  // the last frame of the last word answered
+    std::unique_ptr<Fin[]> m_finsMot;
+    std::unique_ptr<Fin[]> m_finsTout;
+    std::vector<Noeud> m_chaine;
+
+    // Rescoring one take over one word.
+    std::vector<float> m_scoresRescore;
+    std::vector<qint64> m_debutsRescore;
+};

@@ -1,0 +1,387 @@
+#pragma once
+
+// Spoken names made at test time with espeak-ng and sox, laid out as a learner would say them,
+// with the metronome's clicks or white noise mixed in; and the tally of what was heard.
+
+#include "inputs/voixgabarits.h"
+#include "inputs/voixreconnaisseur.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QString>
+#include <QStringList>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace Synthese {
+
+inline bool Disponible()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("espeak-ng")).isEmpty()
+           && !QStandardPaths::findExecutable(QStringLiteral("sox")).isEmpty();
+}
+
+// What espeak-ng is given for each name: "do" written in phonemes, or it reads it in English.
+inline QString TexteDuNom(int nom)
+{
+    static const std::array<const char *, Voix::NbNoms> textes
+            = {"[[d'o]]", "ré", "mi", "fa", "sol", "la", "si"};
+    return QString::fromUtf8(textes[size_t(nom)]);
+}
+
+// One utterance as 16 kHz float samples, the silence around it cut.
+inline bool Dire(const QString &texte,
+                 const QString &voix,
+                 int vitesse,
+                 int hauteur,
+                 std::vector<float> &sortie,
+                 QString *erreur = nullptr)
+{
+    QProcess espeak;
+    QProcess sox;
+    espeak.setStandardOutputProcess(&sox);
+    espeak.start(QStringLiteral("espeak-ng"),
+                 {QStringLiteral("-v"),
+                  voix,
+                  QStringLiteral("-s"),
+                  QString::number(vitesse),
+                  QStringLiteral("-p"),
+                  QString::number(hauteur),
+                  QStringLiteral("--stdout"),
+                  texte});
+    sox.start(QStringLiteral("sox"),
+              {QStringLiteral("-t"),      QStringLiteral("wav"),     QStringLiteral("-"),
+               QStringLiteral("-t"),      QStringLiteral("raw"),     QStringLiteral("-r"),
+               QStringLiteral("16000"),   QStringLiteral("-e"),      QStringLiteral("float"),
+               QStringLiteral("-b"),      QStringLiteral("32"),      QStringLiteral("-c"),
+               QStringLiteral("1"),       QStringLiteral("-"),       QStringLiteral("silence"),
+               QStringLiteral("1"),       QStringLiteral("0.01"),    QStringLiteral("-45d"),
+               QStringLiteral("reverse"), QStringLiteral("silence"), QStringLiteral("1"),
+               QStringLiteral("0.01"),    QStringLiteral("-45d"),    QStringLiteral("reverse")});
+    const bool fini = espeak.waitForFinished(20000) && sox.waitForFinished(20000);
+    const QByteArray brut = sox.readAllStandardOutput();
+    if (!fini || espeak.exitCode() != 0 || sox.exitCode() != 0 || brut.size() < 4 * 400) {
+        if (erreur)
+            *erreur = QStringLiteral("espeak-ng or sox failed for ") + texte + QStringLiteral(": ")
+                      + QString::fromLocal8Bit(espeak.readAllStandardError()
+                                               + sox.readAllStandardError());
+        return false;
+    }
+    sortie.resize(size_t(brut.size()) / sizeof(float));
+    std::memcpy(sortie.data(), brut.constData(), sortie.size() * sizeof(float));
+    return true;
+}
+
+// `mot` sped up, its pitch kept, to last `duree` samples at most.
+inline bool Accelerer(std::vector<float> &mot, qint64 duree, QString *erreur = nullptr)
+{
+    if (qint64(mot.size()) <= duree)
+        return true;
+    const double facteur = double(mot.size()) / double(duree);
+    QProcess sox;
+    const QStringList brut = {QStringLiteral("-t"),
+                              QStringLiteral("raw"),
+                              QStringLiteral("-r"),
+                              QStringLiteral("16000"),
+                              QStringLiteral("-e"),
+                              QStringLiteral("float"),
+                              QStringLiteral("-b"),
+                              QStringLiteral("32"),
+                              QStringLiteral("-c"),
+                              QStringLiteral("1")};
+    sox.start(QStringLiteral("sox"),
+              brut + QStringList{QStringLiteral("-")} + brut
+                      + QStringList{QStringLiteral("-"),
+                                    QStringLiteral("tempo"),
+                                    QStringLiteral("-s"),
+                                    QString::number(facteur, 'f', 4)});
+    sox.write(reinterpret_cast<const char *>(mot.data()), qint64(mot.size() * sizeof(float)));
+    sox.closeWriteChannel();
+    if (!sox.waitForFinished(20000) || sox.exitCode() != 0) {
+        if (erreur)
+            *erreur = QStringLiteral("sox tempo failed: ")
+                      + QString::fromLocal8Bit(sox.readAllStandardError());
+        return false;
+    }
+    const QByteArray sortie = sox.readAllStandardOutput();
+    mot.resize(std::min(size_t(sortie.size()) / sizeof(float), size_t(duree)));
+    std::memcpy(mot.data(), sortie.constData(), mot.size() * sizeof(float));
+    return true;
+}
+
+// The seven names in one voice at one speed and pitch.
+struct Noms
+{
+    std::array<std::vector<float>, Voix::NbNoms> mots;
+};
+
+// With `parSeconde` names a second, each name fits its beat but 20 ms, said faster as a
+// learner who reads fast would (and, past the fastest speech, sped up): the names run together.
+inline bool DireLesNoms(const QString &voix,
+                        int vitesse,
+                        int hauteur,
+                        Noms &noms,
+                        QString *erreur,
+                        double parSeconde = 0)
+{
+    for (int nom = 0; nom < Voix::NbNoms; ++nom) {
+        std::vector<float> &mot = noms.mots[size_t(nom)];
+        if (!Dire(TexteDuNom(nom), voix, vitesse, hauteur, mot, erreur))
+            return false;
+        const qint64 temps
+                = qint64(Voix::Frequence / std::max(parSeconde, 0.1)) - Voix::Frequence / 50;
+        for (int v = vitesse + 20; parSeconde > 0 && qint64(mot.size()) > temps && v <= 400;
+             v += 20) {
+            if (!Dire(TexteDuNom(nom), voix, v, hauteur, mot, erreur))
+                return false;
+        }
+        if (parSeconde > 0
+            && !Accelerer(
+                    mot, qint64(Voix::Frequence / parSeconde) - Voix::Frequence / 50, erreur)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Takes of the names: each name padded with quiet as a recording would be.
+inline GabaritsVoix Enroler(const std::vector<Noms> &prises, QStringList *erreurs = nullptr)
+{
+    GabaritsVoix gabarits;
+    AnalyseVoix analyse;
+    for (size_t p = 0; p < prises.size(); ++p) {
+        for (int nom = 0; nom < Voix::NbNoms; ++nom) {
+            const std::vector<float> &mot = prises[p].mots[size_t(nom)];
+            std::vector<float> prise(size_t(Voix::Frequence) / 4, 0.f);
+            prise.insert(prise.end(), mot.begin(), mot.end());
+            prise.resize(prise.size() + size_t(Voix::Frequence) / 4, 0.f);
+            QString erreur;
+            if (!AjouterPrise(gabarits,
+                              analyse,
+                              nom,
+                              int(p) + 1,
+                              prise.data(),
+                              int(prise.size()),
+                              &erreur)
+                && erreurs) {
+                *erreurs << erreur;
+            }
+        }
+    }
+    PreparerGabarits(gabarits, analyse);
+    return gabarits;
+}
+
+struct MotPlace
+{
+    int nom = 0;
+    qint64 debut = 0; // samples
+    qint64 fin = 0;
+};
+
+struct Enregistrement
+{
+    std::vector<float> audio;
+    std::vector<MotPlace> mots;
+    std::vector<std::pair<qint64, qint64>> clics; // samples
+};
+
+// `suite` said at `parSeconde` names a second (each one starting on its beat, running into
+// the next when longer), or one at a time with 1.5 s of quiet after each when 0.
+inline Enregistrement Composer(const Noms &noms, const std::vector<int> &suite, double parSeconde)
+{
+    Enregistrement e;
+    const qint64 avant = Voix::Frequence / 2;
+    qint64 position = avant;
+    for (size_t i = 0; i < suite.size(); ++i) {
+        const std::vector<float> &mot = noms.mots[size_t(suite[i])];
+        if (parSeconde > 0)
+            position = avant + qint64(std::llround(double(i) * Voix::Frequence / parSeconde));
+        MotPlace m{suite[i], position, position + qint64(mot.size())};
+        if (e.audio.size() < size_t(m.fin))
+            e.audio.resize(size_t(m.fin), 0.f);
+        for (size_t n = 0; n < mot.size(); ++n)
+            e.audio[size_t(position) + n] += mot[n];
+        e.mots.push_back(m);
+        if (parSeconde <= 0)
+            position = m.fin + qint64(1.5 * Voix::Frequence);
+    }
+    e.audio.resize(e.audio.size() + size_t(Voix::Frequence), 0.f);
+    return e;
+}
+
+inline double Rms(const std::vector<float> &a, qint64 debut, qint64 fin)
+{
+    double somme = 0;
+    for (qint64 n = debut; n < fin; ++n)
+        somme += double(a[size_t(n)]) * a[size_t(n)];
+    return fin > debut ? std::sqrt(somme / double(fin - debut)) : 0;
+}
+
+// The voice's level: over its words only.
+inline double RmsDesMots(const Enregistrement &e)
+{
+    double somme = 0;
+    qint64 nb = 0;
+    for (const MotPlace &m : e.mots) {
+        const double r = Rms(e.audio, m.debut, m.fin);
+        somme += r * r * double(m.fin - m.debut);
+        nb += m.fin - m.debut;
+    }
+    return nb > 0 ? std::sqrt(somme / double(nb)) : 0;
+}
+
+inline double Crete(const std::vector<float> &a)
+{
+    float crete = 0;
+    for (float x : a)
+        crete = std::max(crete, std::abs(x));
+    return crete;
+}
+
+// The metronome's click every `periode` seconds, its peak `sousLaVoix` dB under the voice's.
+inline void
+AjouterClics(Enregistrement &e, const std::vector<float> &clic, double periode, double sousLaVoix)
+{
+    const double gain
+            = Crete(e.audio) / std::max(Crete(clic), 1e-9) * std::pow(10.0, -sousLaVoix / 20);
+    const qint64 pas = qint64(periode * Voix::Frequence);
+    for (qint64 debut = pas / 3; debut + qint64(clic.size()) < qint64(e.audio.size());
+         debut += pas) {
+        for (size_t n = 0; n < clic.size(); ++n)
+            e.audio[size_t(debut) + n] += float(gain * clic[n]);
+        e.clics.push_back({debut, debut + qint64(clic.size())});
+    }
+}
+
+// White noise `rsb` dB under the voice's level over its words.
+inline void AjouterBruit(Enregistrement &e, double rsb, unsigned graine)
+{
+    std::mt19937 generateur(graine);
+    std::normal_distribution<float> loi(0.f, float(RmsDesMots(e) * std::pow(10.0, -rsb / 20)));
+    for (float &x : e.audio)
+        x += loi(generateur);
+}
+
+// What the recogniser made of a recording, word by word.
+struct Bilan
+{
+    int justes = 0;
+    int fausses = 0;              // a name heard, and not the one said
+    int incertains = 0;           // "say it again"
+    int manques = 0;              // a word said, nothing heard
+    int extras = 0;               // heard where no word was said, or twice for one word
+    std::vector<double> latences; // ms from a word's end to its answer
+
+    int Mots() const { return justes + fausses + incertains + manques; }
+    void Ajouter(const Bilan &b)
+    {
+        justes += b.justes;
+        fausses += b.fausses;
+        incertains += b.incertains;
+        manques += b.manques;
+        extras += b.extras;
+        latences.insert(latences.end(), b.latences.begin(), b.latences.end());
+    }
+};
+
+inline double Mediane(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Runs `e` through a recogniser in blocks of 10 ms, from a clock of its own, and tallies each
+// decision against the word it overlaps most.
+inline Bilan Ecouter(ReconnaisseurVoix &reconnaisseur, const Enregistrement &e, bool porte)
+{
+    const Instant origine = Horloge::now();
+    const auto instantDe = [&](qint64 n) {
+        return origine + std::chrono::nanoseconds(n * 1'000'000'000 / Voix::Frequence);
+    };
+    const auto echantillonDe = [&](Instant t) {
+        return qint64(std::chrono::duration_cast<std::chrono::nanoseconds>(t - origine).count()
+                      * Voix::Frequence / 1'000'000'000);
+    };
+    std::vector<DecisionVoix> decisions;
+    decisions.reserve(e.mots.size() * 2 + 16);
+    reconnaisseur.FixerSortie([&](const DecisionVoix &d) { decisions.push_back(d); });
+    if (porte) {
+        reconnaisseur.FixerPorte([&](Instant debut, Instant fin) {
+            const qint64 a = echantillonDe(debut);
+            const qint64 b = echantillonDe(fin);
+            // The click and its echo in the room: 10 ms after it.
+            for (const auto &c : e.clics) {
+                if (a < c.second + Voix::Frequence / 100 && b > c.first)
+                    return true;
+            }
+            return false;
+        });
+    } else {
+        reconnaisseur.FixerPorte(nullptr);
+    }
+    reconnaisseur.Reinitialiser();
+    for (qint64 n = 0; n < qint64(e.audio.size()); n += Voix::Pas) {
+        const int nb = int(std::min<qint64>(Voix::Pas, qint64(e.audio.size()) - n));
+        reconnaisseur.Ecrire(e.audio.data() + n, nb, instantDe(n));
+    }
+    reconnaisseur.Terminer();
+    reconnaisseur.FixerSortie(nullptr);
+    reconnaisseur.FixerPorte(nullptr);
+
+    Bilan bilan;
+    std::vector<int> parMot(e.mots.size(), 0);
+    for (const DecisionVoix &d : decisions) {
+        const qint64 a = echantillonDe(d.debut);
+        const qint64 b = echantillonDe(d.fin);
+        int mot = -1;
+        qint64 recouvrement = 0;
+        for (size_t m = 0; m < e.mots.size(); ++m) {
+            const qint64 r = std::min(b, e.mots[m].fin) - std::max(a, e.mots[m].debut);
+            if (r > recouvrement) {
+                recouvrement = r;
+                mot = int(m);
+            }
+        }
+        if (mot < 0 || parMot[size_t(mot)]++ > 0) {
+            ++bilan.extras;
+            continue;
+        }
+        const MotPlace &m = e.mots[size_t(mot)];
+        if (!d.sur)
+            ++bilan.incertains;
+        else if (d.nom == m.nom)
+            ++bilan.justes;
+        else
+            ++bilan.fausses;
+        bilan.latences.push_back(double(echantillonDe(d.decision) - m.fin) * 1000
+                                 / Voix::Frequence);
+    }
+    for (int n : parMot)
+        bilan.manques += n == 0 ? 1 : 0;
+    return bilan;
+}
+
+// Every name three times, in an order that mixes them and never repeats one at once.
+inline std::vector<int> Suite(unsigned graine, int fois = 3)
+{
+    std::vector<int> suite;
+    std::mt19937 generateur(graine);
+    for (int f = 0; f < fois; ++f) {
+        std::vector<int> tour = {0, 1, 2, 3, 4, 5, 6};
+        std::shuffle(tour.begin(), tour.end(), generateur);
+        if (!suite.empty() && suite.back() == tour.front())
+            std::swap(tour.front(), tour.back());
+        suite.insert(suite.end(), tour.begin(), tour.end());
+    }
+    return suite;
+}
+
+} // namespace Synthese
