@@ -1,5 +1,4 @@
 # Names spoken aloud: the recogniser, the learner's takes, the live input and "Ma voix…".
-pkg_check_modules(SAMPLERATE REQUIRED IMPORTED_TARGET GLOBAL samplerate)
 target_sources(portelecteur_core PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/voixanalyse.h ${CMAKE_CURRENT_LIST_DIR}/voixanalyse.cpp
     ${CMAKE_CURRENT_LIST_DIR}/voixgabarits.h ${CMAKE_CURRENT_LIST_DIR}/voixgabarits.cpp

@@ -1,10 +1,11 @@
 #include "inputs/voixgabarits.h"
 
+#include "settings/dossiers.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStandardPaths>
 
 #include <sndfile.h>
 
@@ -72,8 +73,7 @@ QString TexteDuNomVoix(int nom)
 
 QString DossierDesPrises()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
-           + QStringLiteral("/voix");
+    return DossierDesDonnees() + QStringLiteral("/voix");
 }
 
 QString CheminDePrise(const QString &dossier, int nom, int prise)
