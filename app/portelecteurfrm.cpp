@@ -2,6 +2,8 @@
 #include "ui_portelecteurfrm.h"
 
 #include "about/aproposfrm.h"
+#include "inputs/clavier.h"
+#include "journal/progresfrm.h"
 #include "settings/dossiers.h"
 #include "settings/preferences.h"
 #include "settings/presentateur.h"
@@ -12,6 +14,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QScreen>
 #include <QShortcut>
@@ -24,6 +27,11 @@ const QString Stopper = QStringLiteral("Stopper");
 constexpr int HauteurFenetre = 376;
 constexpr int HautBoutons = 306;
 constexpr int HauteurImage = 301;
+
+// Between "Lancer" and "Quitter", at the buttons' height: the note buttons; beyond "Quitter",
+// the score line.
+constexpr QRect PlaceDesNotes(135, HautBoutons, 430, 32);
+constexpr QRect PlaceDuScore(680, HautBoutons, 700, 32);
 
 } // namespace
 
@@ -59,6 +67,38 @@ TPortelecteurForm::TPortelecteurForm(QWidget *parent)
             &TPortelecteurForm::MenuPreferencesClick);
     connect(&m_metronome, &MetronomeIntegre::panne, this, &TPortelecteurForm::SignalerErreurSon);
     connect(ui->MenuApropos, &QAction::triggered, this, &TPortelecteurForm::MenuAproposClick);
+    connect(ui->MenuProgres, &QAction::triggered, this, &TPortelecteurForm::MenuProgresClick);
+
+    m_notes = new RangeeDeNotes(ui->centralwidget);
+    m_notes->setGeometry(PlaceDesNotes);
+    m_notes->hide();
+    connect(m_notes, &RangeeDeNotes::nomChoisi, this, [this](int nom) {
+        RepondreParNom(nom, EntreeReponse::boutons);
+    });
+    m_score = new QLabel(ui->centralwidget);
+    m_score->setObjectName(QStringLiteral("lblScore"));
+    m_score->setGeometry(PlaceDuScore);
+    m_score->setTextFormat(Qt::PlainText);
+    m_incertitude = new QLabel(QStringLiteral("?"), ui->Image1);
+    m_incertitude->setObjectName(QStringLiteral("lblIncertitude"));
+    m_incertitude->setStyleSheet(QStringLiteral("color: rgb(210, 0, 0); font-weight: bold;"));
+    m_incertitude->hide();
+    connect(&m_reponses, &GestionDesReponses::surfaceChangee, this, [this](const QRect &zone) {
+        ui->Image1->update(zone);
+    });
+    connect(&m_reponses,
+            &GestionDesReponses::scoreChange,
+            this,
+            &TPortelecteurForm::ActualiserLeScore);
+    connect(&m_reponses,
+            &GestionDesReponses::affichageSuivant,
+            this,
+            &TPortelecteurForm::AffichageSuivant);
+    connect(&m_reponses,
+            &GestionDesReponses::incertain,
+            this,
+            &TPortelecteurForm::MontrerIncertitude);
+    connect(&m_reponses, &GestionDesReponses::avertissement, this, &TPortelecteurForm::Avertir);
 
     // Return presses the button that has the focus; outside a dialog Qt leaves that to each
     // button.
@@ -124,6 +164,7 @@ void TPortelecteurForm::FormActivate()
 
     m_exercice.Initialiser();
     m_timer1.setInterval(m_exercice.PeriodeMinuterie());
+    MontrerLaVerification();
 }
 
 bool TPortelecteurForm::EnCours() const
@@ -137,18 +178,26 @@ void TPortelecteurForm::btLancerClick()
         ui->BtQuitter->hide();
         ui->MenuParams->setEnabled(false);
         ui->MenuPreferences->setEnabled(false);
+        ui->MenuProgres->setEnabled(false);
         ui->MenuApropos->setEnabled(false);
         ui->btLancer->setText(Stopper);
+        const QString probleme = m_reponses.Demarrer();
+        if (!probleme.isEmpty())
+            Avertir(probleme);
+        m_incertitude->hide();
         m_exercice.Demarrer();
         AfficherSurface();
         DemarrerMinuterie();
     } else {
         m_timer1.stop();
         ArreterMetronomeIntegre();
+        m_reponses.Arreter();
+        m_incertitude->hide();
         ui->btLancer->setText(Lancer);
         ui->BtQuitter->show();
         ui->MenuParams->setEnabled(true);
         ui->MenuPreferences->setEnabled(true);
+        ui->MenuProgres->setEnabled(true);
         ui->MenuApropos->setEnabled(true);
     }
 }
@@ -159,10 +208,13 @@ void TPortelecteurForm::Timer1Timer()
     // moves as the output tells its progress.
     if (m_sourceDesTops == SourceDesTops::flux && !TopEchu())
         return;
-    const Top top = m_exercice.DessinerLaPortee(LecteurDuTop());
+    const Top top = m_exercice.DessinerLaPortee(LecteurDuTop(), m_reponses.AffichageAuTop());
     if (top.affichage) {
         AfficherSurface();
-        emit affichageMontre(Horloge::now());
+        const Instant maintenant = Horloge::now();
+        m_incertitude->hide();
+        m_reponses.NouvelAffichage(maintenant);
+        emit affichageMontre(maintenant);
     }
     if (!top.erreurSon.isEmpty())
         SignalerErreurSon(top.erreurSon);
@@ -290,6 +342,77 @@ void TPortelecteurForm::MenuPreferencesClick()
 {
     TPreferences preferences(m_extras, this);
     preferences.exec();
+    MontrerLaVerification();
+}
+
+void TPortelecteurForm::MenuProgresClick()
+{
+    MontrerProgres(m_reponses.journal(), m_parametres, this);
+}
+
+void TPortelecteurForm::MontrerLaVerification()
+{
+    m_notes->setVisible(m_extras.Verif == Verification::clavier);
+    ActualiserLeScore();
+}
+
+void TPortelecteurForm::RepondreParNom(int nom, EntreeReponse entree)
+{
+    Reponse r;
+    r.valeur = qint16(nom);
+    r.entree = entree;
+    r.instant = Horloge::now();
+    m_reponses.Repondre(r);
+}
+
+void TPortelecteurForm::ActualiserLeScore()
+{
+    m_score->setText(m_reponses.TexteDuScore());
+}
+
+void TPortelecteurForm::MontrerIncertitude()
+{
+    // Over the note that the name was meant for: say it again.
+    const QRect note = m_reponses.ProchaineNote();
+    if (note.isEmpty())
+        return;
+    m_incertitude->adjustSize();
+    const int haut = std::max(note.top() - m_incertitude->height(), 0);
+    m_incertitude->move(note.center().x() - m_incertitude->width() / 2, haut);
+    m_incertitude->show();
+    m_incertitude->raise();
+}
+
+void TPortelecteurForm::AffichageSuivant()
+{
+    // The reader named every note: the next display comes now, and the one after waits for
+    // them too (or, having no note to name, its interval).
+    if (!EnCours())
+        return;
+    m_exercice.DessinerAffichage();
+    m_exercice.NbTopsAffichage = m_exercice.DefaultNbTopsAffichage;
+    AfficherSurface();
+    const Instant maintenant = Horloge::now();
+    m_incertitude->hide();
+    m_reponses.NouvelAffichage(maintenant);
+    emit affichageMontre(maintenant);
+}
+
+void TPortelecteurForm::Avertir(const QString &message)
+{
+    // Told once, without stopping anything.
+    if (m_boiteAvertissement)
+        return;
+    auto *boite = new QMessageBox(QMessageBox::Information,
+                                  QGuiApplication::applicationDisplayName(),
+                                  message,
+                                  QMessageBox::Ok,
+                                  this);
+    boite->setTextFormat(Qt::PlainText);
+    boite->setAttribute(Qt::WA_DeleteOnClose);
+    boite->setWindowModality(Qt::NonModal);
+    m_boiteAvertissement = boite;
+    boite->show();
 }
 
 void TPortelecteurForm::MenuAproposClick()
@@ -311,6 +434,13 @@ void TPortelecteurForm::BtQuitterClick()
 
 void TPortelecteurForm::keyPressEvent(QKeyEvent *event)
 {
+    // Answers typed while the keyboard checks them; the key, not the character, names the note.
+    if (m_reponses.AuClavier() && EnCours()) {
+        if (const auto nom = NomDeLaTouche(event->key(), event->modifiers())) {
+            RepondreParNom(*nom, EntreeReponse::clavier);
+            return;
+        }
+    }
     // Return or Enter that no button took presses the window's default button, "Quitter",
     // when it can be pressed: while an exercise runs it is hidden.
     const bool entree = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;

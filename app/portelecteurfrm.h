@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/reponses.h"
 #include "engine/aleatoire.h"
 #include "engine/exercice.h"
 #include "settings/extras.h"
@@ -15,7 +16,9 @@
 #include <memory>
 
 class QDialog;
+class QLabel;
 class QMessageBox;
+class RangeeDeNotes;
 class QShortcut;
 namespace Ui {
 class TPortelecteurForm;
@@ -48,6 +51,8 @@ public:
     // them for answers.
     const MetronomeIntegre &metronome() const { return m_metronome; }
     Exercice &exercice() { return m_exercice; }
+    // The answers of a checked exercise.
+    GestionDesReponses &reponses() { return m_reponses; }
     QTimer &Timer1() { return m_timer1; }
 
     // The options dialog, created after this window; shown by "&Paramètres".
@@ -60,6 +65,7 @@ public:
     void Timer1Timer();
     void MenuParamsClick();
     void MenuPreferencesClick();
+    void MenuProgresClick();
     void MenuAproposClick();
     void MenuQuitterClick();
     void BtQuitterClick();
@@ -88,6 +94,14 @@ private:
     bool TopEchu();
     void ProgrammerTop();
     LecteurDeSon &LecteurDuTop();
+    // Answers checked: the note buttons, the score line, the "?" of an unsure name, the next
+    // display as soon as the reader has named every note.
+    void MontrerLaVerification();
+    void RepondreParNom(int nom, EntreeReponse entree);
+    void ActualiserLeScore();
+    void MontrerIncertitude();
+    void AffichageSuivant();
+    void Avertir(const QString &message);
 
     std::unique_ptr<Ui::TPortelecteurForm> ui;
     Parametres m_parametres;
@@ -105,5 +119,10 @@ private:
     QShortcut *m_ctrlT = nullptr;
     QDialog *m_options = nullptr;
     QPointer<QMessageBox> m_boiteErreurSon;
+    QPointer<QMessageBox> m_boiteAvertissement;
+    GestionDesReponses m_reponses{m_exercice, m_parametres, m_extras, m_metronome};
+    RangeeDeNotes *m_notes = nullptr;
+    QLabel *m_score = nullptr;
+    QLabel *m_incertitude = nullptr;
     bool m_dejaActivee = false;
 };

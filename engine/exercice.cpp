@@ -123,7 +123,7 @@ void Exercice::Demarrer()
     Blanchir();
 }
 
-Top Exercice::DessinerLaPortee(LecteurDeSon &son)
+Top Exercice::DessinerLaPortee(LecteurDeSon &son, bool affichagePermis)
 {
     Top top;
     if (m_parametres.UseMetronome && --NbTopsMetronome <= 0) {
@@ -138,6 +138,8 @@ Top Exercice::DessinerLaPortee(LecteurDeSon &son)
     if (--NbTopsAffichage > 0)
         return top;
     NbTopsAffichage = DefaultNbTopsAffichage;
+    if (!affichagePermis)
+        return top;
     DessinerAffichage();
     top.affichage = true;
     return top;
@@ -212,6 +214,9 @@ qint16 Exercice::numeroNoteDepart(qint16 indice) const
 NumeroNote Exercice::TirerHauteur()
 {
     const Parametres &p = m_parametres;
+    if (m_ponderation && m_ponderation->Bas() == std::min(p.NoteBasse, p.NoteHaute)
+        && m_ponderation->Haut() == std::max(p.NoteBasse, p.NoteHaute))
+        return m_ponderation->Tirer(m_generateur);
     // Eventail is prepared with the range; a range given upside down, or changed since, is
     // drawn from between its two limits all the same.
     if (Eventail > 0 && p.NoteBasse + Eventail - 1 == p.NoteHaute)

@@ -6,6 +6,7 @@
 #include "engine/geometrie.h"
 #include "engine/images.h"
 #include "engine/marques.h"
+#include "practice/ponderation.h"
 #include "settings/parametres.h"
 
 #include <QColor>
@@ -40,13 +41,22 @@ public:
     void Initialiser();
     int PeriodeMinuterie() const { return m_periode; }
 
+    // How pitches are drawn: uniformly over the range (none), or with the weights of the notes
+    // the learner misreads. Weights made for another range are not used.
+    void setPonderation(std::optional<Ponderation> ponderation)
+    {
+        m_ponderation = std::move(ponderation);
+    }
+
     // Start of an exercise: every bar of the first display is composed anew.
     void Demarrer();
 
     // One tick of the timer. Sounds the metronome through `son` when it is due, then draws a
     // display when one is due. A sound that cannot be started is reported in the result and
-    // costs the exercise nothing else: the display countdown and the drawing go on.
-    Top DessinerLaPortee(LecteurDeSon &son);
+    // costs the exercise nothing else: the display countdown and the drawing go on. Without
+    // `affichagePermis` a display that falls due is not drawn: a reader going at their own pace
+    // is still answering the one shown.
+    Top DessinerLaPortee(LecteurDeSon &son, bool affichagePermis = true);
 
     // The whole redraw of one display.
     void DessinerAffichage();
@@ -107,6 +117,7 @@ private:
     QImage m_surface;
     Geometrie m_geoDuNiveau; // as the zoom level lays it out, before the range is placed
     bool m_nomsSurFond = true;
+    std::optional<Ponderation> m_ponderation;
     // The head of each note picture of the level, found once.
     std::array<std::pair<const QImage *, QRect>, 10> m_tetes{};
 };

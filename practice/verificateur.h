@@ -95,6 +95,14 @@ public:
 
     bool EnCours() const { return m_enCours; }
     const NotesAttendues &Attendues() const { return m_attendues; }
+    // The expected note that the next answer goes to, or none when every one is answered or
+    // no display is open.
+    std::optional<NoteAttendue> Prochaine() const
+    {
+        if (!m_ouvert || m_prochaine >= m_attendues.nb)
+            return std::nullopt;
+        return m_attendues.notes[m_prochaine];
+    }
     Score Bilan() const;
 
 private:

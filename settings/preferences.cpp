@@ -1,9 +1,12 @@
 #include "settings/preferences.h"
 #include "ui_preferences.h"
 
+#include "inputs/midientree.h"
 #include "settings/presentateur.h"
 
 #include <QShowEvent>
+
+#include <algorithm>
 
 ReglesPreferences::ReglesPreferences(Extras &extras)
     : brouillon(extras)
@@ -19,13 +22,32 @@ QString ReglesPreferences::Confirmer()
     return message;
 }
 
+QList<ReglesPreferences::ChoixMidi>
+ReglesPreferences::ChoixDesClaviers(const EntreesMidi &entrees) const
+{
+    QList<ChoixMidi> choix{{QString(), QStringLiteral("le premier clavier trouvé")}};
+    bool present = brouillon.ClavierMidi.isEmpty();
+    for (const PortMidi &port : entrees.ports) {
+        choix.append({port.nom, port.nom});
+        present |= port.nom == brouillon.ClavierMidi;
+    }
+    if (!present)
+        choix.append({brouillon.ClavierMidi, brouillon.ClavierMidi + QStringLiteral(" (absent)")});
+    return choix;
+}
+
 TPreferences::TPreferences(Extras &extras, QWidget *parent)
     : QDialog(parent)
     , m_ui(std::make_unique<Ui::TPreferences>())
     , m_regles(extras)
     , m_presentateur(&PresentateurParDefaut())
+    , m_listeMidi(ListerEntreesMidi)
 {
     m_ui->setupUi(this);
+    connect(m_ui->cbVerification, &QComboBox::currentIndexChanged, this, [this](int indice) {
+        m_regles.brouillon.Verif = Verification(std::clamp(indice, 0, 4));
+        m_ui->cbOctaveIgnoree->setEnabled(m_regles.OctaveDisponible());
+    });
     connect(m_ui->rbIntegre, &QRadioButton::toggled, this, [this](bool integre) {
         m_regles.brouillon.Metronome
                 = integre ? SortieMetronome::integre : SortieMetronome::externe;
@@ -40,6 +62,11 @@ TPreferences::~TPreferences() = default;
 void TPreferences::setPresentateur(PresentateurMessages *presentateur)
 {
     m_presentateur = presentateur ? presentateur : &PresentateurParDefaut();
+}
+
+void TPreferences::setListeMidi(std::function<EntreesMidi()> liste)
+{
+    m_listeMidi = liste ? std::move(liste) : std::function<EntreesMidi()>(ListerEntreesMidi);
 }
 
 void TPreferences::showEvent(QShowEvent *event)
@@ -58,6 +85,21 @@ void TPreferences::Montrer()
     m_ui->rbExterne->setChecked(!integre);
     m_ui->cbAccent->setChecked(e.AccentAffichage);
     m_ui->cbAccent->setEnabled(m_regles.AccentDisponible());
+
+    m_ui->cbVerification->setCurrentIndex(int(e.Verif));
+    m_ui->cbOctaveIgnoree->setChecked(e.OctaveIgnoree);
+    m_ui->cbOctaveIgnoree->setEnabled(m_regles.OctaveDisponible());
+    m_ui->cbAMonRythme->setChecked(e.AMonRythme);
+    m_ui->cbInsister->setChecked(e.InsisterNotesDifficiles);
+
+    // Keyboards are plugged in and out: the list is made afresh at each opening.
+    const EntreesMidi entrees = m_listeMidi();
+    m_ui->cbClavierMidi->clear();
+    for (const auto &choix : m_regles.ChoixDesClaviers(entrees))
+        m_ui->cbClavierMidi->addItem(choix.texte, choix.nom);
+    m_ui->cbClavierMidi->setCurrentIndex(std::max(m_ui->cbClavierMidi->findData(e.ClavierMidi), 0));
+    m_ui->lblEtatMidi->setText(entrees.message);
+    m_ui->lblEtatMidi->setVisible(!entrees.message.isEmpty());
 }
 
 void TPreferences::Relire()
@@ -66,6 +108,11 @@ void TPreferences::Relire()
     e.Metronome
             = m_ui->rbIntegre->isChecked() ? SortieMetronome::integre : SortieMetronome::externe;
     e.AccentAffichage = m_ui->cbAccent->isChecked();
+    e.Verif = Verification(std::clamp(m_ui->cbVerification->currentIndex(), 0, 4));
+    e.OctaveIgnoree = m_ui->cbOctaveIgnoree->isChecked();
+    e.AMonRythme = m_ui->cbAMonRythme->isChecked();
+    e.InsisterNotesDifficiles = m_ui->cbInsister->isChecked();
+    e.ClavierMidi = m_ui->cbClavierMidi->currentData().toString();
 }
 
 void TPreferences::btOkClick()

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "inputs/midiports.h"
 #include "settings/extras.h"
 
 #include <QDialog>
 
+#include <functional>
 #include <memory>
 
 class PresentateurMessages;
@@ -25,6 +27,21 @@ public:
     void Ouvrir() { brouillon = m_extras; }
     // The accent is played by the integrated output alone.
     bool AccentDisponible() const { return brouillon.Metronome == SortieMetronome::integre; }
+    // Only the inputs that hear the octave can ignore it.
+    bool OctaveDisponible() const
+    {
+        return brouillon.Verif == Verification::midi || brouillon.Verif == Verification::micro;
+    }
+
+    // The keyboards to choose from, with what the list's first entry says: the first keyboard
+    // found. A keyboard chosen earlier and not plugged in now stays in the list, so that
+    // confirming the dialog does not forget it.
+    struct ChoixMidi
+    {
+        QString nom;   // as stored; empty: the first keyboard found
+        QString texte; // as shown
+    };
+    QList<ChoixMidi> ChoixDesClaviers(const EntreesMidi &entrees) const;
     // "Ok": the values shown become the settings in force and are stored in the group [Extras].
     // When they cannot be stored, they stay in force until the program ends, and the French
     // message to show is returned; otherwise an empty text.
@@ -47,6 +64,8 @@ public:
     ~TPreferences() override;
 
     void setPresentateur(PresentateurMessages *presentateur);
+    // Where the MIDI inputs are listed from, each time the dialog opens (tests give their own).
+    void setListeMidi(std::function<EntreesMidi()> liste);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -59,4 +78,5 @@ private:
     std::unique_ptr<Ui::TPreferences> m_ui;
     ReglesPreferences m_regles;
     PresentateurMessages *m_presentateur = nullptr;
+    std::function<EntreesMidi()> m_listeMidi;
 };

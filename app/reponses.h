@@ -1,0 +1,89 @@
+#pragma once
+
+#include "journal/journal.h"
+#include "practice/seance.h"
+#include "settings/extras.h"
+#include "settings/parametres.h"
+
+#include <QObject>
+#include <QRect>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class EntreeMidi;
+class Exercice;
+class MetronomeIntegre;
+
+// The answers of a checked exercise, whatever their input: the input chosen in "Préférences…"
+// opened for the run, its answers checked and marked on the staff, each display kept in the
+// practice journal. With checking off it does nothing at all.
+class GestionDesReponses : public QObject
+{
+    Q_OBJECT
+
+public:
+    GestionDesReponses(Exercice &exercice,
+                       const Parametres &parametres,
+                       const Extras &extras,
+                       const MetronomeIntegre &metronome,
+                       QObject *parent = nullptr);
+    ~GestionDesReponses() override;
+
+    // "Lancer": when answers are checked, opens the chosen input and starts the checker and
+    // the journal. Also prepares the draw of pitches: weighted from the journal when the
+    // learner asked to insist on difficult notes. Returns a French message when the input
+    // cannot be used, the exercise then going on unchecked; empty otherwise.
+    QString Demarrer();
+    // "Stopper": the run ends, the staff keeps its marks and the notes nobody named turn grey.
+    void Arreter();
+    // The exercise has just drawn a display, shown from `apparition`.
+    void NouvelAffichage(Instant apparition);
+    // An answer from the keyboard or the buttons; the other inputs arrive by themselves.
+    void Repondre(const Reponse &reponse);
+
+    // This run checks answers.
+    bool Verifie() const { return m_verifie; }
+    // Answers come from the computer's keyboard and the note buttons.
+    bool AuClavier() const { return m_verifie && m_extras.Verif == Verification::clavier; }
+    // Whether the timer may bring the next display: always, but when the reader goes at their
+    // own pace and the display in progress still waits for answers.
+    bool AffichageAuTop() const;
+    // The score line; empty while answers are not checked.
+    QString TexteDuScore() const;
+    // Where the note that the next answer goes to stands on the surface; empty when none.
+    QRect ProchaineNote() const;
+
+    // The journal, opened on first use.
+    Journal &journal();
+
+signals:
+    // Marks changed these pixels of the surface.
+    void surfaceChangee(const QRect &zone);
+    void scoreChange();
+    // Every note of the display is answered and the reader goes at their own pace.
+    void affichageSuivant();
+    // A name was heard and none stood out: the learner is asked to say it again.
+    void incertain();
+    // Something the learner should know, in French, once: the journal set aside or off.
+    void avertissement(const QString &message);
+
+private:
+    void Noter(const ReleveAffichage &releve);
+    QString OuvrirEntree();
+    void FermerEntrees();
+
+    Exercice &m_exercice;
+    const Parametres &m_parametres;
+    const Extras &m_extras;
+    const MetronomeIntegre &m_metronome;
+    SeanceVerifiee m_seance;
+    std::unique_ptr<Journal> m_journal;
+    std::unique_ptr<EntreeMidi> m_midi;
+    QString m_clavierMidi; // the keyboard asked for when the MIDI input was connected
+    std::vector<LigneJournal> m_lignes;
+    bool m_verifie = false;
+    bool m_scoreAffiche = false; // from a checked run's start until the next unchecked one
+    QString m_etatEntree;        // shown instead of the score while the input has nothing to give
+};
