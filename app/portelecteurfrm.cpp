@@ -184,6 +184,7 @@ void TPortelecteurForm::btLancerClick()
         const QString probleme = m_reponses.Demarrer();
         if (!probleme.isEmpty())
             Avertir(probleme);
+        MontrerLaVerification();
         m_incertitude->hide();
         m_exercice.Demarrer();
         AfficherSurface();

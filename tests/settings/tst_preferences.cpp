@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -51,6 +52,9 @@ private slots:
     void accentSeulementAvecLaSortieIntegree();
     void entreeDuMenuOutils();
     void extrasChargesALaPremiereActivation();
+    void verificationEtClavierMidi();
+    void choixDesClaviers_data();
+    void choixDesClaviers();
 
 private:
     // Runs `action` on the dialog once its modal loop has started.
@@ -271,6 +275,98 @@ void TestPreferences::extrasChargesALaPremiereActivation()
     });
     f.MenuPreferencesClick();
     QCOMPARE(f.extras(), stockees);
+}
+
+void TestPreferences::verificationEtClavierMidi()
+{
+    Extras extras;
+    TPreferences preferences(extras);
+    // Two keyboards plugged in; the lists are made afresh at each opening.
+    preferences.setListeMidi([] {
+        EntreesMidi entrees;
+        entrees.systemePresent = true;
+        entrees.ports = {{QStringLiteral("Piano:Piano MIDI 1 20:0"), SystemeMidi::alsa},
+                         {QStringLiteral("Orgue:out"), SystemeMidi::jack}};
+        return entrees;
+    });
+    PendantLeDialogue([](TPreferences &d) {
+        auto *verification = Enfant<QComboBox>(d, "cbVerification");
+        QCOMPARE(verification->count(), 5);
+        QCOMPARE(verification->currentText(), QStringLiteral("non"));
+        // The octave can be ignored only by the inputs that hear it.
+        QVERIFY(!Enfant<QCheckBox>(d, "cbOctaveIgnoree")->isEnabled());
+        verification->setCurrentIndex(2);
+        QCOMPARE(verification->currentText(), QStringLiteral("clavier MIDI"));
+        QVERIFY(Enfant<QCheckBox>(d, "cbOctaveIgnoree")->isEnabled());
+        Enfant<QCheckBox>(d, "cbOctaveIgnoree")->click();
+        Enfant<QCheckBox>(d, "cbAMonRythme")->click();
+        Enfant<QCheckBox>(d, "cbInsister")->click();
+        auto *claviers = Enfant<QComboBox>(d, "cbClavierMidi");
+        QCOMPARE(claviers->count(), 3);
+        QCOMPARE(claviers->itemText(0), QStringLiteral("le premier clavier trouvé"));
+        claviers->setCurrentIndex(2);
+        QVERIFY(Enfant<QLabel>(d, "lblEtatMidi")->isHidden());
+        Enfant<QPushButton>(d, "btOk")->click();
+    });
+    QCOMPARE(preferences.exec(), int(QDialog::Accepted));
+    QCOMPARE(extras.Verif, Verification::midi);
+    QVERIFY(extras.OctaveIgnoree && extras.AMonRythme && extras.InsisterNotesDifficiles);
+    QCOMPARE(extras.ClavierMidi, QStringLiteral("Orgue:out"));
+    QCOMPARE(Stockees(), extras);
+    QSettings fichier(CheminDesReglages(), QSettings::IniFormat);
+    QCOMPARE(fichier.value(QStringLiteral("Extras/Verification")).toString(),
+             QStringLiteral("midi"));
+
+    // No MIDI system now: the dialog says so, and the chosen keyboard is not forgotten.
+    preferences.setListeMidi([] {
+        EntreesMidi entrees;
+        entrees.message = QStringLiteral("Aucun système MIDI.");
+        return entrees;
+    });
+    PendantLeDialogue([](TPreferences &d) {
+        QCOMPARE(Enfant<QLabel>(d, "lblEtatMidi")->text(), QStringLiteral("Aucun système MIDI."));
+        QVERIFY(!Enfant<QLabel>(d, "lblEtatMidi")->isHidden());
+        QCOMPARE(Enfant<QComboBox>(d, "cbClavierMidi")->currentText(),
+                 QStringLiteral("Orgue:out (absent)"));
+        Enfant<QPushButton>(d, "btOk")->click();
+    });
+    preferences.exec();
+    QCOMPARE(extras.ClavierMidi, QStringLiteral("Orgue:out"));
+}
+
+void TestPreferences::choixDesClaviers_data()
+{
+    QTest::addColumn<QString>("choisi");
+    QTest::addColumn<QStringList>("ports");
+    QTest::addColumn<QStringList>("textes");
+    QTest::newRow("nothing chosen, two keyboards")
+            << QString() << QStringList{"A", "B"}
+            << QStringList{"le premier clavier trouvé", "A", "B"};
+    QTest::newRow("the chosen one is there")
+            << "B" << QStringList{"A", "B"} << QStringList{"le premier clavier trouvé", "A", "B"};
+    QTest::newRow("the chosen one is away")
+            << "C" << QStringList{"A"}
+            << QStringList{"le premier clavier trouvé", "A", "C (absent)"};
+    QTest::newRow("no keyboard at all")
+            << QString() << QStringList{} << QStringList{"le premier clavier trouvé"};
+}
+
+void TestPreferences::choixDesClaviers()
+{
+    QFETCH(QString, choisi);
+    QFETCH(QStringList, ports);
+    QFETCH(QStringList, textes);
+    Extras extras;
+    extras.ClavierMidi = choisi;
+    ReglesPreferences regles(extras);
+    regles.Ouvrir();
+    EntreesMidi entrees;
+    for (const QString &nom : ports)
+        entrees.ports.append({nom, SystemeMidi::alsa});
+    QStringList obtenus;
+    for (const auto &choix : regles.ChoixDesClaviers(entrees))
+        obtenus << choix.texte;
+    QCOMPARE(obtenus, textes);
 }
 
 QTEST_MAIN(TestPreferences)

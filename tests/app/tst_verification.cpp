@@ -1,0 +1,192 @@
+#include "app/portelecteurfrm.h"
+#include "inputs/clavier.h"
+#include "journal/journal.h"
+#include "journal/lecture.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+QPushButton *Bouton(TPortelecteurForm &f, const QString &nom)
+{
+    return f.findChild<QPushButton *>(nom);
+}
+
+// The main window over a home and settings of its own, with Mi4 as the only note: three quarter
+// notes a display, so that every right answer is known.
+struct Fenetre
+{
+    explicit Fenetre(Verification verification, bool aMonRythme = false)
+    {
+        f.show();
+        Parametres &p = f.parametres();
+        p.NoteBasse = 30;
+        p.NoteHaute = 30;
+        p.NbNotesParmesure = 3;
+        p.UseMetronome = false;
+        p.Intervalle = 60000; // no display comes by itself while a test looks
+        f.extras().Verif = verification;
+        f.extras().AMonRythme = aMonRythme;
+        f.exercice().Initialiser();
+        QApplication::setActiveWindow(&f);
+        QVERIFY(QTest::qWaitForWindowActive(&f));
+    }
+
+    void Lancer()
+    {
+        f.btLancerClick();
+        f.Timer1Timer(); // the first display
+    }
+
+    QColor Tete(int indice) const
+    {
+        const QRect tete
+                = const_cast<TPortelecteurForm &>(f).exercice().contenu.entrees[indice].tete;
+        return QColor(const_cast<TPortelecteurForm &>(f).exercice().Surface().pixel(
+                tete.center().x(), tete.top() + 2));
+    }
+
+    QString Score() { return f.findChild<QLabel *>(QStringLiteral("lblScore"))->text(); }
+
+    TPortelecteurForm f;
+};
+
+} // namespace
+
+class TstVerification : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void auClavierChaqueNoteEstMarquee_data();
+    void auClavierChaqueNoteEstMarquee();
+    void lesBoutonsRepondentEtCtrlTResteAuFenetre();
+    void sansVerificationRienNeChange();
+    void aMonRythmeLAffichageSuivantVientALaDerniereReponse();
+    void chaqueAffichageVaAuJournal();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dossier;
+};
+
+void TstVerification::init()
+{
+    m_dossier = std::make_unique<QTemporaryDir>();
+    qputenv("HOME", m_dossier->path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (m_dossier->path() + QStringLiteral("/config")).toUtf8());
+    qputenv("XDG_DATA_HOME", (m_dossier->path() + QStringLiteral("/donnees")).toUtf8());
+}
+
+void TstVerification::cleanup()
+{
+    m_dossier.reset();
+}
+
+void TstVerification::auClavierChaqueNoteEstMarquee_data()
+{
+    // The keys of "mi", "ré", "mi" on a US and on a French keyboard.
+    QTest::addColumn<QList<int>>("touches");
+    QTest::newRow("letters") << QList<int>{Qt::Key_M, Qt::Key_R, Qt::Key_M};
+    QTest::newRow("US number row") << QList<int>{Qt::Key_3, Qt::Key_2, Qt::Key_3};
+    QTest::newRow("French number row, no Shift")
+            << QList<int>{Qt::Key_QuoteDbl, Qt::Key_Eacute, Qt::Key_QuoteDbl};
+}
+
+void TstVerification::auClavierChaqueNoteEstMarquee()
+{
+    QFETCH(QList<int>, touches);
+    Fenetre w(Verification::clavier);
+    w.Lancer();
+    QVERIFY(w.f.findChild<RangeeDeNotes *>()->isVisible());
+    QCOMPARE(w.Tete(0), QColor(Qt::black));
+    for (int touche : touches)
+        QTest::keyClick(&w.f, Qt::Key(touche));
+    QCOMPARE(w.Tete(0), CouleurDeMarque(Marque::juste));
+    QCOMPARE(w.Tete(1), CouleurDeMarque(Marque::fausse));
+    QCOMPARE(w.Tete(2), CouleurDeMarque(Marque::juste));
+    QVERIFY2(w.Score().startsWith(QStringLiteral("Justes 2 · Fausses 1 · Manquées 0 · ")),
+             qPrintable(w.Score()));
+
+    // "Stopper": the score stays, with the accuracy.
+    w.f.btLancerClick();
+    QVERIFY2(w.Score().endsWith(QStringLiteral(" · 66\u00a0%")), qPrintable(w.Score()));
+}
+
+void TstVerification::lesBoutonsRepondentEtCtrlTResteAuFenetre()
+{
+    Fenetre w(Verification::clavier);
+    w.Lancer();
+    QPushButton *lancer = Bouton(w.f, QStringLiteral("btLancer"));
+    lancer->setFocus();
+    QTest::mouseClick(Bouton(w.f, QStringLiteral("btNote2")), Qt::LeftButton);
+    QCOMPARE(w.Tete(0), CouleurDeMarque(Marque::juste));
+    // The note buttons take no focus: Ctrl+T and Return still go where they went.
+    QCOMPARE(QApplication::focusWidget(), lancer);
+    QTest::keyClick(lancer, Qt::Key_T, Qt::ControlModifier);
+    QVERIFY(!w.f.EnCours());
+    // Stopped, the third note nobody named is grey; the second too.
+    QCOMPARE(w.Tete(1), CouleurDeMarque(Marque::manquee));
+    QCOMPARE(w.Tete(2), CouleurDeMarque(Marque::manquee));
+}
+
+void TstVerification::sansVerificationRienNeChange()
+{
+    Fenetre w(Verification::non);
+    QVERIFY(!w.f.findChild<RangeeDeNotes *>()->isVisible());
+    w.Lancer();
+    const QImage avant = w.f.exercice().Surface().copy();
+    for (int touche : {Qt::Key_M, Qt::Key_R, Qt::Key_3})
+        QTest::keyClick(&w.f, Qt::Key(touche));
+    QCOMPARE(w.f.exercice().Surface(), avant);
+    QCOMPARE(w.Score(), QString());
+    w.f.btLancerClick();
+    QCOMPARE(w.f.exercice().Surface(), avant);
+    QCOMPARE(w.Score(), QString());
+    QVERIFY(!QFile::exists(CheminDuJournal()));
+}
+
+void TstVerification::aMonRythmeLAffichageSuivantVientALaDerniereReponse()
+{
+    Fenetre w(Verification::clavier, true);
+    QSignalSpy affichages(&w.f, &TPortelecteurForm::affichageMontre);
+    w.Lancer();
+    QCOMPARE(affichages.size(), 1);
+    // The interval passes: the display waits for its answers.
+    w.f.Timer1Timer();
+    w.f.Timer1Timer();
+    QCOMPARE(affichages.size(), 1);
+    QTest::keyClick(&w.f, Qt::Key_M);
+    QTest::keyClick(&w.f, Qt::Key_M);
+    QCOMPARE(affichages.size(), 1);
+    // The third answer brings the next display at once, clean.
+    QTest::keyClick(&w.f, Qt::Key_M);
+    QCOMPARE(affichages.size(), 2);
+    QCOMPARE(w.Tete(0), QColor(Qt::black));
+    QVERIFY(w.Score().startsWith(QStringLiteral("Justes 3 · ")));
+}
+
+void TstVerification::chaqueAffichageVaAuJournal()
+{
+    Fenetre w(Verification::clavier);
+    w.Lancer();
+    QTest::keyClick(&w.f, Qt::Key_M);
+    w.f.Timer1Timer(); // a second display: the first is written, one right and two missed
+    QTest::keyClick(&w.f, Qt::Key_F);
+    w.f.btLancerClick();
+    w.f.reponses().journal().Attendre();
+
+    LectureJournal lecture(CheminDuJournal());
+    const std::vector<StatistiqueNote> stats = lecture.Statistiques(TypeDeCle::sol, 30, 30);
+    QCOMPARE(stats.size(), size_t(1));
+    QCOMPARE(stats[0].justes, 1);
+    QCOMPARE(stats[0].fausses, 1);
+    QCOMPARE(stats[0].manquees, 4);
+}
+
+QTEST_MAIN(TstVerification)
+#include "tst_verification.moc"
