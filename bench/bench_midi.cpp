@@ -2,14 +2,17 @@
 // (RtMidi, as a keyboard bridged to JACK would be), through a real JACK server with the dummy
 // driver, to the MIDI input's `reponse` signal. Each sample starts just before the note-on is
 // sent, after a random pause so that notes fall anywhere in JACK's cycle, and ends when
-// SuiteDeLaReponse(), run in the receiver of the signal, returns: whatever must follow the
-// answer before it counts as seen (a mark's repaint) goes there.
+// SuiteDeLaReponse(), run in the receiver of the signal, returns: the answer checked, its mark
+// drawn on the surface and that part of the control repainted, as the main window does.
 
+#include "app/zoneimage.h"
 #include "bench/rapport.h"
+#include "engine/exercice.h"
 #include "inputs/midientree.h"
+#include "practice/seance.h"
 #include "tests/commun/serveurjack.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -23,8 +26,56 @@
 
 namespace {
 
+// The staff that the answers mark: displays of sixteen sixteenths, the checker, and the control
+// that shows the surface, on the offscreen platform.
+struct Portee
+{
+    Portee()
+    {
+        p.MonTypeDeNotes = TypeDeNote::doublecroche;
+        p.NbNotesParmesure = 4;
+        p.NbMesuresParAff = 4;
+        p.UseMetronome = false;
+        e.images.Creer();
+        e.FixerTailleImage(1920, 301);
+        e.Initialiser();
+        e.Demarrer();
+        zone.resize(1920, 301);
+        zone.show();
+        seance.Commencer(false, false);
+        Nouvelle();
+    }
+
+    void Nouvelle()
+    {
+        e.DessinerAffichage();
+        zone.setImage(&e.Surface());
+        zone.repaint();
+        seance.NouvelAffichage(Horloge::now());
+    }
+
+    Parametres p;
+    GenerateurSysteme generateur{1};
+    Exercice e{p, generateur};
+    SeanceVerifiee seance{e};
+    ZoneImage zone;
+};
+
+Portee *portee = nullptr;
+
 // Runs on the main thread with each answer, inside the measured time.
-void SuiteDeLaReponse(const Reponse &) {}
+void SuiteDeLaReponse(const Reponse &reponse)
+{
+    if (portee)
+        portee->zone.repaint(portee->seance.Repondre(reponse));
+}
+
+// After the measured time: a staff whose notes are all named gets the next display.
+void ApresLaReponse()
+{
+    if (portee && portee->seance.AttenteTerminee())
+        portee->Nouvelle();
+}
 
 constexpr int Frequence = 48000;
 
@@ -74,6 +125,7 @@ void BM_NoteVersReponse(benchmark::State &state)
         }
         fin = Horloge::now();
         arrivee = r.instant;
+        ApresLaReponse();
         boucle.quit();
     });
     QTimer garde; // a lost note ends the wait instead of the benchmark
@@ -172,33 +224,35 @@ void AfficherLesCibles(const RapporteurDeCibles &r)
         const std::string nom = Texte("BM_NoteVersReponse/periode:%d", periode);
         if (!r.Resultat(nom))
             continue;
-        // What the program adds: from RtMidi's callback to the answer on the main thread.
+        // What the program adds: from RtMidi's callback to the mark repainted on the staff.
         const double relais = r.Compteur(nom, "relais_c99_ms");
         const double perdues = r.Compteur(nom, "perdues") + r.Compteur(nom, "etrangeres");
-        AfficherCible(Texte("MIDI, JACK %d trames : rappel MIDI → réponse, médiane %.3f ms, "
-                            "99e centile %.3f ms, max %.3f ms ; %.0f note(s) perdue(s) ou "
-                            "égarée(s) hors des xruns de JACK",
-                            periode,
-                            r.Compteur(nom, "relais_med_ms"),
-                            relais,
-                            r.Compteur(nom, "relais_max_ms"),
-                            perdues),
-                      "99e centile sous une image (16,7 ms), aucune note perdue",
-                      relais < Image && perdues == 0);
+        AfficherCible(
+                Texte("MIDI, JACK %d trames : rappel MIDI → marque repeinte, médiane %.3f ms, "
+                      "99e centile %.3f ms, max %.3f ms ; %.0f note(s) perdue(s) ou "
+                      "égarée(s) hors des xruns de JACK",
+                      periode,
+                      r.Compteur(nom, "relais_med_ms"),
+                      relais,
+                      r.Compteur(nom, "relais_max_ms"),
+                      perdues),
+                "99e centile sous une image (16,7 ms), aucune note perdue",
+                relais < Image && perdues == 0);
         // JACK's own wait, for the next cycle, comes before.
         const double duree = 1000.0 * periode / Frequence;
         const double c99 = r.Compteur(nom, "c99_ms");
-        AfficherCible(Texte("  note-on envoyé → réponse : médiane %.2f ms, 99e centile %.2f ms, "
-                            "max %.2f ms (un cycle JACK : %.1f ms ; %.0f xrun(s), %.0f note(s) "
-                            "perdue(s) par JACK)",
-                            r.Compteur(nom, "mediane_ms"),
-                            c99,
-                            r.Compteur(nom, "max_ms"),
-                            duree,
-                            r.Compteur(nom, "xruns"),
-                            r.Compteur(nom, "perdues_xrun")),
-                      "99e centile sous un cycle JACK plus une image",
-                      c99 < duree + Image);
+        AfficherCible(
+                Texte("  note-on envoyé → marque repeinte : médiane %.2f ms, 99e centile %.2f ms, "
+                      "max %.2f ms (un cycle JACK : %.1f ms ; %.0f xrun(s), %.0f note(s) "
+                      "perdue(s) par JACK)",
+                      r.Compteur(nom, "mediane_ms"),
+                      c99,
+                      r.Compteur(nom, "max_ms"),
+                      duree,
+                      r.Compteur(nom, "xruns"),
+                      r.Compteur(nom, "perdues_xrun")),
+                "99e centile sous un cycle JACK plus une image",
+                c99 < duree + Image);
     }
     for (const char *nom : {"BM_VerifierEtLister/lister:0", "BM_VerifierEtLister/lister:1"}) {
         const auto *resultat = r.Resultat(nom);
@@ -219,6 +273,10 @@ void AfficherLesCibles(const RapporteurDeCibles &r)
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Portee marques;
+    portee = &marques;
     return LancerLesBancs(argc, argv, AfficherLesCibles);
 }
