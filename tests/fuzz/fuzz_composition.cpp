@@ -281,7 +281,11 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     static int argc = 1;
     static char nom[] = "fuzz_composition";
     static char *argv[] = {nom, nullptr};
-    static QGuiApplication application(argc, argv);
+    // Kept to the end and never destroyed: the fonts that Qt keeps per thread are freed with the
+    // application only while their own cleanup, a global built at the first text drawn, still
+    // exists; destroyed at exit, after it, the application would leave them unreachable.
+    static const auto *application = new QGuiApplication(argc, argv);
+    Q_UNUSED(application);
     return 0;
 }
 
