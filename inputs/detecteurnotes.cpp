@@ -11,6 +11,10 @@ namespace {
 
 // Below this confidence of YIN there is no pitch: noise, a breath, a chord.
 constexpr float ConfianceMin = 0.8f;
+// The pitches that instruments and voices play: from below the lowest sung notes to above the
+// highest note of a piano.
+constexpr float HertzMin = 30.f;
+constexpr float HertzMax = 4500.f;
 // Quieter than this is silence, whatever the background.
 constexpr float NiveauMin = -70.f;
 // A hop may carry a note when it is this much louder than the background.
@@ -44,6 +48,8 @@ constexpr double DureeMaxSalve = 0.032;
 // A pitch whose own partial is this much weaker than its strongest harmonic is not heard but
 // inferred: two notes overlapping share a lower period that neither plays.
 constexpr float FondamentaleMin = -20.f;
+// A window where a note's own partial is this much weaker than now comes before the note.
+constexpr float PartielAvantLaNote = 20.f;
 // Windows looked at before an attack, two hops apart.
 constexpr int ReferencesAvant = 10;
 // Windows of past samples kept, for the partials before an attack.
@@ -256,7 +262,7 @@ void DetecteurNotes::AnalyserPas(const SurNote &surNote)
     aubio_pitch_do(a.hauteurs, a.fenetre, a.sortieHauteur);
     const float hertz = fvec_get_sample(a.sortieHauteur, 0);
     const float confiance = aubio_pitch_get_confidence(a.hauteurs);
-    if (hertz >= 30.f && hertz <= m_frequence / 4.f && confiance >= ConfianceMin)
+    if (hertz >= HertzMin && hertz <= HertzMax && confiance >= ConfianceMin)
         mesure.hauteur = MidiDeHertz(hertz);
 
     // The clicks of the program's own metronome: their instants are known.
@@ -275,10 +281,7 @@ void DetecteurNotes::AnalyserPas(const SurNote &surNote)
     // The background rises only between notes: within a legato line, the hops without pitch
     // (transitions, clicks) are the notes' own.
     if (!m.masque && m.hauteur <= 0 && (m.niveau < m_s.fond || !m_s.tenue)) {
-        m_s.fond = m.niveau < m_s.fond || !m_s.fondConnu
-                           ? m.niveau
-                           : std::min(m.niveau, m_s.fond + MonteeDuFond);
-        m_s.fondConnu = true;
+        m_s.fond = m.niveau < m_s.fond ? m.niveau : std::min(m.niveau, m_s.fond + MonteeDuFond);
     }
 
     if (m_s.tenue && !m.masque) {
@@ -421,15 +424,32 @@ void DetecteurNotes::Decider(const SurNote &surNote)
     // the last moments before the attack (or before the pitch held, when no attack was heard),
     // since the last note began.
     const qint64 limite = m_s.candidat ? m_s.debutCandidat : debutStable;
-    std::optional<float> avant;
-    for (int j = 0; j < ReferencesAvant; ++j) {
-        const qint64 fin = limite - qint64(j) * 2 * m_pas;
+    std::array<float, ReferencesAvant> partiels{};
+    std::array<qint64, ReferencesAvant> fins{};
+    int nbReferences = 0;
+    for (; nbReferences < ReferencesAvant; ++nbReferences) {
+        const qint64 fin = limite - qint64(nbReferences) * 2 * m_pas;
         if (m_s.dejaEntendue && fin - m_fenetre / 2 < m_s.debutDerniere)
             break;
         const std::optional<Partiels> p = MesurerPartiels(hauteur, fin, true);
         if (!p)
             break;
-        avant = avant ? std::min(*avant, p->fondamentale) : p->fondamentale;
+        partiels[size_t(nbReferences)] = p->fondamentale;
+        fins[size_t(nbReferences)] = fin;
+    }
+    std::optional<float> avant;
+    if (nbReferences > 0)
+        avant = *std::min_element(partiels.begin(), partiels.begin() + nbReferences);
+    // Without an attack, the note began about where the newest window that it had not reached
+    // yet ends: the partial was still near its quietest there.
+    std::optional<qint64> finAvant;
+    if (avant) {
+        const float montee = maintenant->fondamentale - *avant;
+        const float seuil = maintenant->fondamentale - std::min(PartielAvantLaNote, 0.75f * montee);
+        for (int j = 0; j < nbReferences && !finAvant; ++j) {
+            if (partiels[size_t(j)] <= seuil)
+                finAvant = fins[size_t(j)];
+        }
     }
     const bool remontee = avant ? maintenant->fondamentale - *avant >= RemonteeMin
                                 : niveau - m_s.niveauAvant >= RemonteeMin;
@@ -459,8 +479,9 @@ void DetecteurNotes::Decider(const SurNote &surNote)
 
     if (m_s.tenue && std::abs(hauteur - m_s.hauteurTenue) >= EcartLegato && remontee
         && niveauMin >= m_s.creteTenue - ChuteMaxLegato) {
-        // The new pitch took over YIN's window some time before it held.
-        Emettre(hauteur, std::max<qint64>(0, debutStable - m_fenetre / 4), surNote);
+        // The new pitch took over YIN's window some time after it began.
+        const qint64 debut = finAvant ? *finAvant : debutStable;
+        Emettre(hauteur, std::max<qint64>(0, debut - m_fenetre / 4), surNote);
     }
 }
 

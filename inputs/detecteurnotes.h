@@ -139,7 +139,6 @@ private:
         qint64 nbPas = 0;
 
         float fond = -90.f; // the background's level, followed on hops without pitch
-        bool fondConnu = false;
 
         // A possible note, from an attack or the end of a click, waiting for its pitch.
         bool candidat = false;
