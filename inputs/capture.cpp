@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -18,11 +19,14 @@ namespace {
 constexpr int SecondesDeTampon = 1;
 // How often the meter hears of the level.
 constexpr auto PeriodeDuNiveau = std::chrono::milliseconds(50);
-// How much each block moves the estimate of the stream's origin once it is settled: the
-// estimates jitter by the scheduling of the capture thread, the origin itself hardly moves.
-constexpr double LissageOrigine = 0.02;
-// Blocks read before the estimate is settled.
-constexpr int BlocsAvantLissage = 20;
+// Blocks whose reading bounds the stream's origin: about a second's worth.
+constexpr size_t TailleArrivees = 128;
+// Readings of the server's clock whose median dates the stream.
+constexpr size_t TailleServeur = 16;
+// The most latency that an input is believed to have, in seconds.
+constexpr double LatenceMax = 0.04;
+// How far the origin may move from one block to the next once settled, in seconds.
+constexpr double PasMaxOrigine = 0.001;
 
 QString TexteDErreur(QAudio::Error erreur)
 {
@@ -144,27 +148,39 @@ private:
         const Instant maintenant = Horloge::now();
         const qint64 enregistre = m_source->processedUSecs();
 
-        // The steady-clock instant of the stream's first sample. The server's clock says
-        // how much sound the input has recorded by now, latency included; without it, the
-        // block is taken as recorded one block before it is read.
+        // The steady-clock instant of the stream's first sample, from the server's clock: it
+        // says how much sound the input has recorded by now, its latency included, however
+        // late this thread reads. A block cannot be read before it was recorded, though: the
+        // earliest that the blocks of the last second were read, against their place in the
+        // stream, bounds the origin from above. A server that reports an unlikely latency
+        // (an input just opened, a monitor of an output) is not believed: that bound stands.
         const double secondes
                 = std::chrono::duration<double>(maintenant.time_since_epoch()).count();
         const double fin = double(m_lus + nb) / frequence;
-        const double origine = enregistre > 0 ? secondes - double(enregistre) * 1e-6
-                                              : secondes - fin - double(nb) / frequence;
-        if (m_blocs < BlocsAvantLissage)
-            m_origine = m_blocs == 0 ? origine : std::min(m_origine, origine);
-        else
-            m_origine += (origine - m_origine) * LissageOrigine;
+        const double arrivee = secondes - fin;
+        m_arrivees[size_t(m_blocs % qint64(m_arrivees.size()))] = arrivee;
+        m_serveur[size_t(m_blocs % qint64(m_serveur.size()))]
+                = enregistre > 0 ? secondes - double(enregistre) * 1e-6 : arrivee;
         ++m_blocs;
-        if (qEnvironmentVariableIsSet("DEBUG_CAPTURE"))
-            qDebug("bloc %d nb %lld lus %lld enregistre %lld origine %.4f lissee %.4f",
-                   m_blocs,
-                   qint64(nb),
-                   m_lus,
-                   enregistre,
-                   origine - 0,
-                   m_origine);
+        const size_t nbArrivees = size_t(std::min<qint64>(m_blocs, qint64(m_arrivees.size())));
+        const double borne = *std::min_element(m_arrivees.begin(), m_arrivees.begin() + nbArrivees);
+        // The server's clock jitters a little from one reading to the next: its median.
+        const size_t nbServeur = size_t(std::min<qint64>(m_blocs, qint64(m_serveur.size())));
+        std::array<double, TailleServeur> serveur{};
+        std::copy(m_serveur.begin(), m_serveur.begin() + nbServeur, serveur.begin());
+        std::nth_element(
+                serveur.begin(), serveur.begin() + nbServeur / 2, serveur.begin() + nbServeur);
+        const double horloge = serveur[nbServeur / 2];
+        const double cible = horloge >= borne - LatenceMax ? std::min(horloge, borne) : borne;
+        // Once settled, the origin moves by small steps, so that consecutive blocks stay
+        // contiguous; a large change (the server settling its latency) is followed within a
+        // few blocks.
+        if (m_blocs <= qint64(TailleServeur)) {
+            m_origine = cible;
+        } else {
+            const double pas = std::max(PasMaxOrigine, 0.2 * std::abs(cible - m_origine));
+            m_origine += std::clamp(cible - m_origine, -pas, pas);
+        }
 
         float crete = 0.f;
         for (qsizetype i = 0; i < nb; ++i)
@@ -199,8 +215,10 @@ private:
     std::vector<float> m_echantillons;
     QByteArray m_brut;
     qint64 m_lus = 0;
-    int m_blocs = 0;
-    double m_origine = 0; // steady-clock seconds
+    qint64 m_blocs = 0;
+    std::array<double, TailleArrivees> m_arrivees{};
+    std::array<double, TailleServeur> m_serveur{};
+    double m_origine = 0; // steady-clock seconds of the stream's first sample
     float m_creteNiveau = 0.f;
     Instant m_dernierNiveau{};
     bool m_fermeture = false;

@@ -40,10 +40,10 @@ struct BlocAudio
 //
 // - Mono, at the device's rate unless another rate is asked for: the sound server then
 //   converts (one way to get 16 kHz for speech without resampling in the program).
-// - Each block carries the steady-clock instant of its first sample, estimated from the
-//   stream's own clock: the sound server's capture time (QAudioSource::processedUSecs(), which
-//   counts the samples recorded so far, latency included) against the steady clock when the
-//   block is read, smoothed over the blocks.
+// - Each block carries the steady-clock instant of its first sample, from the stream's own
+//   clock: the sound server's count of what the input has recorded by now, latency included
+//   (QAudioSource::processedUSecs()), against the steady clock; bounded by when the blocks of
+//   the last second were read, since nothing is read before it is recorded.
 // - The consumer runs on the capture thread, once per block, in order: it must not block nor
 //   touch a widget, and it passes results to other threads by queued signals or lock-free
 //   queues. The capture allocates nothing per block.

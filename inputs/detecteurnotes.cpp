@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numbers>
 #include <optional>
+#include <tuple>
 
 namespace {
 
@@ -43,20 +44,27 @@ constexpr float SautAttaque = 9.f;
 constexpr float SautDeSalve = 9.f;
 // …and falls this far below its peak…
 constexpr float RetombeeDeSalve = 10.f;
-// …within this many seconds of the jump.
+// Over a note, a click is a bump: the level rises this much and comes back to within this
+// much of where it was.
+constexpr float SautDeBosse = 3.f;
+constexpr float RetourDeBosse = 1.5f;
+// …within this many seconds of the jump; its tail is followed for at most this long.
 constexpr double DureeMaxSalve = 0.032;
+constexpr double TraineMaxSalve = 0.1;
 // A pitch whose own partial is this much weaker than its strongest harmonic is not heard but
 // inferred: two notes overlapping share a lower period that neither plays.
 constexpr float FondamentaleMin = -20.f;
 // A window where a note's own partial is this much weaker than now comes before the note.
 constexpr float PartielAvantLaNote = 20.f;
+// Half windows looked at, a hop apart, to date a note that came without an attack.
+constexpr int ReferencesDatation = 24;
 // Windows looked at before an attack, two hops apart.
 constexpr int ReferencesAvant = 10;
 // Windows of past samples kept, for the partials before an attack.
-constexpr int FenetresGardees = 4;
+constexpr int FenetresGardees = 6;
 // YIN, fed newest sample first, weighs mostly the newest part of its window: a click older
 // than this share of the window no longer sways the pitch.
-constexpr double PartUtileDeFenetre = 0.7;
+constexpr double PartUtileDeFenetre = 0.5;
 
 // The power of two nearest to `valeur`.
 int PuissanceDeDeux(double valeur)
@@ -135,11 +143,16 @@ DetecteurNotes::DetecteurNotes(int frequence, const ReglagesDetecteur &reglages)
     m_pasStables = std::clamp(
             int(std::ceil(m_reglages.stabilite * m_frequence / m_pas)), 2, StabiliteMax);
     m_passe.assign(size_t(m_fenetre) * FenetresGardees, 0.f);
-    for (std::vector<float> *table : {&m_hann, &m_hannDemi}) {
-        table->resize(size_t(table == &m_hann ? m_fenetre : m_fenetre / 2));
-        const size_t n = table->size();
-        for (size_t i = 0; i < n; ++i)
-            (*table)[i] = float(0.5 - 0.5 * std::cos(2 * std::numbers::pi * (i + 0.5) / n));
+    for (auto [table, gain, n] : {std::tuple(&m_hann, &m_gainHann, m_fenetre),
+                                  std::tuple(&m_hannDemi, &m_gainHannDemi, m_fenetre / 2)}) {
+        table->resize(size_t(n));
+        double somme = 0;
+        for (size_t i = 0; i < table->size(); ++i) {
+            (*table)[i] = float(
+                    0.5 - 0.5 * std::cos(2 * std::numbers::pi * (double(i) + 0.5) / double(n)));
+            somme += (*table)[i];
+        }
+        *gain = somme * somme;
     }
     CreerAubio();
 }
@@ -346,41 +359,62 @@ void DetecteurNotes::OuvrirCandidat(qint64 debut, bool apresClic)
     // The onset detector may hear an attack after its note was given.
     if (!apresClic && m_s.dejaEntendue && std::abs(debut - m_s.debutDerniere) < proche)
         return;
-    if (m_s.candidat && !apresClic && std::abs(debut - m_s.debutCandidat) < proche) {
-        // The same attack heard twice, or heard by the onset detector after its pitch: it
-        // began at the earlier of the two.
-        if (debut >= m_s.debutCandidat)
-            return;
-    }
+    // The same attack heard twice, or heard by the onset detector after its pitch, or at the
+    // end of the click it began under: it began at the earlier of the two.
+    if (m_s.candidat && !apresClic && std::abs(debut - m_s.repereCandidat) < proche
+        && debut >= m_s.debutCandidat)
+        return;
     m_s.candidat = true;
     m_s.debutCandidat = debut;
+    // A note heard once a click stops began under the click, where the mask began; what
+    // comes just after the mask is still its attack.
+    m_s.repereCandidat = apresClic ? Historique(m_s.nbPas - 1).fin : debut;
     m_s.niveauAvant = NiveauMinAvant(debut, 3);
 }
 
 void DetecteurNotes::SuivreSalve(qint64 pas)
 {
     Mesure &m = Historique(pas);
+    const qint64 utile = qint64(m_fenetre * PartUtileDeFenetre) + m_traine;
+    if (m_s.traineSalve) {
+        // Its tail, while it dies away above what was there before it.
+        const bool meurt = m.niveau < Historique(pas - 1).niveau - 0.5f
+                           && m.niveau > m_s.avantSalve + 3.f
+                           && double(m.fin - m_s.debutSalve) / m_frequence < TraineMaxSalve;
+        if (meurt) {
+            m.masque = true;
+            m_s.finMasque = m.fin + utile;
+        } else {
+            m_s.traineSalve = false;
+        }
+    }
     if (m_s.salve) {
         m_s.creteSalve = std::max(m_s.creteSalve, m.niveau);
-        if (m.niveau <= m_s.creteSalve - RetombeeDeSalve) {
+        // Over silence a click falls far below its peak; over a note, back to the note.
+        const bool retombee = m.niveau <= m_s.creteSalve - RetombeeDeSalve
+                              || (m_s.creteSalve >= m_s.avantSalve + SautDeBosse
+                                  && m.niveau <= m_s.avantSalve + RetourDeBosse);
+        if (retombee) {
             // A click: mask every hop whose pitch window it reached, and forget its attack.
-            const qint64 debut = Historique(m_s.pasSalve).fin - m_pas;
-            m_s.finMasque = debut + qint64(m_fenetre * PartUtileDeFenetre) + m_traine;
+            m_s.finMasque = m_s.debutSalve + utile;
             for (qint64 p = m_s.pasSalve; p <= pas; ++p)
                 Historique(p).masque = true;
-            if (m_s.candidat && m_s.debutCandidat >= debut - m_pas)
+            if (m_s.candidat && m_s.debutCandidat >= m_s.debutSalve - m_pas)
                 m_s.candidat = false;
             m_s.salve = false;
-        } else if (double(m.fin - Historique(m_s.pasSalve).fin) / m_frequence > DureeMaxSalve) {
+            m_s.traineSalve = true;
+        } else if (double(m.fin - m_s.debutSalve) / m_frequence > DureeMaxSalve) {
             m_s.salve = false;
         }
         return;
     }
     const float avant = std::max(Historique(pas - 1).niveau, Historique(pas - 2).niveau);
-    if (m.niveau >= avant + SautDeSalve) {
+    if (m.niveau >= avant + std::min(SautDeSalve, SautDeBosse)) {
         m_s.salve = true;
         m_s.pasSalve = pas;
+        m_s.debutSalve = m.fin - m_pas;
         m_s.creteSalve = m.niveau;
+        m_s.avantSalve = avant;
     }
 }
 
@@ -415,7 +449,8 @@ void DetecteurNotes::Decider(const SurNote &surNote)
     const float niveau = Mediane(niveaux, k);
     if (!m_s.candidat && !m_s.tenue)
         return;
-    // The pitch must be played, not inferred from two notes overlapping…
+    // The pitch must be played, not inferred from two notes (or a note and a click)
+    // overlapping: its own partial must be there…
     const std::optional<Partiels> maintenant = MesurerPartiels(hauteur, m_s.echantillons);
     if (!maintenant || maintenant->fondamentale < maintenant->forte + FondamentaleMin)
         return;
@@ -423,15 +458,22 @@ void DetecteurNotes::Decider(const SurNote &surNote)
     // in the last note or in what overlaps it. Before is the quietest that partial was over
     // the last moments before the attack (or before the pitch held, when no attack was heard),
     // since the last note began.
+    // The same note again is told by a dip between its attacks, which half a window follows;
+    // another note, by its partial apart from the last note's, which a whole window tells.
+    const bool memeNote = m_s.dejaEntendue && std::abs(hauteur - m_s.hauteurTenue) < 0.5f;
+    const std::optional<Partiels> recent
+            = memeNote ? MesurerPartiels(hauteur, m_s.echantillons, true, true) : maintenant;
+    if (!recent)
+        return;
     const qint64 limite = m_s.candidat ? m_s.debutCandidat : debutStable;
     std::array<float, ReferencesAvant> partiels{};
     std::array<qint64, ReferencesAvant> fins{};
     int nbReferences = 0;
     for (; nbReferences < ReferencesAvant; ++nbReferences) {
         const qint64 fin = limite - qint64(nbReferences) * 2 * m_pas;
-        if (m_s.dejaEntendue && fin - m_fenetre / 2 < m_s.debutDerniere)
+        if (m_s.dejaEntendue && fin - (memeNote ? m_fenetre / 2 : m_fenetre) < m_s.debutDerniere)
             break;
-        const std::optional<Partiels> p = MesurerPartiels(hauteur, fin, true);
+        const std::optional<Partiels> p = MesurerPartiels(hauteur, fin, true, memeNote);
         if (!p)
             break;
         partiels[size_t(nbReferences)] = p->fondamentale;
@@ -440,18 +482,7 @@ void DetecteurNotes::Decider(const SurNote &surNote)
     std::optional<float> avant;
     if (nbReferences > 0)
         avant = *std::min_element(partiels.begin(), partiels.begin() + nbReferences);
-    // Without an attack, the note began about where the newest window that it had not reached
-    // yet ends: the partial was still near its quietest there.
-    std::optional<qint64> finAvant;
-    if (avant) {
-        const float montee = maintenant->fondamentale - *avant;
-        const float seuil = maintenant->fondamentale - std::min(PartielAvantLaNote, 0.75f * montee);
-        for (int j = 0; j < nbReferences && !finAvant; ++j) {
-            if (partiels[size_t(j)] <= seuil)
-                finAvant = fins[size_t(j)];
-        }
-    }
-    const bool remontee = avant ? maintenant->fondamentale - *avant >= RemonteeMin
+    const bool remontee = avant ? recent->fondamentale - *avant >= RemonteeMin
                                 : niveau - m_s.niveauAvant >= RemonteeMin;
 
     if (m_s.candidat) {
@@ -469,7 +500,16 @@ void DetecteurNotes::Decider(const SurNote &surNote)
         if (niveauMin < crete - ChuteMaxPendantStabilite)
             return;
         if (remontee || m_s.niveauAvant < porteNiveau) {
-            Emettre(hauteur, m_s.debutCandidat, surNote);
+            // The onset detector marks a slow attack late; the note's own partial, when it is
+            // not the last note's, tells where it began.
+            qint64 debut = m_s.debutCandidat;
+            if (!memeNote) {
+                const qint64 selonPartiel = DebutSansAttaque(hauteur, debutStable);
+                if (selonPartiel < debut
+                    && debut - selonPartiel < qint64(ReattaqueMin * m_frequence))
+                    debut = selonPartiel;
+            }
+            Emettre(hauteur, debut, surNote);
         } else if (m_s.tenue && std::abs(hauteur - m_s.hauteurTenue) < 0.5f) {
             // The held note goes on: the attack was something else (a click, a breath).
             m_s.candidat = false;
@@ -479,19 +519,53 @@ void DetecteurNotes::Decider(const SurNote &surNote)
 
     if (m_s.tenue && std::abs(hauteur - m_s.hauteurTenue) >= EcartLegato && remontee
         && niveauMin >= m_s.creteTenue - ChuteMaxLegato) {
-        // The new pitch took over YIN's window some time after it began.
-        const qint64 debut = finAvant ? *finAvant : debutStable;
-        Emettre(hauteur, std::max<qint64>(0, debut - m_fenetre / 4), surNote);
+        Emettre(hauteur, DebutSansAttaque(hauteur, debutStable), surNote);
     }
 }
 
-std::optional<DetecteurNotes::Partiels>
-DetecteurNotes::MesurerPartiels(float hauteur, qint64 fin, bool seule) const
+qint64 DetecteurNotes::DebutSansAttaque(float hauteur, qint64 debutStable) const
 {
-    // Low notes need the whole window for a few periods; the others its newest half.
+    // About where the newest half window that the note had not reached yet ends: its partial
+    // was still near its quietest there. Half windows, to date it to a few milliseconds.
+    const std::optional<Partiels> recent = MesurerPartiels(hauteur, m_s.echantillons, true, true);
+    std::array<float, ReferencesDatation> partiels{};
+    std::array<qint64, ReferencesDatation> fins{};
+    int nb = 0;
+    for (; recent && nb < ReferencesDatation; ++nb) {
+        const qint64 fin = debutStable - qint64(nb) * m_pas;
+        if (fin - m_fenetre / 2 < m_s.debutDerniere)
+            break;
+        const std::optional<Partiels> p = MesurerPartiels(hauteur, fin, true, true);
+        if (!p)
+            break;
+        partiels[size_t(nb)] = p->fondamentale;
+        fins[size_t(nb)] = fin;
+    }
+    // The new pitch took over YIN's window some time after it began.
+    qint64 debut = debutStable - m_fenetre / 4;
+    if (nb > 0) {
+        const float plusBas = *std::min_element(partiels.begin(), partiels.begin() + nb);
+        const float seuil
+                = recent->fondamentale
+                  - std::min(PartielAvantLaNote, 0.75f * (recent->fondamentale - plusBas));
+        for (int j = 0; j < nb; ++j) {
+            if (partiels[size_t(j)] <= seuil) {
+                debut = fins[size_t(j)] - m_fenetre / 4;
+                break;
+            }
+        }
+    }
+    return std::max<qint64>(0, debut);
+}
+
+std::optional<DetecteurNotes::Partiels>
+DetecteurNotes::MesurerPartiels(float hauteur, qint64 fin, bool seule, bool courte) const
+{
+    // A whole window tells a note from one a tone away; half of one follows a dip of a few
+    // milliseconds. Both give the same level for the same steady partial.
     const double hertz = 440.0 * std::pow(2.0, (hauteur - 69.0) / 12.0);
-    const bool entiere = m_frequence / hertz * 6 > m_fenetre / 2;
-    const std::vector<float> &ponderation = entiere ? m_hann : m_hannDemi;
+    const std::vector<float> &ponderation = courte ? m_hannDemi : m_hann;
+    const double gain = courte ? m_gainHannDemi : m_gainHann;
     const qint64 n = qint64(ponderation.size());
     const qint64 garde = qint64(m_passe.size());
     if (fin > m_s.echantillons || fin - n < std::max<qint64>(0, m_s.echantillons - garde))
@@ -507,7 +581,7 @@ DetecteurNotes::MesurerPartiels(float hauteur, qint64 fin, bool seule) const
             s2 = s1;
             s1 = s0;
         }
-        const double puissance = s1 * s1 + s2 * s2 - coefficient * s1 * s2;
+        const double puissance = (s1 * s1 + s2 * s2 - coefficient * s1 * s2) / gain;
         const float db = float(10 * std::log10(std::max(puissance, 1e-20)));
         if (k == 1)
             partiels.fondamentale = db;

@@ -63,7 +63,7 @@ public:
     // clicks, whose instants nobody knows), a short burst whose level falls back at once is
     // ignored in the same way.
     void DefinirPorteClic(PorteClic porte,
-                          std::chrono::milliseconds traine = std::chrono::milliseconds(30));
+                          std::chrono::milliseconds traine = std::chrono::milliseconds(10));
 
     // Feeds `n` samples, the first one captured at `debut`, and calls `surNote` for every
     // note decided within them. Blocks may have any length.
@@ -96,15 +96,19 @@ private:
     void Decider(const SurNote &surNote);
     void Emettre(float hauteur, qint64 debut, const SurNote &surNote);
     // The power of a pitch's own partial and of its strongest harmonic, in dB, over the window
-    // that ends at sample `fin` (the own partial alone when `seule`); none when those samples
-    // are no longer kept.
+    // that ends at sample `fin` (the own partial alone when `seule`; over half a window when
+    // `courte`), in dB of a steady partial's amplitude; none when those samples are no longer
+    // kept.
     struct Partiels
     {
         float fondamentale = -200.f;
         float forte = -200.f;
     };
-    std::optional<Partiels> MesurerPartiels(float hauteur, qint64 fin, bool seule = false) const;
+    std::optional<Partiels>
+    MesurerPartiels(float hauteur, qint64 fin, bool seule = false, bool courte = false) const;
     void OuvrirCandidat(qint64 debut, bool apresClic);
+    // Where a note that came without an attack began, its pitch holding since `debutStable`.
+    qint64 DebutSansAttaque(float hauteur, qint64 debutStable) const;
     const Mesure &Historique(qint64 pas) const;
     Mesure &Historique(qint64 pas);
     float NiveauMinAvant(qint64 echantillon, int nbPas) const;
@@ -142,7 +146,9 @@ private:
 
         // A possible note, from an attack or the end of a click, waiting for its pitch.
         bool candidat = false;
-        qint64 debutCandidat = 0; // sample
+        qint64 debutCandidat = 0;  // sample
+        qint64 repereCandidat = 0; // where later attacks are the same one: its start, or the
+                                   // end of the click it was heard after
         float niveauAvant = -120.f;
 
         // The last note given, while it sounds and after.
@@ -156,11 +162,16 @@ private:
         // A jump of level being watched: does it fall back at once, like a click?
         bool salve = false;
         qint64 pasSalve = 0;
+        qint64 debutSalve = 0; // sample
         float creteSalve = -120.f;
-        qint64 finMasque = -1; // hops ending up to this sample count are masked
+        float avantSalve = -120.f; // the level before it
+        bool traineSalve = false;  // its tail still dies away
+        qint64 finMasque = -1;     // hops ending up to this sample count are masked
     };
     Suivi m_s;
     std::vector<float> m_passe;    // the last samples, a ring indexed by sample count
-    std::vector<float> m_hann;     // weights over a whole window…
-    std::vector<float> m_hannDemi; // …and over its newest half
+    std::vector<float> m_hann;     // weights over a window…
+    std::vector<float> m_hannDemi; // …and over half of one
+    double m_gainHann = 1;         // the square of their sums
+    double m_gainHannDemi = 1;
 };

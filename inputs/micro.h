@@ -33,7 +33,7 @@ public:
     // safe to call from there. Set it before Ouvrir(); an empty one (the external player)
     // leaves the detector to its own gate.
     void DefinirPorteClic(PorteClic porte,
-                          std::chrono::milliseconds traine = std::chrono::milliseconds(30));
+                          std::chrono::milliseconds traine = std::chrono::milliseconds(10));
 
     // Starts listening to `source` (the sound server's name; empty: the default input).
     // False, with a French message in `erreur`, when the input cannot be opened.
@@ -57,6 +57,6 @@ private:
     CaptureAudio m_capture;
     std::unique_ptr<DetecteurNotes> m_detecteur; // used on the capture thread while open
     PorteClic m_porte;
-    std::chrono::milliseconds m_traine{30};
+    std::chrono::milliseconds m_traine{10};
     int m_transposition = 0;
 };

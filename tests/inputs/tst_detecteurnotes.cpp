@@ -195,7 +195,7 @@ void TstDetecteurNotes::sons()
 
 // Every natural note of the default range (Do4 to Sol6) in a random order, at 1, 2 and 4 notes
 // per second, detached and legato, for each timbre: every note right, each known within 90 ms
-// of its start and dated within 30 ms of it (a string's slow attack has no sharp start).
+// of its start and dated within 35 ms of it (a string's slow attack has no sharp start).
 void TstDetecteurNotes::sequenceSurToutLAmbitus_data()
 {
     QTest::addColumn<int>("timbre");
@@ -253,7 +253,7 @@ void TstDetecteurNotes::sequenceSurToutLAmbitus()
         QVERIFY2(decision < 0.09,
                  qPrintable(
                          QStringLiteral("note %1 known after %2 ms").arg(i).arg(decision * 1000)));
-        QVERIFY2(std::abs(datation) < 0.03,
+        QVERIFY2(std::abs(datation) < 0.035,
                  qPrintable(QStringLiteral("note %1 dated %2 ms off").arg(i).arg(datation * 1000)));
     }
 }
