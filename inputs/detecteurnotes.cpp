@@ -449,6 +449,11 @@ void DetecteurNotes::Decider(const SurNote &surNote)
     const float niveau = Mediane(niveaux, k);
     if (!m_s.candidat && !m_s.tenue)
         return;
+    // A note out of tune is a wrong answer: it must hold twice as long, out of tune all the
+    // while, so that a pitch still settling after an attack is not taken for one.
+    if (std::abs(hauteur - std::round(hauteur)) * 100.f > m_reglages.toleranceCents
+        && !HorsDeJustesseTenu(hauteur, 2 * k, porteNiveau))
+        return;
     // The pitch must be played, not inferred from two notes (or a note and a click)
     // overlapping: its own partial must be there…
     const std::optional<Partiels> maintenant = MesurerPartiels(hauteur, m_s.echantillons);
@@ -521,6 +526,20 @@ void DetecteurNotes::Decider(const SurNote &surNote)
         && niveauMin >= m_s.creteTenue - ChuteMaxLegato) {
         Emettre(hauteur, DebutSansAttaque(hauteur, debutStable), surNote);
     }
+}
+
+bool DetecteurNotes::HorsDeJustesseTenu(float hauteur, int nbPas, float porteNiveau) const
+{
+    if (m_s.nbPas < nbPas)
+        return false;
+    for (int i = 0; i < nbPas; ++i) {
+        const Mesure &m = Historique(m_s.nbPas - 1 - i);
+        if (m.masque || m.hauteur <= 0 || m.niveau < porteNiveau
+            || std::abs(m.hauteur - hauteur) * 100.f > m_reglages.dispersionCents / 2
+            || std::abs(m.hauteur - std::round(hauteur)) * 100.f <= m_reglages.toleranceCents)
+            return false;
+    }
+    return true;
 }
 
 qint64 DetecteurNotes::DebutSansAttaque(float hauteur, qint64 debutStable) const

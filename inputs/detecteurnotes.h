@@ -15,7 +15,7 @@
 struct ReglagesDetecteur
 {
     float toleranceCents = 30.f;  // farther than this from the nearest note: between two notes
-    float stabilite = 0.03f;      // seconds the pitch must hold before it counts
+    float stabilite = 0.025f;     // seconds the pitch must hold before it counts
     float dispersionCents = 30.f; // how far the pitch may wander meanwhile
 };
 ReglagesDetecteur ReglagesDuMode(ModeMicro mode);
@@ -107,6 +107,8 @@ private:
     std::optional<Partiels>
     MesurerPartiels(float hauteur, qint64 fin, bool seule = false, bool courte = false) const;
     void OuvrirCandidat(qint64 debut, bool apresClic);
+    // Whether the last `nbPas` hops all held `hauteur`, out of tune.
+    bool HorsDeJustesseTenu(float hauteur, int nbPas, float porteNiveau) const;
     // Where a note that came without an attack began, its pitch holding since `debutStable`.
     qint64 DebutSansAttaque(float hauteur, qint64 debutStable) const;
     const Mesure &Historique(qint64 pas) const;

@@ -537,8 +537,12 @@ Evaluer(const std::vector<SonsMicro::NoteJouee> &notes, const Ecoute &ecoute, do
             if (a.note.midi != int(std::lround(note.midi))
                 && (a.note.midi - int(std::lround(note.midi))) % 12 == 0)
                 ++bilan.octaves;
-            bilan.details << QStringLiteral("%1 heard as %2 at %3 s")
-                                     .arg(TexteDeReponse(attendue), TexteDeReponse(a.reponse))
+            bilan.details << QStringLiteral("%1 heard as %2%3 at %4 s")
+                                     .arg(TexteDeReponse(attendue),
+                                          a.note.entreDeuxNotes
+                                                  ? QStringLiteral("between two notes near ")
+                                                  : QString(),
+                                          TexteDeReponse(a.reponse))
                                      .arg(note.debut, 0, 'f', 3);
         }
     }
