@@ -89,13 +89,14 @@ public:
         connect(m_source, &QAudioSource::stateChanged, this, [this](QAudio::State etat) {
             if (etat == QAudio::StoppedState && m_source->error() != QAudio::NoError
                 && m_source->error() != QAudio::UnderrunError && !m_fermeture) {
-                emit m_capture->erreur(QStringLiteral("La capture du son s’est arrêtée : %1.")
+                emit m_capture->erreur(QStringLiteral("La capture du son s’est arrêtée\u00a0: %1.")
                                                .arg(TexteDErreur(m_source->error())));
             }
         });
         m_io = m_source->start();
         if (!m_io || m_source->error() != QAudio::NoError) {
-            *erreur = QStringLiteral("L’entrée audio « %1 » ne peut pas être ouverte : %2.")
+            *erreur = QStringLiteral(
+                              "L’entrée audio «\u00a0%1\u00a0» ne peut pas être ouverte\u00a0: %2.")
                               .arg(appareil.description(), TexteDErreur(m_source->error()));
             Fermer();
             return false;
@@ -256,7 +257,7 @@ bool CaptureAudio::Demarrer(const Options &options, QString *erreur)
     if (appareil.isNull()) {
         message = options.source.isEmpty()
                           ? QStringLiteral("Aucune entrée audio n’est disponible.")
-                          : QStringLiteral("L’entrée audio « %1 » est introuvable.")
+                          : QStringLiteral("L’entrée audio «\u00a0%1\u00a0» est introuvable.")
                                     .arg(options.source);
         if (erreur)
             *erreur = message;
@@ -273,7 +274,8 @@ bool CaptureAudio::Demarrer(const Options &options, QString *erreur)
         format.setSampleFormat(QAudioFormat::Int16);
     if (!appareil.isFormatSupported(format)) {
         if (erreur) {
-            *erreur = QStringLiteral("L’entrée audio « %1 » ne sait pas enregistrer à %2 Hz.")
+            *erreur = QStringLiteral(
+                              "L’entrée audio «\u00a0%1\u00a0» ne sait pas enregistrer à %2 Hz.")
                               .arg(appareil.description())
                               .arg(format.sampleRate());
         }

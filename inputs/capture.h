@@ -58,9 +58,9 @@ public:
 
     struct Options
     {
-        QString source;     // the sound server's name of the input; empty: the default input
-        int frequence = 0;  // samples per second; 0: the device's own rate
-        int dureeBloc = 5;  // milliseconds of sound per block, asked of the server
+        QString source;    // the sound server's name of the input; empty: the default input
+        int frequence = 0; // samples per second; 0: the device's own rate
+        int dureeBloc = 5; // milliseconds of sound per block, asked of the server
     };
 
     explicit CaptureAudio(QObject *parent = nullptr);

@@ -11,13 +11,13 @@ QList<ChoixTransposition> ChoixDeTransposition()
     // Written = sounding + semitones: a clarinet in Si♭ sounds a tone below what it reads.
     return {
             {QStringLiteral("aucune (instrument en ut)"), 0},
-            {QStringLiteral("Si♭ : clarinette, trompette, saxophone soprano (+2)"), 2},
-            {QStringLiteral("Si♭ grave : saxophone ténor, clarinette basse (+14)"), 14},
-            {QStringLiteral("Mi♭ : saxophone alto (+9)"), 9},
-            {QStringLiteral("Mi♭ grave : saxophone baryton (+21)"), 21},
-            {QStringLiteral("Mi♭ aigu : petite clarinette (−3)"), -3},
-            {QStringLiteral("Fa : cor, cor anglais (+7)"), 7},
-            {QStringLiteral("octave : guitare, voix de ténor en clé de sol (+12)"), 12},
+            {QStringLiteral("Si♭\u00a0: clarinette, trompette, saxophone soprano (+2)"), 2},
+            {QStringLiteral("Si♭ grave\u00a0: saxophone ténor, clarinette basse (+14)"), 14},
+            {QStringLiteral("Mi♭\u00a0: saxophone alto (+9)"), 9},
+            {QStringLiteral("Mi♭ grave\u00a0: saxophone baryton (+21)"), 21},
+            {QStringLiteral("Mi♭ aigu\u00a0: petite clarinette (−3)"), -3},
+            {QStringLiteral("Fa\u00a0: cor, cor anglais (+7)"), 7},
+            {QStringLiteral("octave\u00a0: guitare, voix de ténor en clé de sol (+12)"), 12},
     };
 }
 

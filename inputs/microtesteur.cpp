@@ -16,7 +16,7 @@ constexpr int PlageDuNiveau = 60;
 
 QString TexteAuRepos()
 {
-    return QStringLiteral("Appuyez sur « Tester », puis jouez ou chantez une note.");
+    return QStringLiteral("Appuyez sur «\u00a0Tester\u00a0», puis jouez ou chantez une note.");
 }
 
 // "La4", "Do♯4": what a sounding or written MIDI number is called.
@@ -78,7 +78,7 @@ QString TesteurMicro::TexteDeNote(const NoteEntendue &note, int transposition)
         return QStringLiteral("entre deux notes (près de %1)").arg(NomDeMidi(ecrit));
     if (transposition == 0)
         return NomDeMidi(ecrit);
-    return QStringLiteral("%1 (son réel : %2)").arg(NomDeMidi(ecrit), NomDeMidi(note.midi));
+    return QStringLiteral("%1 (son réel\u00a0: %2)").arg(NomDeMidi(ecrit), NomDeMidi(note.midi));
 }
 
 QString TesteurMicro::TexteAffiche() const

@@ -422,7 +422,7 @@ void TstDetecteurNotes::texteDuTesteur_data()
     QTest::newRow("La4") << 69 << false << 0 << "La4";
     QTest::newRow("a sharp") << 73 << false << 0 << "Do♯5";
     QTest::newRow("between two notes") << 69 << true << 0 << "entre deux notes (près de La4)";
-    QTest::newRow("transposed") << 70 << false << 2 << "Do5 (son réel : La♯4)";
+    QTest::newRow("transposed") << 70 << false << 2 << QStringLiteral("Do5 (son réel\u00a0: La♯4)");
 }
 
 void TstDetecteurNotes::texteDuTesteur()

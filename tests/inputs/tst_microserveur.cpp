@@ -275,7 +275,7 @@ void TstMicroServeur::uneEntreeAbsenteEstDiteEnFrancais()
     EntreeMicro entree;
     QString erreur;
     QVERIFY(!entree.Ouvrir(QStringLiteral("absente"), ModeMicro::voix, 0, &erreur));
-    QCOMPARE(erreur, QStringLiteral("L’entrée audio « absente » est introuvable."));
+    QCOMPARE(erreur, QStringLiteral("L’entrée audio «\u00a0absente\u00a0» est introuvable."));
     QVERIFY(!entree.Ouverte());
     // The right one still opens afterwards.
     QVERIFY2(entree.Ouvrir(BancMicro::Micro, ModeMicro::voix, 0, &erreur), qPrintable(erreur));
@@ -305,7 +305,7 @@ void TstMicroServeur::leTesteurMontreLaNote()
     const Rendu la = Rendre({{69, 0.3, 0.6}}, Timbre::flute, BancMicro::Frequence, 1.2);
     const BancMicro::Ecoute ecoute = BancMicro::Jouer(m_serveur, sourd, la);
     QVERIFY2(ecoute.reussie, qPrintable(ecoute.erreur));
-    QCOMPARE(testeur.TexteAffiche(), QStringLiteral("Si4 (son réel : La4)"));
+    QCOMPARE(testeur.TexteAffiche(), QStringLiteral("Si4 (son réel\u00a0: La4)"));
     QVERIFY2(niveauMax > 40, qPrintable(QString::number(niveauMax))); // the tone peaks at -10 dB
 
     testeur.hide();
