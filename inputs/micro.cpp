@@ -1,0 +1,87 @@
+#include "inputs/micro.h"
+
+#include <QMetaObject>
+
+#include <algorithm>
+
+int MidiEcrit(int midiSonnant, int transposition)
+{
+    return midiSonnant + transposition;
+}
+
+Reponse ReponseDeNote(const NoteEntendue &note, int transposition)
+{
+    const int ecrit = MidiEcrit(note.midi, transposition);
+    Reponse r = ReponseDeMidi(ecrit, EntreeReponse::micro, note.debut);
+    if (note.entreDeuxNotes) {
+        // Out of tune: no note of the staff, whatever the nearest one.
+        r.genre = Reponse::Genre::sansNom;
+        r.valeur = qint16(ecrit);
+    }
+    return r;
+}
+
+EntreeMicro::EntreeMicro(QObject *parent)
+    : QObject(parent)
+{
+    connect(&m_capture, &CaptureAudio::niveau, this, &EntreeMicro::niveau);
+    connect(&m_capture, &CaptureAudio::erreur, this, [this](const QString &message) {
+        Fermer();
+        emit erreur(message);
+    });
+}
+
+EntreeMicro::~EntreeMicro()
+{
+    Fermer();
+}
+
+void EntreeMicro::DefinirPorteClic(PorteClic porte, std::chrono::milliseconds traine)
+{
+    m_porte = std::move(porte);
+    m_traine = traine;
+}
+
+bool EntreeMicro::Ouvrir(const Extras &extras, QString *erreur)
+{
+    return Ouvrir(extras.Micro, extras.MicroMode, extras.Transposition, erreur);
+}
+
+bool EntreeMicro::Ouvrir(const QString &source, ModeMicro mode, int transposition, QString *erreur)
+{
+    Fermer();
+    m_transposition
+            = std::clamp(transposition, -Extras::TranspositionMax, Extras::TranspositionMax);
+
+    // The detector is made for the device's rate, known only once the input is open: the
+    // capture starts with no consumer, then the first block builds it on the capture thread.
+    m_detecteur.reset();
+    m_capture.DefinirConsommateur([this, mode](const BlocAudio &bloc) {
+        if (!m_detecteur || m_detecteur->Frequence() != bloc.frequence) {
+            m_detecteur = std::make_unique<DetecteurNotes>(bloc.frequence, mode);
+            m_detecteur->DefinirPorteClic(m_porte, m_traine);
+        }
+        m_detecteur->Analyser(
+                bloc.echantillons, bloc.nb, bloc.debut, [this](const NoteEntendue &note) {
+                    const Reponse r = ReponseDeNote(note, m_transposition);
+                    QMetaObject::invokeMethod(
+                            this,
+                            [this, note, r] {
+                                if (!Ouverte())
+                                    return;
+                                emit entendue(note, r);
+                                emit reponse(r);
+                            },
+                            Qt::QueuedConnection);
+                });
+    });
+    CaptureAudio::Options options;
+    options.source = source;
+    return m_capture.Demarrer(options, erreur);
+}
+
+void EntreeMicro::Fermer()
+{
+    m_capture.Arreter();
+    m_detecteur.reset();
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "settings/extras.h"
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+class QComboBox;
+class TesteurMicro;
+
+// A transposition that "Préférences…" offers: what the user reads, and the semitones that
+// the written note stands above the sounding one.
+struct ChoixTransposition
+{
+    QString libelle;
+    int demiTons = 0;
+};
+
+// The transpositions offered, none first.
+QList<ChoixTransposition> ChoixDeTransposition();
+
+// The microphone's settings for "Préférences…": the input, "Micro : instrument à son fixe /
+// voix", the transposition, and the tester (level meter and "Tester"). It shows a copy of the
+// settings and writes them back only when asked.
+class ReglagesMicro : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit ReglagesMicro(QWidget *parent = nullptr);
+
+    // Shows `extras`, and lists the inputs of the sound server as they are now.
+    void Charger(const Extras &extras);
+    // Writes what is shown into `extras`: Micro, MicroMode and Transposition.
+    void Appliquer(Extras &extras) const;
+
+    TesteurMicro *Testeur() const { return m_testeur; }
+
+private:
+    void Transmettre();
+
+    QComboBox *m_entree = nullptr; // children
+    QComboBox *m_mode = nullptr;
+    QComboBox *m_transposition = nullptr;
+    TesteurMicro *m_testeur = nullptr;
+};

@@ -1,0 +1,15 @@
+# The microphone input: the note detector on generated sound, and the whole input through a
+# private sound server.
+set(son_metronome "${CMAKE_CURRENT_LIST_DIR}/../../resources/sons/SonMetronome0.wav")
+
+portelecteur_add_test(tst_detecteurnotes
+    ${CMAKE_CURRENT_LIST_DIR}/tst_detecteurnotes.cpp ${CMAKE_CURRENT_LIST_DIR}/sonsmicro.h)
+target_link_libraries(tst_detecteurnotes PRIVATE PkgConfig::SNDFILE)
+target_compile_definitions(tst_detecteurnotes PRIVATE SON_METRONOME="${son_metronome}")
+
+portelecteur_add_test(tst_microserveur
+    ${CMAKE_CURRENT_LIST_DIR}/tst_microserveur.cpp ${CMAKE_CURRENT_LIST_DIR}/bancmicro.h
+    ${CMAKE_CURRENT_LIST_DIR}/sonsmicro.h)
+target_link_libraries(tst_microserveur PRIVATE PkgConfig::SNDFILE Qt6::Multimedia)
+target_compile_definitions(tst_microserveur PRIVATE SON_METRONOME="${son_metronome}")
+set_tests_properties(tst_microserveur PROPERTIES TIMEOUT 180)

@@ -1,0 +1,441 @@
+#include "sonsmicro.h"
+
+#include "inputs/detecteurnotes.h"
+#include "inputs/micro.h"
+#include "inputs/microreglages.h"
+#include "inputs/microtesteur.h"
+
+#include <QTest>
+
+#include <limits>
+
+using namespace SonsMicro;
+
+namespace {
+
+constexpr int Frequence = 48000;
+
+Instant InstantDe(double secondes)
+{
+    return Instant(
+            std::chrono::duration_cast<Horloge::duration>(std::chrono::duration<double>(secondes)));
+}
+
+double SecondesDe(Instant instant)
+{
+    return std::chrono::duration<double>(instant.time_since_epoch()).count();
+}
+
+// What the detector heard in `son`, fed in blocks of `bloc` samples dated from instant 0.
+std::vector<NoteEntendue>
+Entendre(DetecteurNotes &detecteur, const std::vector<float> &son, qsizetype bloc = 480)
+{
+    std::vector<NoteEntendue> notes;
+    for (qsizetype i = 0; i < qsizetype(son.size()); i += bloc) {
+        const qsizetype nb = std::min(bloc, qsizetype(son.size()) - i);
+        detecteur.Analyser(son.data() + i,
+                           nb,
+                           InstantDe(double(i) / Frequence),
+                           [&](const NoteEntendue &note) { notes.push_back(note); });
+    }
+    return notes;
+}
+
+// "69 72 ~64": the notes heard, "~" for between two notes.
+QString Resume(const std::vector<NoteEntendue> &notes)
+{
+    QStringList textes;
+    for (const NoteEntendue &note : notes)
+        textes << (note.entreDeuxNotes ? QStringLiteral("~") : QString())
+                          + QString::number(note.midi);
+    return textes.join(QLatin1Char(' '));
+}
+
+// The click, as the metronome plays it.
+const std::vector<float> &Clic()
+{
+    static const std::vector<float> clic = LireClic(QStringLiteral(SON_METRONOME), Frequence);
+    return clic;
+}
+
+} // namespace
+
+// The note detector on generated sound, without any server; the transposition of its answers.
+class TstDetecteurNotes : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void sons_data();
+    void sons();
+    void sequenceSurToutLAmbitus_data();
+    void sequenceSurToutLAmbitus();
+    void laTailleDesBlocsNeChangeRien();
+    void reinitialiserOublieTout();
+    void echantillonsInvalidesNeDonnentRien();
+    void noteLaPlusProche_data();
+    void noteLaPlusProche();
+    void transposition_data();
+    void transposition();
+    void choixDeTransposition_data();
+    void choixDeTransposition();
+    void texteDuTesteur_data();
+    void texteDuTesteur();
+};
+
+void TstDetecteurNotes::initTestCase()
+{
+    QVERIFY2(!Clic().empty(), "the metronome's click cannot be read");
+}
+
+// Each row is a sound and the notes it must give, in order.
+void TstDetecteurNotes::sons_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<std::vector<float>>("son");
+    QTest::addColumn<QString>("attendu");
+    QTest::addColumn<bool>("porte"); // the click gate knows the clicks at 0.5 s steps
+
+    const auto une = [](double midi, Timbre timbre = Timbre::flute, double duree = 0.5) {
+        return Rendre({{midi, 0.2, duree}}, timbre, Frequence, duree + 0.5).echantillons;
+    };
+    const int instrument = int(ModeMicro::instrument);
+    const int voix = int(ModeMicro::voix);
+
+    QTest::newRow("La4, 440 Hz") << instrument << une(69) << "69" << false;
+    QTest::newRow("Do4, middle C") << instrument << une(60) << "60" << false;
+    QTest::newRow("string La4") << instrument << une(69, Timbre::corde) << "69" << false;
+    QTest::newRow("piano-like Do4") << instrument << une(60, Timbre::piano) << "60" << false;
+    QTest::newRow("Sol6, top of the default range") << instrument << une(91) << "91" << false;
+    QTest::newRow("Mi2, a low voice") << voix << une(40, Timbre::corde) << "40" << false;
+    QTest::newRow("a sharp is no natural note") << instrument << une(70) << "70" << false;
+
+    // The tolerance: 30 cents for an instrument, 40 for the voice.
+    QTest::newRow("25 cents sharp, instrument") << instrument << une(69.25) << "69" << false;
+    QTest::newRow("35 cents sharp, instrument") << instrument << une(69.35) << "~69" << false;
+    QTest::newRow("35 cents flat, instrument") << instrument << une(68.65) << "~69" << false;
+    QTest::newRow("35 cents sharp, voice") << voix << une(69.35) << "69" << false;
+    QTest::newRow("45 cents sharp, voice") << voix << une(69.45) << "~69" << false;
+
+    // A note held two seconds, dying away: one answer, none from its tail.
+    QTest::newRow("held piano note") << instrument << une(67, Timbre::piano, 2.0) << "67" << false;
+
+    // A glide from La4 to La5 between two held notes: the held notes, nothing in between.
+    {
+        Rendu r;
+        r.frequence = Frequence;
+        r.echantillons.assign(size_t(Frequence * 2), 0.f);
+        r.actif.assign(r.echantillons.size(), false);
+        AjouterNote(r, {69, 0.2, 1.2}, Timbre::flute, 0.3f, 24, 0.4, 0.5);
+        QTest::newRow("glide") << instrument << r.echantillons << "69 81" << false;
+    }
+
+    // One answer per attack: detached, and legato (the player lifts for an instant).
+    {
+        const Rendu detache = Rendre(
+                {{64, 0.2, 0.2}, {64, 0.5, 0.2}, {64, 0.8, 0.2}}, Timbre::flute, Frequence, 1.3);
+        QTest::newRow("repeated, detached")
+                << instrument << detache.echantillons << "64 64 64" << false;
+        const Rendu lie = Rendre(Sequence({72}, 3, 4, true, 1), Timbre::piano, Frequence, 1.4);
+        QTest::newRow("repeated, legato") << instrument << lie.echantillons << "72 72 72" << false;
+    }
+
+    // A scooped, wavering sung note: one answer, in the voice mode.
+    {
+        Rendu r;
+        r.frequence = Frequence;
+        r.echantillons.assign(size_t(Frequence * 1.4), 0.f);
+        r.actif.assign(r.echantillons.size(), false);
+        AjouterNote(r, {66.2, 0.2, 0.8}, Timbre::corde, 0.3f, 10, 0.0, 0.08);
+        QTest::newRow("scooped voice") << voix << r.echantillons << "67" << false;
+    }
+
+    Rendu silence = Rendre({}, Timbre::flute, Frequence, 2.0);
+    QTest::newRow("silence") << instrument << silence.echantillons << "" << false;
+    Rendu bruit = silence;
+    AjouterBruit(bruit, 0, 3, -30);
+    QTest::newRow("white noise") << instrument << bruit.echantillons << "" << false;
+
+    // Clicks at 4 per second, alone and over a held note, with and without the gate.
+    Rendu clics = silence;
+    Rendu clicsSurNote = Rendre({{76, 0.1, 1.8}}, Timbre::corde, Frequence, 2.0);
+    for (double t = 0.25; t < 1.9; t += 0.25) {
+        AjouterClic(clics, Clic(), t, 1.0f);
+        AjouterClic(clicsSurNote, Clic(), t, 1.0f);
+    }
+    QTest::newRow("clicks, no gate") << instrument << clics.echantillons << "" << false;
+    QTest::newRow("clicks, gate") << instrument << clics.echantillons << "" << true;
+    QTest::newRow("clicks over a note, no gate")
+            << instrument << clicsSurNote.echantillons << "76" << false;
+    QTest::newRow("clicks over a note, gate")
+            << instrument << clicsSurNote.echantillons << "76" << true;
+}
+
+void TstDetecteurNotes::sons()
+{
+    QFETCH(int, mode);
+    QFETCH(std::vector<float>, son);
+    QFETCH(QString, attendu);
+    QFETCH(bool, porte);
+
+    DetecteurNotes detecteur(Frequence, ModeMicro(mode));
+    if (porte) {
+        // The clicks of the rows above, 30 ms long, every 0.25 s.
+        detecteur.DefinirPorteClic([](Instant debut, Instant fin) {
+            for (double t = 0.25; t < 1.9; t += 0.25) {
+                if (InstantDe(t) <= fin && InstantDe(t + 0.03) >= debut)
+                    return true;
+            }
+            return false;
+        });
+    }
+    QCOMPARE(Resume(Entendre(detecteur, son)), attendu);
+}
+
+// Every natural note of the default range (Do4 to Sol6) in a random order, at 1, 2 and 4 notes
+// per second, detached and legato, for each timbre: every note right, each known within 90 ms
+// of its start and dated within 35 ms of it (a string's slow attack has no sharp start).
+void TstDetecteurNotes::sequenceSurToutLAmbitus_data()
+{
+    QTest::addColumn<int>("timbre");
+    QTest::addColumn<double>("parSeconde");
+    QTest::addColumn<bool>("lie");
+    QTest::addColumn<bool>("bruit");
+
+    for (Timbre timbre : {Timbre::flute, Timbre::corde, Timbre::piano}) {
+        for (double parSeconde : {1.0, 2.0, 4.0}) {
+            for (bool lie : {false, true}) {
+                QTest::addRow("%s, %g/s, %s",
+                              NomDeTimbre(timbre),
+                              parSeconde,
+                              lie ? "legato" : "detached")
+                        << int(timbre) << parSeconde << lie << false;
+            }
+        }
+        QTest::addRow("%s, 4/s, legato, noise at 30 dB", NomDeTimbre(timbre))
+                << int(timbre) << 4.0 << true << true;
+    }
+}
+
+void TstDetecteurNotes::sequenceSurToutLAmbitus()
+{
+    QFETCH(int, timbre);
+    QFETCH(double, parSeconde);
+    QFETCH(bool, lie);
+    QFETCH(bool, bruit);
+
+    const std::vector<int> gamme = NotesNaturelles(60, 91);
+    std::vector<NoteJouee> notes;
+    std::vector<int> ordre = gamme;
+    std::shuffle(ordre.begin(), ordre.end(), std::mt19937(unsigned(timbre * 10 + parSeconde)));
+    for (size_t i = 0; i < ordre.size(); ++i) {
+        const double periode = 1 / parSeconde;
+        notes.push_back(
+                {double(ordre[i]), 0.3 + double(i) * periode, lie ? periode : 0.6 * periode});
+    }
+    Rendu rendu = Rendre(notes, Timbre(timbre), Frequence, notes.back().debut + 1);
+    if (bruit)
+        AjouterBruit(rendu, 30, 11);
+
+    DetecteurNotes detecteur(Frequence);
+    const std::vector<NoteEntendue> entendues = Entendre(detecteur, rendu.echantillons);
+    QStringList attendues, obtenues;
+    for (const NoteJouee &note : notes)
+        attendues << QString::number(note.midi);
+    for (const NoteEntendue &note : entendues)
+        obtenues << (note.entreDeuxNotes ? QStringLiteral("~") : QString())
+                            + QString::number(note.midi);
+    QCOMPARE(obtenues.join(QLatin1Char(' ')), attendues.join(QLatin1Char(' ')));
+    for (size_t i = 0; i < notes.size(); ++i) {
+        const double decision = SecondesDe(entendues[i].decision) - notes[i].debut;
+        const double datation = SecondesDe(entendues[i].debut) - notes[i].debut;
+        QVERIFY2(decision < 0.09,
+                 qPrintable(
+                         QStringLiteral("note %1 known after %2 ms").arg(i).arg(decision * 1000)));
+        QVERIFY2(std::abs(datation) < 0.035,
+                 qPrintable(QStringLiteral("note %1 dated %2 ms off").arg(i).arg(datation * 1000)));
+    }
+}
+
+// The detector depends on the stream, not on how it is cut.
+void TstDetecteurNotes::laTailleDesBlocsNeChangeRien()
+{
+    const Rendu rendu = Rendre(
+            Sequence(NotesNaturelles(60, 91), 12, 4, false, 5), Timbre::corde, Frequence, 3.5);
+    QString reference;
+    for (qsizetype bloc : {qsizetype(1), qsizetype(97), qsizetype(480), qsizetype(8192)}) {
+        DetecteurNotes detecteur(Frequence);
+        const QString entendu = Resume(Entendre(detecteur, rendu.echantillons, bloc));
+        if (reference.isEmpty())
+            reference = entendu;
+        QCOMPARE(entendu, reference);
+    }
+    QCOMPARE(reference.count(QLatin1Char(' ')), 11);
+}
+
+void TstDetecteurNotes::reinitialiserOublieTout()
+{
+    // A held note cut in two: its second half goes on, unless the detector forgot the first.
+    const Rendu rendu = Rendre({{69, 0.1, 1.0}}, Timbre::flute, Frequence, 1.2);
+    const auto milieu = rendu.echantillons.begin() + Frequence / 2;
+    const std::vector<float> debut(rendu.echantillons.begin(), milieu);
+    const std::vector<float> suite(milieu, rendu.echantillons.end());
+    DetecteurNotes detecteur(Frequence);
+    QCOMPARE(Resume(Entendre(detecteur, debut)), QStringLiteral("69"));
+    QCOMPARE(Resume(Entendre(detecteur, suite)), QString());
+    detecteur.Reinitialiser();
+    QCOMPARE(Resume(Entendre(detecteur, suite)), QStringLiteral("69"));
+}
+
+void TstDetecteurNotes::echantillonsInvalidesNeDonnentRien()
+{
+    // Not-a-number and infinities, as a broken driver might hand over; then a pulse train far
+    // above any instrument (8 kHz).
+    std::vector<float> son(size_t(Frequence), std::numeric_limits<float>::quiet_NaN());
+    for (size_t i = 0; i < son.size(); i += 3)
+        son[i] = i % 2 ? std::numeric_limits<float>::infinity()
+                       : -std::numeric_limits<float>::infinity();
+    std::vector<float> aigu(size_t(Frequence), 0.f);
+    for (size_t i = 0; i < aigu.size(); i += 6)
+        aigu[i] = 1e30f;
+    DetecteurNotes detecteur(Frequence);
+    QCOMPARE(Resume(Entendre(detecteur, son)), QString());
+    QCOMPARE(Resume(Entendre(detecteur, aigu)), QString());
+    detecteur.Analyser(nullptr, 100, Instant{}, {});
+    detecteur.Analyser(son.data(), -5, Instant{}, {});
+    // Still listening afterwards.
+    QCOMPARE(Resume(Entendre(detecteur,
+                             Rendre({{72, 0.3, 0.4}}, Timbre::flute, Frequence, 1.0).echantillons)),
+             QStringLiteral("72"));
+}
+
+void TstDetecteurNotes::noteLaPlusProche_data()
+{
+    QTest::addColumn<double>("hertz");
+    QTest::addColumn<int>("midi");
+    QTest::addColumn<double>("cents");
+
+    QTest::newRow("La4") << 440.0 << 69 << 0.0;
+    QTest::newRow("Do4") << 261.6256 << 60 << 0.0;
+    QTest::newRow("La3") << 220.0 << 57 << 0.0;
+    QTest::newRow("just below a quarter tone above La4") << 452.6 << 69 << 49.0;
+    QTest::newRow("just above a quarter tone above La4") << 453.0 << 70 << -49.5;
+    QTest::newRow("nothing") << 0.0 << 0 << 0.0;
+    QTest::newRow("negative") << -440.0 << 0 << 0.0;
+}
+
+void TstDetecteurNotes::noteLaPlusProche()
+{
+    QFETCH(double, hertz);
+    QFETCH(int, midi);
+    QFETCH(double, cents);
+    const NoteProche proche = NoteLaPlusProche(hertz);
+    QCOMPARE(proche.midi, midi);
+    QVERIFY2(std::abs(proche.ecartCents - cents) < 0.6,
+             qPrintable(QString::number(proche.ecartCents)));
+}
+
+// Written note = sounding note + transposition; what is between two notes, or a sharp, is
+// never a note of the staff.
+void TstDetecteurNotes::transposition_data()
+{
+    QTest::addColumn<int>("sonnant");
+    QTest::addColumn<bool>("entreDeux");
+    QTest::addColumn<int>("transposition");
+    QTest::addColumn<QString>("texte");
+    QTest::addColumn<bool>("nommee"); // a note number, not a sound without a name
+
+    QTest::newRow("La4, no transposition") << 69 << false << 0 << "La4" << true;
+    QTest::newRow("Do4, no transposition") << 60 << false << 0 << "Do4" << true;
+    QTest::newRow("Si♭4 on a clarinet in Si♭ reads Do5") << 70 << false << 2 << "Do5" << true;
+    QTest::newRow("Mi4 on a clarinet in Si♭ reads Fa♯4") << 64 << false << 2 << "Fa♯4" << false;
+    QTest::newRow("Do4 on an alto saxophone reads La4") << 60 << false << 9 << "La4" << true;
+    QTest::newRow("Do4 on a horn in Fa reads Sol4") << 60 << false << 7 << "Sol4" << true;
+    QTest::newRow("Sol4 on a guitar reads Sol5") << 67 << false << 12 << "Sol5" << true;
+    QTest::newRow("Mi♭5 on a clarinet in Mi♭ reads Do5") << 75 << false << -3 << "Do5" << true;
+    QTest::newRow("a sharp") << 61 << false << 0 << "Do♯4" << false;
+    QTest::newRow("between two notes near La4") << 69 << true << 0 << "La4" << false;
+    QTest::newRow("between two notes, transposed") << 70 << true << 2 << "Do5" << false;
+    QTest::newRow("below the lowest note") << 10 << false << 0 << "La♯-1" << false;
+}
+
+void TstDetecteurNotes::transposition()
+{
+    QFETCH(int, sonnant);
+    QFETCH(bool, entreDeux);
+    QFETCH(int, transposition);
+    QFETCH(QString, texte);
+    QFETCH(bool, nommee);
+
+    NoteEntendue note;
+    note.midi = sonnant;
+    note.entreDeuxNotes = entreDeux;
+    note.debut = InstantDe(12.5);
+    const Reponse r = ReponseDeNote(note, transposition);
+    QCOMPARE(r.entree, EntreeReponse::micro);
+    QCOMPARE(r.instant, note.debut);
+    QCOMPARE(r.genre, nommee ? Reponse::Genre::hauteur : Reponse::Genre::sansNom);
+    QCOMPARE(TexteDeReponse(r), texte);
+}
+
+// Each instrument of the list reads its own written note for what it sounds.
+void TstDetecteurNotes::choixDeTransposition_data()
+{
+    QTest::addColumn<QString>("instrument");
+    QTest::addColumn<int>("sonnant");
+    QTest::addColumn<int>("ecrit");
+
+    QTest::newRow("none") << "aucune" << 60 << 60;
+    QTest::newRow("clarinet: Si♭3 sounds for Do4") << "clarinette," << 58 << 60;
+    QTest::newRow("tenor saxophone: Si♭2 sounds for Do4") << "saxophone ténor" << 46 << 60;
+    QTest::newRow("alto saxophone: Mi♭3 sounds for Do4") << "saxophone alto" << 51 << 60;
+    QTest::newRow("baritone saxophone: Mi♭2 sounds for Do4") << "saxophone baryton" << 39 << 60;
+    QTest::newRow("E♭ clarinet: Mi♭4 sounds for Do4") << "petite clarinette" << 63 << 60;
+    QTest::newRow("horn: Fa3 sounds for Do4") << "cor," << 53 << 60;
+    QTest::newRow("guitar: Do3 sounds for Do4") << "guitare" << 48 << 60;
+}
+
+void TstDetecteurNotes::choixDeTransposition()
+{
+    QFETCH(QString, instrument);
+    QFETCH(int, sonnant);
+    QFETCH(int, ecrit);
+
+    const QList<ChoixTransposition> choix = ChoixDeTransposition();
+    QCOMPARE(choix.first().demiTons, 0);
+    const auto trouve = std::find_if(choix.begin(), choix.end(), [&](const ChoixTransposition &c) {
+        return c.libelle.contains(instrument);
+    });
+    QVERIFY2(trouve != choix.end(), qPrintable(instrument));
+    QCOMPARE(MidiEcrit(sonnant, trouve->demiTons), ecrit);
+    QVERIFY(std::abs(trouve->demiTons) <= Extras::TranspositionMax);
+}
+
+void TstDetecteurNotes::texteDuTesteur_data()
+{
+    QTest::addColumn<int>("midi");
+    QTest::addColumn<bool>("entreDeux");
+    QTest::addColumn<int>("transposition");
+    QTest::addColumn<QString>("texte");
+
+    QTest::newRow("La4") << 69 << false << 0 << "La4";
+    QTest::newRow("a sharp") << 73 << false << 0 << "Do♯5";
+    QTest::newRow("between two notes") << 69 << true << 0 << "entre deux notes (près de La4)";
+    QTest::newRow("transposed") << 70 << false << 2 << QStringLiteral("Do5 (son réel\u00a0: La♯4)");
+}
+
+void TstDetecteurNotes::texteDuTesteur()
+{
+    QFETCH(int, midi);
+    QFETCH(bool, entreDeux);
+    QFETCH(int, transposition);
+    QFETCH(QString, texte);
+    NoteEntendue note;
+    note.midi = midi;
+    note.entreDeuxNotes = entreDeux;
+    QCOMPARE(TesteurMicro::TexteDeNote(note, transposition), texte);
+}
+
+QTEST_GUILESS_MAIN(TstDetecteurNotes)
+#include "tst_detecteurnotes.moc"

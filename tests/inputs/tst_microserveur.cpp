@@ -1,0 +1,348 @@
+#include "bancmicro.h"
+
+#include "inputs/microreglages.h"
+#include "inputs/microtesteur.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace SonsMicro;
+
+namespace {
+
+const std::vector<float> &Clic()
+{
+    static const std::vector<float> clic
+            = LireClic(QStringLiteral(SON_METRONOME), BancMicro::Frequence);
+    return clic;
+}
+
+QString Details(const BancMicro::Bilan &bilan)
+{
+    return bilan.details.join(QStringLiteral("; "));
+}
+
+} // namespace
+
+// The microphone input through a real sound server: a private PulseAudio whose null sink
+// "entree" is heard by the source "micro", generated sequences played into it with pacat.
+class TstMicroServeur : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void lesEntreesCommencentParCelleParDefaut();
+    void laCaptureDateSesBlocs();
+    void sequences_data();
+    void sequences();
+    void lesClicsNeSontJamaisDesReponses_data();
+    void lesClicsNeSontJamaisDesReponses();
+    void uneEntreeAbsenteEstDiteEnFrancais();
+    void leTesteurMontreLaNote();
+    void lesReglagesGardentLeChoix();
+
+private:
+    BancMicro::Serveur m_serveur;
+};
+
+void TstMicroServeur::initTestCase()
+{
+    for (const char *programme : {"pulseaudio", "pactl", "pacat", "parec"}) {
+        if (QStandardPaths::findExecutable(QString::fromLatin1(programme)).isEmpty())
+            QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(programme)));
+    }
+    QVERIFY2(!Clic().empty(), "the metronome's click cannot be read");
+    // Before any use of Qt Multimedia: it connects to the sound server once per process.
+    const QString erreur = m_serveur.Preparer();
+    QVERIFY2(erreur.isEmpty(), qPrintable(erreur));
+}
+
+void TstMicroServeur::cleanupTestCase()
+{
+    m_serveur.Finir();
+}
+
+void TstMicroServeur::lesEntreesCommencentParCelleParDefaut()
+{
+    const QList<EntreeAudio> entrees = EntreesAudio();
+    QVERIFY(!entrees.isEmpty());
+    QCOMPARE(entrees.first().nom, BancMicro::Micro);
+    QVERIFY(entrees.first().parDefaut);
+    QCOMPARE(std::count_if(entrees.begin(),
+                           entrees.end(),
+                           [](const EntreeAudio &e) { return e.parDefaut; }),
+             1);
+}
+
+// Blocks come in order, mono at the device's rate, each dated where the last one ended, and a
+// tone is dated where the reference recording heard it.
+void TstMicroServeur::laCaptureDateSesBlocs()
+{
+    struct Vu
+    {
+        std::mutex verrou;
+        std::vector<float> son;
+        std::vector<std::pair<qint64, Instant>> debuts; // sample count, instant
+        int frequence = 0;
+    } vu;
+    CaptureAudio capture;
+    capture.DefinirConsommateur([&vu](const BlocAudio &bloc) {
+        std::lock_guard verrou(vu.verrou);
+        vu.frequence = bloc.frequence;
+        vu.debuts.emplace_back(qint64(vu.son.size()), bloc.debut);
+        vu.son.insert(vu.son.end(), bloc.echantillons, bloc.echantillons + bloc.nb);
+    });
+    QSignalSpy niveaux(&capture, &CaptureAudio::niveau);
+    QString erreur;
+    QVERIFY2(capture.Demarrer({}, &erreur), qPrintable(erreur));
+    QCOMPARE(capture.Source(), BancMicro::Micro);
+    QCOMPARE(capture.Frequence(), BancMicro::Frequence);
+
+    const Rendu ton = Rendre({{69, 0.5, 0.5}}, Timbre::piano, BancMicro::Frequence, 1.5);
+    EntreeMicro sourd; // the helper wants an input to listen to; this one stays closed
+    const BancMicro::Ecoute ecoute = BancMicro::Jouer(m_serveur, sourd, ton);
+    QVERIFY2(ecoute.reussie, qPrintable(ecoute.erreur));
+    capture.Arreter();
+    QVERIFY(!capture.Active());
+
+    std::lock_guard verrou(vu.verrou);
+    QCOMPARE(vu.frequence, BancMicro::Frequence);
+    QVERIFY(vu.debuts.size() > 50);
+    QVERIFY(niveaux.count() > 5);
+    // Each block begins where the last one ended, give or take the scheduling.
+    for (size_t i = 1 + vu.debuts.size() / 2; i < vu.debuts.size(); ++i) {
+        const double attendu
+                = double(vu.debuts[i].first - vu.debuts[i - 1].first) / BancMicro::Frequence;
+        const double vu2
+                = std::chrono::duration<double>(vu.debuts[i].second - vu.debuts[i - 1].second)
+                          .count();
+        QVERIFY2(std::abs(vu2 - attendu) < 0.01,
+                 qPrintable(QStringLiteral("block %1: %2 s after the last, %3 s of sound")
+                                    .arg(i)
+                                    .arg(vu2)
+                                    .arg(attendu)));
+    }
+    // The tone, where the capture dates it and where the reference heard it.
+    size_t premier = 0;
+    while (premier < vu.son.size() && std::abs(vu.son[premier]) < 1e-3f)
+        ++premier;
+    QVERIFY(premier < vu.son.size());
+    auto bloc = std::upper_bound(vu.debuts.begin(),
+                                 vu.debuts.end(),
+                                 qint64(premier),
+                                 [](qint64 n, const auto &d) { return n < d.first; });
+    --bloc;
+    const Instant date
+            = bloc->second
+              + std::chrono::duration_cast<Horloge::duration>(std::chrono::duration<double>(
+                      double(qint64(premier) - bloc->first) / BancMicro::Frequence));
+    const Instant reference
+            = ecoute.origine
+              + std::chrono::duration_cast<Horloge::duration>(std::chrono::duration<double>(0.5));
+    const double ecart = std::chrono::duration<double, std::milli>(date - reference).count();
+    qInfo("The capture dates the tone %.1f ms from the reference recording", ecart);
+    QVERIFY2(std::abs(ecart) < 30, qPrintable(QString::number(ecart)));
+}
+
+// A few sequences that show each condition; the benchmark plays them all.
+void TstMicroServeur::sequences_data()
+{
+    QTest::addColumn<int>("timbre");
+    QTest::addColumn<double>("parSeconde");
+    QTest::addColumn<bool>("lie");
+    QTest::addColumn<bool>("bruit");
+    QTest::addColumn<bool>("clics");
+    QTest::addColumn<bool>("porte");
+    QTest::addColumn<double>("justesMin"); // share of the notes
+
+    QTest::newRow("flute, 4/s, detached")
+            << int(Timbre::flute) << 4.0 << false << false << false << false << 0.99;
+    QTest::newRow("piano, 4/s, legato, noise at 30 dB")
+            << int(Timbre::piano) << 4.0 << true << true << false << false << 0.97;
+    QTest::newRow("string, 4/s, detached, clicks told by the gate")
+            << int(Timbre::corde) << 4.0 << false << false << true << true << 0.99;
+    QTest::newRow("string, 4/s, legato, clicks of an external player")
+            << int(Timbre::corde) << 4.0 << true << false << true << false << 0.99;
+}
+
+void TstMicroServeur::sequences()
+{
+    QFETCH(int, timbre);
+    QFETCH(double, parSeconde);
+    QFETCH(bool, lie);
+    QFETCH(bool, bruit);
+    QFETCH(bool, clics);
+    QFETCH(bool, porte);
+    QFETCH(double, justesMin);
+
+    // Every natural note from Do4 to Sol6, the treble clef's default range, once.
+    std::vector<int> ordre = NotesNaturelles(60, 91);
+    std::shuffle(ordre.begin(), ordre.end(), std::mt19937(unsigned(timbre + 7)));
+    std::vector<NoteJouee> notes;
+    for (size_t i = 0; i < ordre.size(); ++i) {
+        const double periode = 1 / parSeconde;
+        notes.push_back(
+                {double(ordre[i]), 0.4 + double(i) * periode, lie ? periode : 0.6 * periode});
+    }
+    Rendu rendu = Rendre(notes, Timbre(timbre), BancMicro::Frequence, notes.back().debut + 1);
+    if (bruit)
+        AjouterBruit(rendu, 30, 5);
+    auto calendrier = std::make_shared<BancMicro::Calendrier>();
+    if (clics) {
+        // On every beat, the notes' and the silences' alike.
+        for (double t = 0.4; t < notes.back().debut + 0.9; t += 1 / parSeconde) {
+            AjouterClic(rendu, Clic(), t, 1.0f);
+            calendrier->clics.push_back(t);
+        }
+    }
+
+    EntreeMicro entree;
+    if (porte)
+        entree.DefinirPorteClic(BancMicro::PorteDe(calendrier));
+    QString erreur;
+    QVERIFY2(entree.Ouvrir(QString(), ModeMicro::instrument, 0, &erreur), qPrintable(erreur));
+    const BancMicro::Ecoute ecoute
+            = BancMicro::Jouer(m_serveur, entree, rendu, porte ? calendrier : nullptr);
+    QVERIFY2(ecoute.reussie, qPrintable(ecoute.erreur));
+
+    const BancMicro::Bilan bilan = BancMicro::Evaluer(notes, ecoute);
+    qInfo("%d of %d right, %d wrong (%d by octaves), %d missed, %d extra; latency median %.0f ms, "
+          "p99 %.0f ms; dated within %.0f ms (median %.0f ms); %d notes set aside, touched by %d "
+          "gaps of the player",
+          bilan.justes,
+          bilan.notes,
+          bilan.fausses,
+          bilan.octaves,
+          bilan.manquees,
+          bilan.extras,
+          BancMicro::Quantile(bilan.latences, 0.5),
+          BancMicro::Quantile(bilan.latences, 0.99),
+          std::max(std::abs(BancMicro::Quantile(bilan.datations, 0)),
+                   std::abs(BancMicro::Quantile(bilan.datations, 1))),
+          BancMicro::Quantile(bilan.datations, 0.5),
+          bilan.ecartees,
+          int(ecoute.trous.size()));
+    // A busy machine may starve the player that often; most of the sequence must be left.
+    QVERIFY2(bilan.notes >= 10, qPrintable(QStringLiteral("%1 gaps").arg(ecoute.trous.size())));
+    QVERIFY2(bilan.justes >= justesMin * bilan.notes, qPrintable(Details(bilan)));
+    QVERIFY2(bilan.extras == 0, qPrintable(Details(bilan)));
+    // Every answer is dated close to its note's start, where the checker will look for it.
+    for (double datation : bilan.datations)
+        QVERIFY2(std::abs(datation) < 60, qPrintable(QString::number(datation)));
+}
+
+// Clicks over silence and over noise, never an answer: told by the gate, or not.
+void TstMicroServeur::lesClicsNeSontJamaisDesReponses_data()
+{
+    QTest::addColumn<bool>("porte");
+    QTest::newRow("external player, the detector's own gate") << false;
+    QTest::newRow("integrated metronome, the gate told") << true;
+}
+
+void TstMicroServeur::lesClicsNeSontJamaisDesReponses()
+{
+    QFETCH(bool, porte);
+    Rendu rendu = Rendre({}, Timbre::flute, BancMicro::Frequence, 4.0);
+    AjouterBruit(rendu, 0, 9, -45);
+    auto calendrier = std::make_shared<BancMicro::Calendrier>();
+    for (double t = 0.3; t < 3.8; t += 0.25) {
+        AjouterClic(rendu, Clic(), t, t < 2 ? 1.0f : 0.3f);
+        calendrier->clics.push_back(t);
+    }
+    EntreeMicro entree;
+    if (porte)
+        entree.DefinirPorteClic(BancMicro::PorteDe(calendrier));
+    QString erreur;
+    QVERIFY2(entree.Ouvrir(BancMicro::Micro, ModeMicro::instrument, 0, &erreur),
+             qPrintable(erreur));
+    const BancMicro::Ecoute ecoute
+            = BancMicro::Jouer(m_serveur, entree, rendu, porte ? calendrier : nullptr);
+    QVERIFY2(ecoute.reussie, qPrintable(ecoute.erreur));
+    QStringList entendues;
+    for (const BancMicro::Arrivee &a : ecoute.arrivees)
+        entendues << TexteDeReponse(a.reponse);
+    QVERIFY2(entendues.isEmpty(), qPrintable(entendues.join(QLatin1Char(' '))));
+}
+
+void TstMicroServeur::uneEntreeAbsenteEstDiteEnFrancais()
+{
+    EntreeMicro entree;
+    QString erreur;
+    QVERIFY(!entree.Ouvrir(QStringLiteral("absente"), ModeMicro::voix, 0, &erreur));
+    QCOMPARE(erreur, QStringLiteral("L’entrée audio «\u00a0absente\u00a0» est introuvable."));
+    QVERIFY(!entree.Ouverte());
+    // The right one still opens afterwards.
+    QVERIFY2(entree.Ouvrir(BancMicro::Micro, ModeMicro::voix, 0, &erreur), qPrintable(erreur));
+    QVERIFY(entree.Ouverte());
+}
+
+// "Tester" listens with the settings shown and writes the note heard; hiding stops it.
+void TstMicroServeur::leTesteurMontreLaNote()
+{
+    TesteurMicro testeur;
+    testeur.DefinirSource(BancMicro::Micro);
+    testeur.DefinirTransposition(2); // a clarinet in Si♭
+    testeur.show();
+    auto *bouton = testeur.findChild<QPushButton *>(QStringLiteral("testerMicro"));
+    auto *niveau = testeur.findChild<QProgressBar *>(QStringLiteral("niveauMicro"));
+    QVERIFY(bouton && niveau);
+
+    QTest::mouseClick(bouton, Qt::LeftButton);
+    QVERIFY(testeur.EnTest());
+    QCOMPARE(bouton->text(), QStringLiteral("Arrêter"));
+    int niveauMax = 0;
+    QObject::connect(niveau, &QProgressBar::valueChanged, &testeur, [&niveauMax](int v) {
+        niveauMax = std::max(niveauMax, v);
+    });
+
+    EntreeMicro sourd;
+    const Rendu la = Rendre({{69, 0.3, 0.6}}, Timbre::flute, BancMicro::Frequence, 1.2);
+    const BancMicro::Ecoute ecoute = BancMicro::Jouer(m_serveur, sourd, la);
+    QVERIFY2(ecoute.reussie, qPrintable(ecoute.erreur));
+    QCOMPARE(testeur.TexteAffiche(), QStringLiteral("Si4 (son réel\u00a0: La4)"));
+    QVERIFY2(niveauMax > 40, qPrintable(QString::number(niveauMax))); // the tone peaks at -10 dB
+
+    testeur.hide();
+    QVERIFY(!testeur.EnTest());
+    QCOMPARE(bouton->text(), QStringLiteral("Tester"));
+    QCOMPARE(niveau->value(), 0);
+}
+
+// The settings widget lists the inputs and gives back what it was given.
+void TstMicroServeur::lesReglagesGardentLeChoix()
+{
+    ReglagesMicro reglages;
+    auto *entrees = reglages.findChild<QComboBox *>(QStringLiteral("entreeMicro"));
+    QVERIFY(entrees);
+
+    Extras extras;
+    extras.Micro = BancMicro::Micro;
+    extras.MicroMode = ModeMicro::voix;
+    extras.Transposition = 9;
+    reglages.Charger(extras);
+    Extras relu;
+    reglages.Appliquer(relu);
+    QCOMPARE(relu.Micro, extras.Micro);
+    QCOMPARE(relu.MicroMode, extras.MicroMode);
+    QCOMPARE(relu.Transposition, extras.Transposition);
+    QCOMPARE(entrees->itemData(0).toString(), QString()); // "entrée par défaut"
+    QCOMPARE(entrees->itemText(1), QStringLiteral("micro (par défaut)"));
+
+    // An input unplugged since, and a transposition of no listed instrument, are kept.
+    extras.Micro = QStringLiteral("usb-disparu");
+    extras.Transposition = 5;
+    reglages.Charger(extras);
+    reglages.Appliquer(relu);
+    QCOMPARE(relu.Micro, QStringLiteral("usb-disparu"));
+    QCOMPARE(relu.Transposition, 5);
+    QCOMPARE(entrees->currentText(), QStringLiteral("usb-disparu (absente)"));
+}
+
+QTEST_MAIN(TstMicroServeur)
+#include "tst_microserveur.moc"
