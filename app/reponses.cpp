@@ -1,7 +1,10 @@
 #include "app/reponses.h"
 
 #include "engine/exercice.h"
+#include "inputs/capture.h"
+#include "inputs/micro.h"
 #include "inputs/midientree.h"
+#include "inputs/voixentree.h"
 #include "journal/lecture.h"
 #include "practice/ponderation.h"
 #include "sound/metronomeintegre.h"
@@ -44,7 +47,10 @@ GestionDesReponses::GestionDesReponses(Exercice &exercice,
     m_seance.setReleves([this](const ReleveAffichage &releve) { Noter(releve); });
 }
 
-GestionDesReponses::~GestionDesReponses() = default;
+GestionDesReponses::~GestionDesReponses()
+{
+    FermerEntrees();
+}
 
 Journal &GestionDesReponses::journal()
 {
@@ -79,7 +85,7 @@ QString GestionDesReponses::Demarrer()
     if (!probleme.isEmpty()) {
         m_verifie = false;
         emit scoreChange();
-        return probleme;
+        return probleme + QStringLiteral("\nL’exercice continue sans vérifier les réponses.");
     }
     m_scoreAffiche = true;
     m_seance.Commencer(p.LectureDecallee, m_extras.OctaveIgnoree);
@@ -108,11 +114,71 @@ QString GestionDesReponses::OuvrirEntree()
             m_etatEntree = QStringLiteral("Aucun clavier MIDI n'est branché.");
         return {};
     }
+    case Verification::micro:
+        return OuvrirMicro();
+    case Verification::voix:
+        return OuvrirVoix();
     case Verification::non:
     case Verification::clavier:
-    case Verification::micro:
-    case Verification::voix:
         break;
+    }
+    return {};
+}
+
+GestionDesReponses::PorteClic GestionDesReponses::PorteDuMetronome() const
+{
+    if (!m_parametres.UseMetronome || m_extras.Metronome != SortieMetronome::integre)
+        return {};
+    // Asked from the capture's thread: the metronome answers from any thread, and reports no
+    // click while it does not play.
+    const MetronomeIntegre *metronome = &m_metronome;
+    return [metronome](Instant debut, Instant fin) {
+        return metronome->ClicEntendu(debut, fin);
+    };
+}
+
+QString GestionDesReponses::OuvrirMicro()
+{
+    if (!m_micro) {
+        m_micro = std::make_unique<EntreeMicro>();
+        connect(m_micro.get(), &EntreeMicro::reponse, this, &GestionDesReponses::Repondre);
+        connect(m_micro.get(), &EntreeMicro::erreur, this, &GestionDesReponses::EntreePerdue);
+    }
+    m_micro->DefinirPorteClic(PorteDuMetronome());
+    QString erreur;
+    if (!m_micro->Ouvrir(m_extras, &erreur))
+        return erreur;
+    return {};
+}
+
+QString GestionDesReponses::OuvrirVoix()
+{
+    if (!m_voix) {
+        m_voix = std::make_unique<EntreeVoix>();
+        connect(m_voix.get(), &EntreeVoix::reponse, this, &GestionDesReponses::Repondre);
+        connect(m_voix.get(), &EntreeVoix::incertain, this, [this] {
+            if (m_verifie)
+                emit incertain();
+        });
+        m_captureVoix = std::make_unique<CaptureAudio>();
+        m_captureVoix->DefinirConsommateur([voix = m_voix.get()](const BlocAudio &bloc) {
+            voix->Alimenter(bloc.echantillons, int(bloc.nb), bloc.frequence, bloc.debut);
+        });
+        connect(m_captureVoix.get(),
+                &CaptureAudio::erreur,
+                this,
+                &GestionDesReponses::EntreePerdue);
+    }
+    m_captureVoix->Arreter();
+    m_voix->FixerPorte(PorteDuMetronome());
+    QString erreur;
+    if (!m_voix->Ouvrir(&erreur))
+        return erreur;
+    CaptureAudio::Options options;
+    options.source = m_extras.Micro;
+    if (!m_captureVoix->Demarrer(options, &erreur)) {
+        m_voix->Fermer();
+        return erreur;
     }
     return {};
 }
@@ -121,10 +187,33 @@ void GestionDesReponses::FermerEntrees()
 {
     if (m_midi)
         m_midi->Deconnecter();
+    FermerMicros();
+}
+
+void GestionDesReponses::FermerMicros()
+{
+    // The microphone listens only while a run checks answers.
+    if (m_micro)
+        m_micro->Fermer();
+    if (m_captureVoix)
+        m_captureVoix->Arreter();
+    if (m_voix)
+        m_voix->Fermer();
+}
+
+void GestionDesReponses::EntreePerdue(const QString &message)
+{
+    FermerMicros();
+    if (!m_verifie)
+        return;
+    m_etatEntree = message;
+    emit scoreChange();
+    emit avertissement(message);
 }
 
 void GestionDesReponses::Arreter()
 {
+    FermerMicros();
     if (!m_verifie)
         return;
     const QRect change = m_seance.Terminer();

@@ -8,11 +8,15 @@
 #include <QObject>
 #include <QRect>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
+class CaptureAudio;
+class EntreeMicro;
 class EntreeMidi;
+class EntreeVoix;
 class Exercice;
 class MetronomeIntegre;
 
@@ -66,13 +70,23 @@ signals:
     void affichageSuivant();
     // A name was heard and none stood out: the learner is asked to say it again.
     void incertain();
-    // Something the learner should know, in French, once: the journal set aside or off.
+    // Something the learner should know, in French, once: the journal set aside or off, the
+    // microphone lost during a run.
     void avertissement(const QString &message);
 
 private:
+    using PorteClic = std::function<bool(Instant debut, Instant fin)>;
+
     void Noter(const ReleveAffichage &releve);
     QString OuvrirEntree();
+    QString OuvrirMicro();
+    QString OuvrirVoix();
     void FermerEntrees();
+    void FermerMicros();
+    void EntreePerdue(const QString &message);
+    // When the program's own metronome clicks, for the inputs that hear the room; none with
+    // the external player, whose clicks nobody can date.
+    PorteClic PorteDuMetronome() const;
 
     Exercice &m_exercice;
     const Parametres &m_parametres;
@@ -81,6 +95,9 @@ private:
     SeanceVerifiee m_seance;
     std::unique_ptr<Journal> m_journal;
     std::unique_ptr<EntreeMidi> m_midi;
+    std::unique_ptr<EntreeMicro> m_micro;
+    std::unique_ptr<EntreeVoix> m_voix;
+    std::unique_ptr<CaptureAudio> m_captureVoix; // feeds m_voix: declared after it, gone first
     QString m_clavierMidi; // the keyboard asked for when the MIDI input was connected
     std::vector<LigneJournal> m_lignes;
     bool m_verifie = false;

@@ -138,6 +138,16 @@ void FenetreEnrolement::Alimenter(const float *echantillons, int nb, int frequen
         Terminer();
 }
 
+void FenetreEnrolement::CaptureImpossible(const QString &message)
+{
+    if (!m_enregistre)
+        return;
+    m_enregistre = false;
+    m_ui->niveau->setValue(-60);
+    Dire(message, true);
+    Afficher();
+}
+
 void FenetreEnrolement::Terminer()
 {
     m_enregistre = false;
@@ -180,4 +190,41 @@ void FenetreEnrolement::Supprimer()
     else
         Dire(QStringLiteral("Prise supprimée."), false);
     Afficher();
+}
+
+MicroEnrolement::MicroEnrolement(FenetreEnrolement &fenetre, const QString &source)
+    : m_fenetre(fenetre)
+    , m_source(source)
+{
+    // The blocks come on the capture's thread; the window takes them on its own. A copy
+    // waiting in the queue when the window goes is dropped with it.
+    m_capture.DefinirConsommateur([cible = &m_fenetre](const BlocAudio &bloc) {
+        std::vector<float> copie(bloc.echantillons, bloc.echantillons + bloc.nb);
+        QMetaObject::invokeMethod(
+                cible,
+                [cible, copie = std::move(copie), frequence = bloc.frequence] {
+                    cible->Alimenter(copie.data(), int(copie.size()), frequence);
+                },
+                Qt::QueuedConnection);
+    });
+    connect(&m_fenetre, &FenetreEnrolement::captureDemandee, this, &MicroEnrolement::Capturer);
+    connect(&m_capture, &CaptureAudio::erreur, &m_fenetre, &FenetreEnrolement::CaptureImpossible);
+}
+
+MicroEnrolement::~MicroEnrolement()
+{
+    m_capture.Arreter();
+}
+
+void MicroEnrolement::Capturer(bool active)
+{
+    if (!active) {
+        m_capture.Arreter();
+        return;
+    }
+    CaptureAudio::Options options;
+    options.source = m_source;
+    QString erreur;
+    if (!m_capture.Demarrer(options, &erreur))
+        m_fenetre.CaptureImpossible(erreur);
 }

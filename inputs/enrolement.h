@@ -1,5 +1,6 @@
 #pragma once
 
+#include "inputs/capture.h"
 #include "inputs/enrolementmodele.h"
 
 #include <QDialog>
@@ -33,6 +34,8 @@ public:
 
     // The microphone's samples, mono, at `frequence`, on the window's thread.
     void Alimenter(const float *echantillons, int nb, int frequence);
+    // The microphone could not be opened, or stopped: the take in progress is given up.
+    void CaptureImpossible(const QString &message);
 
 public slots:
     void Enregistrer();
@@ -55,4 +58,24 @@ private:
     int m_nom = 0; // the take being recorded
     int m_prise = 1;
     QSoundEffect *m_lecteur = nullptr; // made on first use: it opens the sound server
+};
+
+// Lends a microphone of the sound server to an enrollment window: captures while the window
+// asks for it, and hands the samples over on the window's thread. It must go before the
+// window does.
+class MicroEnrolement : public QObject
+{
+    Q_OBJECT
+
+public:
+    // `source`: the sound server's name of the input; empty: the default input.
+    MicroEnrolement(FenetreEnrolement &fenetre, const QString &source);
+    ~MicroEnrolement() override;
+
+private:
+    void Capturer(bool active);
+
+    FenetreEnrolement &m_fenetre;
+    QString m_source;
+    CaptureAudio m_capture;
 };

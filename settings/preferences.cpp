@@ -1,7 +1,10 @@
 #include "settings/preferences.h"
 #include "ui_preferences.h"
 
+#include "inputs/enrolement.h"
+#include "inputs/microreglages.h"
 #include "inputs/midientree.h"
+#include "inputs/voixgabarits.h"
 #include "settings/presentateur.h"
 
 #include <QShowEvent>
@@ -42,6 +45,7 @@ TPreferences::TPreferences(Extras &extras, QWidget *parent)
     , m_regles(extras)
     , m_presentateur(&PresentateurParDefaut())
     , m_listeMidi(ListerEntreesMidi)
+    , m_dossierVoix(DossierDesPrises())
 {
     m_ui->setupUi(this);
     connect(m_ui->cbVerification, &QComboBox::currentIndexChanged, this, [this](int indice) {
@@ -53,6 +57,7 @@ TPreferences::TPreferences(Extras &extras, QWidget *parent)
                 = integre ? SortieMetronome::integre : SortieMetronome::externe;
         m_ui->cbAccent->setEnabled(m_regles.AccentDisponible());
     });
+    connect(m_ui->btMaVoix, &QPushButton::clicked, this, &TPreferences::btMaVoixClick);
     connect(m_ui->btOk, &QPushButton::clicked, this, &TPreferences::btOkClick);
     connect(m_ui->btAnnuler, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -67,6 +72,11 @@ void TPreferences::setPresentateur(PresentateurMessages *presentateur)
 void TPreferences::setListeMidi(std::function<EntreesMidi()> liste)
 {
     m_listeMidi = liste ? std::move(liste) : std::function<EntreesMidi()>(ListerEntreesMidi);
+}
+
+void TPreferences::setDossierVoix(const QString &dossier)
+{
+    m_dossierVoix = dossier;
 }
 
 void TPreferences::showEvent(QShowEvent *event)
@@ -100,6 +110,29 @@ void TPreferences::Montrer()
     m_ui->cbClavierMidi->setCurrentIndex(std::max(m_ui->cbClavierMidi->findData(e.ClavierMidi), 0));
     m_ui->lblEtatMidi->setText(entrees.message);
     m_ui->lblEtatMidi->setVisible(!entrees.message.isEmpty());
+
+    // Inputs too come and go: listed afresh as well.
+    m_ui->reglagesMicro->Charger(e);
+    MontrerEtatVoix();
+}
+
+void TPreferences::MontrerEtatVoix()
+{
+    QString raison;
+    m_ui->lblEtatVoix->setText(VoixPrete(&raison, m_dossierVoix)
+                                       ? QStringLiteral("Votre voix est enregistrée.")
+                                       : raison);
+}
+
+void TPreferences::btMaVoixClick()
+{
+    // The takes are recorded from the input shown, confirmed or not.
+    Extras choisi = m_regles.brouillon;
+    m_ui->reglagesMicro->Appliquer(choisi);
+    FenetreEnrolement fenetre(this, m_dossierVoix);
+    MicroEnrolement micro(fenetre, choisi.Micro);
+    fenetre.exec();
+    MontrerEtatVoix();
 }
 
 void TPreferences::Relire()
@@ -113,6 +146,7 @@ void TPreferences::Relire()
     e.AMonRythme = m_ui->cbAMonRythme->isChecked();
     e.InsisterNotesDifficiles = m_ui->cbInsister->isChecked();
     e.ClavierMidi = m_ui->cbClavierMidi->currentData().toString();
+    m_ui->reglagesMicro->Appliquer(e);
 }
 
 void TPreferences::btOkClick()

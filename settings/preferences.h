@@ -66,17 +66,22 @@ public:
     void setPresentateur(PresentateurMessages *presentateur);
     // Where the MIDI inputs are listed from, each time the dialog opens (tests give their own).
     void setListeMidi(std::function<EntreesMidi()> liste);
+    // Where the takes of "Ma voix…" are kept (tests give their own).
+    void setDossierVoix(const QString &dossier);
 
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
     void Montrer();
+    void MontrerEtatVoix();
     void Relire();
     void btOkClick();
+    void btMaVoixClick();
 
     std::unique_ptr<Ui::TPreferences> m_ui;
     ReglesPreferences m_regles;
     PresentateurMessages *m_presentateur = nullptr;
     std::function<EntreesMidi()> m_listeMidi;
+    QString m_dossierVoix;
 };

@@ -1,4 +1,5 @@
 #include "app/portelecteurfrm.h"
+#include "inputs/voixgabarits.h"
 #include "settings/preferences.h"
 #include "settings/presentateur.h"
 
@@ -55,6 +56,7 @@ private slots:
     void verificationEtClavierMidi();
     void choixDesClaviers_data();
     void choixDesClaviers();
+    void microEtVoix();
 
 private:
     // Runs `action` on the dialog once its modal loop has started.
@@ -367,6 +369,38 @@ void TestPreferences::choixDesClaviers()
     for (const auto &choix : regles.ChoixDesClaviers(entrees))
         obtenus << choix.texte;
     QCOMPARE(obtenus, textes);
+}
+
+// The microphone's settings go to [Extras] with the others; the voice's state says what is
+// missing before checking by voice can start.
+void TestPreferences::microEtVoix()
+{
+    Extras extras;
+    extras.Micro = QStringLiteral("alsa_input.usb-Micro");
+    TPreferences preferences(extras);
+    QTemporaryDir prises;
+    preferences.setDossierVoix(prises.path());
+    PendantLeDialogue([](TPreferences &d) {
+        // The input chosen earlier is not plugged in (here, no sound server at all): it stays.
+        auto *entree = Enfant<QComboBox>(d, "entreeMicro");
+        QCOMPARE(entree->currentText(), QStringLiteral("alsa_input.usb-Micro (absente)"));
+        auto *mode = Enfant<QComboBox>(d, "modeMicro");
+        QCOMPARE(mode->currentText(), QStringLiteral("instrument à son fixe"));
+        mode->setCurrentIndex(mode->findText(QStringLiteral("voix")));
+        auto *transposition = Enfant<QComboBox>(d, "transpositionMicro");
+        transposition->setCurrentIndex(transposition->findData(9));
+        QVERIFY2(Enfant<QLabel>(d, "lblEtatVoix")
+                         ->text()
+                         .startsWith(QStringLiteral("Aucune prise utilisable pour « do »")),
+                 qPrintable(Enfant<QLabel>(d, "lblEtatVoix")->text()));
+        QCOMPARE(Enfant<QPushButton>(d, "btMaVoix")->text(), QStringLiteral("Ma voix…"));
+        Enfant<QPushButton>(d, "btOk")->click();
+    });
+    QCOMPARE(preferences.exec(), int(QDialog::Accepted));
+    QCOMPARE(extras.Micro, QStringLiteral("alsa_input.usb-Micro"));
+    QCOMPARE(extras.MicroMode, ModeMicro::voix);
+    QCOMPARE(extras.Transposition, 9);
+    QCOMPARE(Stockees(), extras);
 }
 
 QTEST_MAIN(TestPreferences)

@@ -1,0 +1,239 @@
+#include "../inputs/bancmicro.h"
+#include "../inputs/sonsmicro.h"
+#include "../inputs/voixsynthese.h"
+#include "fenetreverifiee.h"
+#include "inputs/enrolement.h"
+#include "inputs/voixgabarits.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+// The main window checking answers heard through a private sound server: notes played and
+// names said into the sink whose monitor is the program's microphone, marked on the staff.
+namespace {
+
+// The text of the warning box that the window shows; empty when there is none.
+QString Avertissement(TPortelecteurForm &f)
+{
+    const auto *boite = f.findChild<QMessageBox *>();
+    return boite ? boite->text() : QString();
+}
+
+} // namespace
+
+class TstEntreesSon : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+    void lesNotesJoueesSontMarquees();
+    void lesNomsDitsSontMarques();
+    void sansPriseLaVoixNeVerifiePas();
+    void uneEntreeAbsenteLaisseLExerciceSansVerification();
+    void maVoixEnregistreDuMicro();
+
+private:
+    // Plays `audio` (mono float samples at `frequence`) into the microphone's sink.
+    void Jouer(const std::vector<float> &audio, int frequence);
+
+    BancMicro::Serveur m_serveur;
+    std::unique_ptr<QTemporaryDir> m_dossier;
+};
+
+void TstEntreesSon::initTestCase()
+{
+    for (const char *programme : {"pulseaudio", "pactl", "pacat", "parec"}) {
+        if (QStandardPaths::findExecutable(QString::fromLatin1(programme)).isEmpty())
+            QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(programme)));
+    }
+    // Before any use of Qt Multimedia: it connects to the sound server once per process.
+    const QString erreur = m_serveur.Preparer();
+    QVERIFY2(erreur.isEmpty(), qPrintable(erreur));
+}
+
+void TstEntreesSon::cleanupTestCase()
+{
+    m_serveur.Finir();
+}
+
+void TstEntreesSon::init()
+{
+    m_dossier = std::make_unique<QTemporaryDir>();
+    qputenv("HOME", m_dossier->path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (m_dossier->path() + QStringLiteral("/config")).toUtf8());
+    qputenv("XDG_DATA_HOME", (m_dossier->path() + QStringLiteral("/donnees")).toUtf8());
+}
+
+void TstEntreesSon::cleanup()
+{
+    m_dossier.reset();
+}
+
+void TstEntreesSon::Jouer(const std::vector<float> &audio, int frequence)
+{
+    QProcess pacat;
+    pacat.setProcessEnvironment(m_serveur.son.Environnement());
+    pacat.start(QStringLiteral("pacat"),
+                {QStringLiteral("--latency-msec=10"),
+                 QStringLiteral("--device=") + BancMicro::Puits,
+                 QStringLiteral("--format=float32le"),
+                 QStringLiteral("--rate=%1").arg(frequence),
+                 QStringLiteral("--channels=1")});
+    QVERIFY(pacat.waitForStarted(5000));
+    pacat.write(reinterpret_cast<const char *>(audio.data()), qint64(audio.size() * sizeof(float)));
+    pacat.closeWriteChannel();
+    // The window's event loop runs meanwhile: the answers arrive as they are heard.
+    QTRY_VERIFY_WITH_TIMEOUT(pacat.state() == QProcess::NotRunning,
+                             int(audio.size() * 1000 / size_t(frequence)) + 10000);
+    QTest::qWait(300);
+}
+
+void TstEntreesSon::lesNotesJoueesSontMarquees()
+{
+    Fenetre w(Verification::micro);
+    w.f.extras().Micro = BancMicro::Micro;
+    w.f.extras().MicroMode = ModeMicro::instrument;
+    w.Lancer();
+    QCOMPARE(Avertissement(w.f), QString());
+
+    // Mi4, Ré4, Mi4 on a flute: the display's three Mi4, the second one misread.
+    const SonsMicro::Rendu notes = SonsMicro::Rendre(
+            {{64, 0.3, 0.5}, {62, 1.0, 0.5}, {64, 1.7, 0.5}}, SonsMicro::Timbre::flute, 48000, 2.6);
+    Jouer(notes.echantillons, notes.frequence);
+    QTRY_COMPARE(w.Tete(2), CouleurDeMarque(Marque::juste));
+    QCOMPARE(w.Tete(0), CouleurDeMarque(Marque::juste));
+    QCOMPARE(w.Tete(1), CouleurDeMarque(Marque::fausse));
+    // Nothing else was heard: an extra answer would count among the wrong ones.
+    QVERIFY2(w.Score().startsWith(QStringLiteral("Justes 2 · Fausses 1 · Manquées 0 · ")),
+             qPrintable(w.Score()));
+
+    // "Stopper" lets the microphone go: what is played afterwards is not an answer.
+    w.f.btLancerClick();
+    const QString score = w.Score();
+    Jouer(notes.echantillons, notes.frequence);
+    QCOMPARE(w.Score(), score);
+}
+
+void TstEntreesSon::lesNomsDitsSontMarques()
+{
+    if (!Synthese::Disponible())
+        QSKIP("espeak-ng or sox is not installed");
+    // The learner's takes, where "Ma voix…" leaves them.
+    QString erreur;
+    const std::array<std::pair<int, int>, 3> reglages = {{{150, 50}, {138, 44}, {165, 57}}};
+    for (int p = 0; p < 3; ++p) {
+        Synthese::Noms noms;
+        QVERIFY2(Synthese::DireLesNoms(QStringLiteral("fr+m3"),
+                                       reglages[size_t(p)].first,
+                                       reglages[size_t(p)].second,
+                                       noms,
+                                       &erreur),
+                 qPrintable(erreur));
+        for (int nom = 0; nom < Voix::NbNoms; ++nom) {
+            std::vector<float> prise(Voix::Frequence / 4, 0.f);
+            prise.insert(prise.end(), noms.mots[size_t(nom)].begin(), noms.mots[size_t(nom)].end());
+            prise.resize(prise.size() + Voix::Frequence / 4, 0.f);
+            QVERIFY(QDir().mkpath(DossierDesPrises()));
+            QVERIFY2(EcrirePrise(CheminDePrise(DossierDesPrises(), nom, p + 1),
+                                 prise.data(),
+                                 int(prise.size()),
+                                 &erreur),
+                     qPrintable(erreur));
+        }
+    }
+
+    Fenetre w(Verification::voix);
+    w.f.extras().Micro = BancMicro::Micro;
+    w.Lancer();
+    QCOMPARE(Avertissement(w.f), QString());
+
+    // "mi", "ré", "mi", said in another voice than the takes', one name a second.
+    Synthese::Noms noms;
+    QVERIFY(Synthese::DireLesNoms(QStringLiteral("fr+m3"), 122, 36, noms, &erreur));
+    const Synthese::Enregistrement dit = Synthese::Composer(noms, {2, 1, 2}, 1);
+    Jouer(dit.audio, Voix::Frequence);
+    QTRY_COMPARE(w.Tete(2), CouleurDeMarque(Marque::juste));
+    QCOMPARE(w.Tete(0), CouleurDeMarque(Marque::juste));
+    QCOMPARE(w.Tete(1), CouleurDeMarque(Marque::fausse));
+    // Nothing else was heard: an extra answer would count among the wrong ones.
+    QVERIFY2(w.Score().startsWith(QStringLiteral("Justes 2 · Fausses 1 · Manquées 0 · ")),
+             qPrintable(w.Score()));
+    w.f.btLancerClick();
+}
+
+void TstEntreesSon::sansPriseLaVoixNeVerifiePas()
+{
+    Fenetre w(Verification::voix);
+    w.f.extras().Micro = BancMicro::Micro;
+    w.Lancer();
+    const QString texte = Avertissement(w.f);
+    QVERIFY2(texte.startsWith(QStringLiteral("Aucune prise utilisable pour ")), qPrintable(texte));
+    QVERIFY2(texte.endsWith(QStringLiteral("\nL’exercice continue sans vérifier les réponses.")),
+             qPrintable(texte));
+    QVERIFY(!w.f.reponses().Verifie());
+    QCOMPARE(w.Score(), QString());
+    // The exercise goes on.
+    QCOMPARE(w.Tete(0), QColor(Qt::black));
+    w.f.btLancerClick();
+}
+
+void TstEntreesSon::uneEntreeAbsenteLaisseLExerciceSansVerification()
+{
+    Fenetre w(Verification::micro);
+    w.f.extras().Micro = QStringLiteral("débranché");
+    w.Lancer();
+    QCOMPARE(Avertissement(w.f),
+             QStringLiteral("L’entrée audio «\u00a0débranché\u00a0» est introuvable.\n"
+                            "L’exercice continue sans vérifier les réponses."));
+    QVERIFY(!w.f.reponses().Verifie());
+    w.f.btLancerClick();
+
+    // Plugged back: the next "Lancer" checks.
+    w.f.extras().Micro = BancMicro::Micro;
+    w.Lancer();
+    QVERIFY(w.f.reponses().Verifie());
+    w.f.btLancerClick();
+}
+
+// "Ma voix…" records its takes from the microphone chosen; an input that is gone is said in the
+// window, and the take can be recorded again.
+void TstEntreesSon::maVoixEnregistreDuMicro()
+{
+    QTemporaryDir prises;
+    FenetreEnrolement fenetre(nullptr, prises.path());
+    fenetre.show();
+    {
+        MicroEnrolement absent(fenetre, QStringLiteral("débranché"));
+        fenetre.Selectionner(0, 1);
+        fenetre.Enregistrer();
+        QCOMPARE(fenetre.Message(),
+                 QStringLiteral("L’entrée audio «\u00a0débranché\u00a0» est introuvable."));
+        QVERIFY(fenetre.findChild<QPushButton *>(QStringLiteral("boutonEnregistrer"))->isEnabled());
+    }
+
+    MicroEnrolement micro(fenetre, BancMicro::Micro);
+    fenetre.Selectionner(0, 1);
+    fenetre.Enregistrer();
+    // A tone stands for the voice: the take is two seconds of what the microphone heard.
+    const SonsMicro::Rendu son
+            = SonsMicro::Rendre({{60, 0.2, 1.2}}, SonsMicro::Timbre::flute, 48000, 2.5);
+    Jouer(son.echantillons, son.frequence);
+    QTRY_VERIFY_WITH_TIMEOUT(fenetre.Modele().PriseDe(0, 1).etat != ModeleEnrolement::Etat::absente,
+                             5000);
+    std::vector<float> prise;
+    QString erreur;
+    QVERIFY2(LirePrise(CheminDePrise(prises.path(), 0, 1), prise, &erreur), qPrintable(erreur));
+    QCOMPARE(qsizetype(prise.size()), qsizetype(2 * Voix::Frequence));
+    const float crete
+            = std::abs(*std::max_element(prise.begin(), prise.end(), [](float a, float b) {
+                  return std::abs(a) < std::abs(b);
+              }));
+    QVERIFY2(crete > 0.1f, qPrintable(QString::number(crete))); // the tone, not silence
+}
+
+QTEST_MAIN(TstEntreesSon)
+#include "tst_entreesson.moc"
