@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QFormLayout>
+#include <QVBoxLayout>
 
 QList<ChoixTransposition> ChoixDeTransposition()
 {
@@ -34,12 +35,15 @@ ReglagesMicro::ReglagesMicro(QWidget *parent)
     m_transposition->setObjectName(QStringLiteral("transpositionMicro"));
     m_testeur = new TesteurMicro(this);
 
-    auto *formulaire = new QFormLayout(this);
-    formulaire->setContentsMargins(0, 0, 0, 0);
+    // The tester's note wraps: a form's spanning row would not give it the height it needs.
+    auto *colonne = new QVBoxLayout(this);
+    colonne->setContentsMargins(0, 0, 0, 0);
+    auto *formulaire = new QFormLayout;
     formulaire->addRow(QStringLiteral("Entrée\u00a0:"), m_entree);
     formulaire->addRow(QStringLiteral("Micro\u00a0:"), m_mode);
     formulaire->addRow(QStringLiteral("Transposition\u00a0:"), m_transposition);
-    formulaire->addRow(m_testeur);
+    colonne->addLayout(formulaire);
+    colonne->addWidget(m_testeur);
 
     for (QComboBox *liste : {m_entree, m_mode, m_transposition}) {
         connect(liste, &QComboBox::currentIndexChanged, this, &ReglagesMicro::Transmettre);

@@ -83,6 +83,11 @@ void TPreferences::showEvent(QShowEvent *event)
 {
     m_regles.Ouvrir();
     Montrer();
+    // The lists and the states just shown change what the dialog needs: it was sized before.
+    // Its wrapped labels need their height at the width chosen, which adjustSize() may miss.
+    adjustSize();
+    if (layout()->hasHeightForWidth())
+        resize(width(), std::max(height(), layout()->totalHeightForWidth(width())));
     QDialog::showEvent(event);
 }
 

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -57,6 +58,7 @@ private slots:
     void choixDesClaviers_data();
     void choixDesClaviers();
     void microEtVoix();
+    void rienNEstEcrase();
 
 private:
     // Runs `action` on the dialog once its modal loop has started.
@@ -401,6 +403,39 @@ void TestPreferences::microEtVoix()
     QCOMPARE(extras.MicroMode, ModeMicro::voix);
     QCOMPARE(extras.Transposition, 9);
     QCOMPARE(Stockees(), extras);
+}
+
+// Every control gets the height it needs, the wrapped texts set at the opening included.
+void TestPreferences::rienNEstEcrase()
+{
+    Extras extras;
+    TPreferences preferences(extras);
+    QTemporaryDir prises;
+    preferences.setDossierVoix(prises.path()); // no takes: the longest state of the voice
+    preferences.setListeMidi([] {
+        EntreesMidi entrees;
+        entrees.message = QStringLiteral("Aucun système MIDI sur cet ordinateur (ni séquenceur "
+                                         "ALSA, ni serveur JACK) : le clavier MIDI ne peut pas "
+                                         "répondre, les autres façons de répondre restent "
+                                         "possibles.");
+        return entrees;
+    });
+    PendantLeDialogue([](TPreferences &d) {
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        for (QWidget *w : d.findChildren<QWidget *>()) {
+            if (!w->isVisible() || qobject_cast<QGroupBox *>(w) || w->layout())
+                continue;
+            const int besoin = w->hasHeightForWidth() ? w->heightForWidth(w->width())
+                                                      : w->minimumSizeHint().height();
+            QVERIFY2(w->height() >= besoin,
+                     qPrintable(QStringLiteral("%1 (%2): %3 pixels high, needs %4")
+                                        .arg(w->objectName(),
+                                             QString::fromLatin1(w->metaObject()->className()))
+                                        .arg(w->height())
+                                        .arg(besoin)));
+        }
+    });
+    preferences.exec();
 }
 
 QTEST_MAIN(TestPreferences)
