@@ -35,6 +35,7 @@ private slots:
     void sansPriseLaVoixNeVerifiePas();
     void uneEntreeAbsenteLaisseLExerciceSansVerification();
     void maVoixEnregistreDuMicro();
+    void lesClicsDuMetronomeNeRepondentPas();
 
 private:
     // Plays `audio` (mono float samples at `frequence`) into the microphone's sink.
@@ -233,6 +234,62 @@ void TstEntreesSon::maVoixEnregistreDuMicro()
                   return std::abs(a) < std::abs(b);
               }));
     QVERIFY2(crete > 0.1f, qPrintable(QString::number(crete))); // the tone, not silence
+}
+
+// The integrated metronome clicks into the microphone's sink, four times a second, while the
+// microphone checks answers: no click is an answer.
+void TstEntreesSon::lesClicsDuMetronomeNeRepondentPas()
+{
+    // The output (the default sink) led into the microphone's sink.
+    const auto pactl = [this](const QStringList &arguments) {
+        QProcess p;
+        p.setProcessEnvironment(m_serveur.son.Environnement());
+        p.start(QStringLiteral("pactl"), arguments);
+        p.waitForFinished(5000);
+        return p.exitCode() == 0 ? QString::fromUtf8(p.readAllStandardOutput()).trimmed()
+                                 : QString();
+    };
+    const QString boucle = pactl({QStringLiteral("load-module"),
+                                  QStringLiteral("module-loopback"),
+                                  QStringLiteral("source=sortie.monitor"),
+                                  QStringLiteral("sink=") + BancMicro::Puits,
+                                  QStringLiteral("latency_msec=10")});
+    QVERIFY(!boucle.isEmpty());
+    QProcess oreille; // what the microphone hears meanwhile
+    oreille.setProcessEnvironment(m_serveur.son.Environnement());
+    oreille.start(QStringLiteral("parec"),
+                  {QStringLiteral("--device=") + BancMicro::Micro,
+                   QStringLiteral("--format=float32le"),
+                   QStringLiteral("--rate=48000"),
+                   QStringLiteral("--channels=1"),
+                   QStringLiteral("--latency-msec=10")});
+    QVERIFY(oreille.waitForStarted(5000));
+
+    Fenetre w(Verification::micro);
+    Parametres &p = w.f.parametres();
+    p.UseMetronome = true;
+    p.DureeMetronome = 250;
+    p.fPathToSoundFile = QStringLiteral(SON_METRONOME);
+    w.f.exercice().Initialiser();
+    w.f.extras().Metronome = SortieMetronome::integre;
+    w.f.extras().Micro = BancMicro::Micro;
+    w.Lancer();
+    QTest::qWait(4000);
+    QVERIFY(w.f.metronome().Actif());
+    QCOMPARE(Avertissement(w.f), QString());
+    w.f.btLancerClick();
+    oreille.terminate();
+    QVERIFY(oreille.waitForFinished(5000));
+    pactl({QStringLiteral("unload-module"), boucle});
+
+    const QByteArray brut = oreille.readAllStandardOutput();
+    const auto *echantillons = reinterpret_cast<const float *>(brut.constData());
+    float crete = 0;
+    for (qsizetype i = 0; i < brut.size() / qsizetype(sizeof(float)); ++i)
+        crete = std::max(crete, std::abs(echantillons[i]));
+    QVERIFY2(crete > 0.1f, qPrintable(QString::number(crete))); // the clicks were heard
+    QVERIFY2(w.Score().startsWith(QStringLiteral("Justes 0 · Fausses 0 · Manquées ")),
+             qPrintable(w.Score()));
 }
 
 QTEST_MAIN(TstEntreesSon)
