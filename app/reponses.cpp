@@ -125,7 +125,7 @@ QString GestionDesReponses::OuvrirEntree()
     return {};
 }
 
-GestionDesReponses::PorteClic GestionDesReponses::PorteDuMetronome() const
+PorteClic GestionDesReponses::PorteDuMetronome() const
 {
     if (!m_parametres.UseMetronome || m_extras.Metronome != SortieMetronome::integre)
         return {};

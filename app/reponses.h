@@ -1,5 +1,6 @@
 #pragma once
 
+#include "inputs/detecteurnotes.h"
 #include "journal/journal.h"
 #include "practice/seance.h"
 #include "settings/extras.h"
@@ -8,7 +9,6 @@
 #include <QObject>
 #include <QRect>
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -75,8 +75,6 @@ signals:
     void avertissement(const QString &message);
 
 private:
-    using PorteClic = std::function<bool(Instant debut, Instant fin)>;
-
     void Noter(const ReleveAffichage &releve);
     QString OuvrirEntree();
     QString OuvrirMicro();

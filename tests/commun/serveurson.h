@@ -30,12 +30,12 @@ public:
                && !QStandardPaths::findExecutable(QStringLiteral("pactl")).isEmpty();
     }
 
-    // Starts the server with one null sink per name (48 kHz stereo unless `specification` says
+    // Starts the server with one null sink per name (48 kHz stereo unless `reglages` says
     // otherwise, e.g. "rate=44100 channels=1"); the first sink is the default output and its
     // monitor the default input. False, with `erreur` filled, when it did not come up.
     bool Demarrer(const QStringList &puits,
                   QString *erreur = nullptr,
-                  const QString &specification = QStringLiteral("rate=48000 channels=2"))
+                  const QString &reglages = QStringLiteral("rate=48000 channels=2"))
     {
         if (!m_dossier.isValid()) {
             return Echec(erreur, QStringLiteral("no temporary folder"));
@@ -53,7 +53,7 @@ public:
                                          .arg(m_socket)};
         for (const QString &nom : puits) {
             arguments << QStringLiteral("-L")
-                      << QStringLiteral("module-null-sink sink_name=%1 %2").arg(nom, specification);
+                      << QStringLiteral("module-null-sink sink_name=%1 %2").arg(nom, reglages);
         }
 
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
