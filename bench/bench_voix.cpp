@@ -77,28 +77,11 @@ Synthese::Enregistrement g_minute; // for the CPU share
 
 bool ChargerClic(QString *erreur)
 {
-    QProcess sox;
-    sox.start(QStringLiteral("sox"),
-              {QStringLiteral(PORTELECTEUR_SOURCES "/resources/sons/SonMetronome0.wav"),
-               QStringLiteral("-t"),
-               QStringLiteral("raw"),
-               QStringLiteral("-r"),
-               QStringLiteral("16000"),
-               QStringLiteral("-e"),
-               QStringLiteral("float"),
-               QStringLiteral("-b"),
-               QStringLiteral("32"),
-               QStringLiteral("-c"),
-               QStringLiteral("1"),
-               QStringLiteral("-")});
-    if (!sox.waitForFinished(10000) || sox.exitCode() != 0) {
+    g_clic = Synthese::LireA16kHz(
+            QStringLiteral(PORTELECTEUR_SOURCES "/resources/sons/SonMetronome0.wav"));
+    if (g_clic.empty())
         *erreur = QStringLiteral("sox cannot read the metronome's click");
-        return false;
-    }
-    const QByteArray brut = sox.readAllStandardOutput();
-    g_clic.resize(size_t(brut.size()) / sizeof(float));
-    std::memcpy(g_clic.data(), brut.constData(), g_clic.size() * sizeof(float));
-    return true;
+    return !g_clic.empty();
 }
 
 struct Tableau

@@ -78,8 +78,10 @@ void TstEntreesSon::Jouer(const std::vector<float> &audio, int frequence)
 {
     QProcess pacat;
     pacat.setProcessEnvironment(m_serveur.son.Environnement());
+    // A roomy buffer: on a busy machine a short one runs dry, and a held note cut by silence
+    // is two attacks. Latency is not what these tests look at.
     pacat.start(QStringLiteral("pacat"),
-                {QStringLiteral("--latency-msec=10"),
+                {QStringLiteral("--latency-msec=100"),
                  QStringLiteral("--device=") + BancMicro::Puits,
                  QStringLiteral("--format=float32le"),
                  QStringLiteral("--rate=%1").arg(frequence),
@@ -125,27 +127,8 @@ void TstEntreesSon::lesNomsDitsSontMarques()
         QSKIP("espeak-ng or sox is not installed");
     // The learner's takes, where "Ma voix…" leaves them.
     QString erreur;
-    const std::array<std::pair<int, int>, 3> reglages = {{{150, 50}, {138, 44}, {165, 57}}};
-    for (int p = 0; p < 3; ++p) {
-        Synthese::Noms noms;
-        QVERIFY2(Synthese::DireLesNoms(QStringLiteral("fr+m3"),
-                                       reglages[size_t(p)].first,
-                                       reglages[size_t(p)].second,
-                                       noms,
-                                       &erreur),
-                 qPrintable(erreur));
-        for (int nom = 0; nom < Voix::NbNoms; ++nom) {
-            std::vector<float> prise(Voix::Frequence / 4, 0.f);
-            prise.insert(prise.end(), noms.mots[size_t(nom)].begin(), noms.mots[size_t(nom)].end());
-            prise.resize(prise.size() + Voix::Frequence / 4, 0.f);
-            QVERIFY(QDir().mkpath(DossierDesPrises()));
-            QVERIFY2(EcrirePrise(CheminDePrise(DossierDesPrises(), nom, p + 1),
-                                 prise.data(),
-                                 int(prise.size()),
-                                 &erreur),
-                     qPrintable(erreur));
-        }
-    }
+    QVERIFY(QDir().mkpath(DossierDesPrises()));
+    QVERIFY2(Synthese::EcrirePrises(DossierDesPrises(), &erreur), qPrintable(erreur));
 
     Fenetre w(Verification::voix);
     w.f.extras().Micro = BancMicro::Micro;

@@ -85,37 +85,6 @@ constexpr std::array<Reglage, 2> Essais = {{{122, 36}, {182, 66}}};
 constexpr std::array<Reglage, 2> EssaisRapides = {{{165, 38}, {190, 64}}};
 const QString Voix1 = QStringLiteral("fr+f2");
 
-std::vector<float> LireBrut(const QString &chemin)
-{
-    QProcess sox;
-    sox.start(QStringLiteral("sox"),
-              {chemin,
-               QStringLiteral("-t"),
-               QStringLiteral("raw"),
-               QStringLiteral("-r"),
-               QStringLiteral("16000"),
-               QStringLiteral("-e"),
-               QStringLiteral("float"),
-               QStringLiteral("-b"),
-               QStringLiteral("32"),
-               QStringLiteral("-c"),
-               QStringLiteral("1"),
-               QStringLiteral("-")});
-    sox.waitForFinished(10000);
-    const QByteArray brut = sox.readAllStandardOutput();
-    std::vector<float> v(size_t(brut.size()) / sizeof(float));
-    std::memcpy(v.data(), brut.constData(), v.size() * sizeof(float));
-    return v;
-}
-
-std::vector<float> AvecSilence(const std::vector<float> &mot)
-{
-    std::vector<float> prise(Voix::Frequence / 4, 0.f);
-    prise.insert(prise.end(), mot.begin(), mot.end());
-    prise.resize(prise.size() + Voix::Frequence / 4, 0.f);
-    return prise;
-}
-
 } // namespace
 
 void TstVoix::initTestCase()
@@ -145,7 +114,8 @@ void TstVoix::initTestCase()
     m_gabarits = Synthese::Enroler(m_prises, &erreurs);
     QVERIFY2(erreurs.isEmpty(), qPrintable(erreurs.join(QLatin1Char('\n'))));
     QCOMPARE(int(m_gabarits.gabarits.size()), 21);
-    m_clic = LireBrut(QStringLiteral(PORTELECTEUR_SOURCES "/resources/sons/SonMetronome0.wav"));
+    m_clic = Synthese::LireA16kHz(
+            QStringLiteral(PORTELECTEUR_SOURCES "/resources/sons/SonMetronome0.wav"));
     QVERIFY(!m_clic.empty());
     m_disponible = true;
 }
@@ -221,7 +191,7 @@ void TstVoix::voixPreteQuandChaqueNomASaPrise()
     // One take of "do" to "sol"; "la" has only a take of silence and "si" none; "fa" has a
     // third take that is no sound.
     for (int nom = 0; nom < 5; ++nom) {
-        const std::vector<float> prise = AvecSilence(m_prises[0].mots[size_t(nom)]);
+        const std::vector<float> prise = Synthese::AvecSilence(m_prises[0].mots[size_t(nom)]);
         QVERIFY(EcrirePrise(
                 CheminDePrise(dossier.path(), nom, 1), prise.data(), int(prise.size()), &erreur));
     }
@@ -248,7 +218,7 @@ void TstVoix::voixPreteQuandChaqueNomASaPrise()
              qPrintable(chargement.erreurs[1]));
 
     for (int nom = 5; nom < 7; ++nom) {
-        const std::vector<float> prise = AvecSilence(m_prises[1].mots[size_t(nom)]);
+        const std::vector<float> prise = Synthese::AvecSilence(m_prises[1].mots[size_t(nom)]);
         QVERIFY(EcrirePrise(
                 CheminDePrise(dossier.path(), nom, 3), prise.data(), int(prise.size()), &erreur));
     }

@@ -50,25 +50,7 @@ void TstVoixServeur::nomsDitsDansLeServeur()
     // The learner's takes, on disk as enrollment leaves them.
     QTemporaryDir dossier;
     QString erreur;
-    const std::array<std::pair<int, int>, 3> reglages = {{{150, 50}, {138, 44}, {165, 57}}};
-    for (int p = 0; p < 3; ++p) {
-        Synthese::Noms noms;
-        QVERIFY2(Synthese::DireLesNoms(QStringLiteral("fr+m3"),
-                                       reglages[size_t(p)].first,
-                                       reglages[size_t(p)].second,
-                                       noms,
-                                       &erreur),
-                 qPrintable(erreur));
-        for (int nom = 0; nom < Voix::NbNoms; ++nom) {
-            std::vector<float> prise(Voix::Frequence / 4, 0.f);
-            prise.insert(prise.end(), noms.mots[size_t(nom)].begin(), noms.mots[size_t(nom)].end());
-            prise.resize(prise.size() + Voix::Frequence / 4, 0.f);
-            QVERIFY(EcrirePrise(CheminDePrise(dossier.path(), nom, p + 1),
-                                prise.data(),
-                                int(prise.size()),
-                                &erreur));
-        }
-    }
+    QVERIFY2(Synthese::EcrirePrises(dossier.path(), &erreur), qPrintable(erreur));
     EntreeVoix entree;
     QSignalSpy reponses(&entree, &EntreeVoix::reponse);
     QVERIFY2(entree.Ouvrir(&erreur, dossier.path()), qPrintable(erreur));

@@ -7,3 +7,4 @@ portelecteur_add_test(tst_enrolement ${CMAKE_CURRENT_LIST_DIR}/tst_enrolement.cp
 # On a sound server of its own: a process apart, since Qt connects to one server per process.
 portelecteur_add_test(tst_voixserveur ${CMAKE_CURRENT_LIST_DIR}/tst_voixserveur.cpp
     ${CMAKE_CURRENT_LIST_DIR}/voixsynthese.h)
+set_tests_properties(tst_voixserveur PROPERTIES RESOURCE_LOCK serveur_son)

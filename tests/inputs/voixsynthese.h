@@ -77,6 +77,44 @@ inline bool Dire(const QString &texte,
     return true;
 }
 
+// The raw samples that sox reads and writes here: mono floats at the recogniser's rate.
+inline QStringList FormatBrut()
+{
+    return {QStringLiteral("-t"),
+            QStringLiteral("raw"),
+            QStringLiteral("-r"),
+            QString::number(Voix::Frequence),
+            QStringLiteral("-e"),
+            QStringLiteral("float"),
+            QStringLiteral("-b"),
+            QStringLiteral("32"),
+            QStringLiteral("-c"),
+            QStringLiteral("1")};
+}
+
+// A sound file read through sox at the recogniser's rate; empty when sox cannot read it.
+inline std::vector<float> LireA16kHz(const QString &chemin)
+{
+    QProcess sox;
+    sox.start(QStringLiteral("sox"),
+              QStringList{chemin} + FormatBrut() + QStringList{QStringLiteral("-")});
+    if (!sox.waitForFinished(10000) || sox.exitCode() != 0)
+        return {};
+    const QByteArray brut = sox.readAllStandardOutput();
+    std::vector<float> v(size_t(brut.size()) / sizeof(float));
+    std::memcpy(v.data(), brut.constData(), v.size() * sizeof(float));
+    return v;
+}
+
+// A word padded with a quarter second of quiet on each side, as a take records it.
+inline std::vector<float> AvecSilence(const std::vector<float> &mot)
+{
+    std::vector<float> prise(size_t(Voix::Frequence) / 4, 0.f);
+    prise.insert(prise.end(), mot.begin(), mot.end());
+    prise.resize(prise.size() + size_t(Voix::Frequence) / 4, 0.f);
+    return prise;
+}
+
 // `mot` sped up, its pitch kept, to last `duree` samples at most.
 inline bool Accelerer(std::vector<float> &mot, qint64 duree, QString *erreur = nullptr)
 {
@@ -84,16 +122,7 @@ inline bool Accelerer(std::vector<float> &mot, qint64 duree, QString *erreur = n
         return true;
     const double facteur = double(mot.size()) / double(duree);
     QProcess sox;
-    const QStringList brut = {QStringLiteral("-t"),
-                              QStringLiteral("raw"),
-                              QStringLiteral("-r"),
-                              QStringLiteral("16000"),
-                              QStringLiteral("-e"),
-                              QStringLiteral("float"),
-                              QStringLiteral("-b"),
-                              QStringLiteral("32"),
-                              QStringLiteral("-c"),
-                              QStringLiteral("1")};
+    const QStringList brut = FormatBrut();
     sox.start(QStringLiteral("sox"),
               brut + QStringList{QStringLiteral("-")} + brut
                       + QStringList{QStringLiteral("-"),
@@ -156,10 +185,7 @@ inline GabaritsVoix Enroler(const std::vector<Noms> &prises, QStringList *erreur
     AnalyseVoix analyse;
     for (size_t p = 0; p < prises.size(); ++p) {
         for (int nom = 0; nom < Voix::NbNoms; ++nom) {
-            const std::vector<float> &mot = prises[p].mots[size_t(nom)];
-            std::vector<float> prise(size_t(Voix::Frequence) / 4, 0.f);
-            prise.insert(prise.end(), mot.begin(), mot.end());
-            prise.resize(prise.size() + size_t(Voix::Frequence) / 4, 0.f);
+            const std::vector<float> prise = AvecSilence(prises[p].mots[size_t(nom)]);
             QString erreur;
             if (!AjouterPrise(gabarits,
                               analyse,
@@ -175,6 +201,29 @@ inline GabaritsVoix Enroler(const std::vector<Noms> &prises, QStringList *erreur
     }
     PreparerGabarits(gabarits, analyse);
     return gabarits;
+}
+
+// The learner's takes on disk, as enrollment leaves them: each name three times in `voix`, at
+// three speeds and pitches that the tests then do not use. False, with the reason, when espeak-ng
+// or a file fails.
+inline bool
+EcrirePrises(const QString &dossier, QString *erreur, const QString &voix = QStringLiteral("fr+m3"))
+{
+    const std::array<std::pair<int, int>, 3> reglages = {{{150, 50}, {138, 44}, {165, 57}}};
+    for (int p = 0; p < 3; ++p) {
+        Noms noms;
+        if (!DireLesNoms(voix, reglages[size_t(p)].first, reglages[size_t(p)].second, noms, erreur))
+            return false;
+        for (int nom = 0; nom < Voix::NbNoms; ++nom) {
+            const std::vector<float> prise = AvecSilence(noms.mots[size_t(nom)]);
+            if (!EcrirePrise(CheminDePrise(dossier, nom, p + 1),
+                             prise.data(),
+                             int(prise.size()),
+                             erreur))
+                return false;
+        }
+    }
+    return true;
 }
 
 struct MotPlace
