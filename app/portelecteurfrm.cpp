@@ -303,24 +303,26 @@ void TPortelecteurForm::AfficherSurface()
     ui->Image1->setImage(&m_exercice.Surface());
 }
 
-void TPortelecteurForm::SignalerErreurSon(const QString &message)
+void TPortelecteurForm::MontrerUneFois(QPointer<QMessageBox> &boite,
+                                       QMessageBox::Icon icone,
+                                       const QString &message)
 {
     // One box at a time, and not modal: the timer goes on, and the user must still be able
     // to stop the exercise while the box is open.
-    if (m_boiteErreurSon)
+    if (boite)
         return;
-    auto *boite = new QMessageBox(QMessageBox::Critical,
-                                  QGuiApplication::applicationDisplayName(),
-                                  message,
-                                  QMessageBox::Ok,
-                                  this);
-    // The message holds the sound file's path, which is the user's text, not markup.
+    boite = new QMessageBox(
+            icone, QGuiApplication::applicationDisplayName(), message, QMessageBox::Ok, this);
+    // The messages hold the user's own texts (a sound file's path), which are not markup.
     boite->setTextFormat(Qt::PlainText);
     boite->setAttribute(Qt::WA_DeleteOnClose);
-    boite->setModal(false);
     boite->setWindowModality(Qt::NonModal);
-    m_boiteErreurSon = boite;
     boite->show();
+}
+
+void TPortelecteurForm::SignalerErreurSon(const QString &message)
+{
+    MontrerUneFois(m_boiteErreurSon, QMessageBox::Critical, message);
 }
 
 void TPortelecteurForm::MenuParamsClick()
@@ -401,19 +403,7 @@ void TPortelecteurForm::AffichageSuivant()
 
 void TPortelecteurForm::Avertir(const QString &message)
 {
-    // Told once, without stopping anything.
-    if (m_boiteAvertissement)
-        return;
-    auto *boite = new QMessageBox(QMessageBox::Information,
-                                  QGuiApplication::applicationDisplayName(),
-                                  message,
-                                  QMessageBox::Ok,
-                                  this);
-    boite->setTextFormat(Qt::PlainText);
-    boite->setAttribute(Qt::WA_DeleteOnClose);
-    boite->setWindowModality(Qt::NonModal);
-    m_boiteAvertissement = boite;
-    boite->show();
+    MontrerUneFois(m_boiteAvertissement, QMessageBox::Information, message);
 }
 
 void TPortelecteurForm::MenuAproposClick()

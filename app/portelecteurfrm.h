@@ -9,6 +9,7 @@
 #include "sound/metronomeintegre.h"
 
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QPointer>
 #include <QRect>
 #include <QTimer>
@@ -17,7 +18,6 @@
 
 class QDialog;
 class QLabel;
-class QMessageBox;
 class RangeeDeNotes;
 class QShortcut;
 namespace Ui {
@@ -85,6 +85,9 @@ protected:
 private:
     void FormCreate();
     void AfficherSurface();
+    // A box that says `message` unless `boite` is still open, without stopping anything.
+    void
+    MontrerUneFois(QPointer<QMessageBox> &boite, QMessageBox::Icon icone, const QString &message);
     void SignalerErreurSon(const QString &message);
     // The metronome of a run: the external player, or the integrated output whose stream the
     // ticks then follow, or nothing when its sound cannot be read.
