@@ -6,6 +6,7 @@
 // drawn on the surface and that part of the control repainted, as the main window does.
 
 #include "app/zoneimage.h"
+#include "bench/centile.h"
 #include "bench/rapport.h"
 #include "engine/exercice.h"
 #include "inputs/midientree.h"
@@ -78,15 +79,6 @@ void ApresLaReponse()
 }
 
 constexpr int Frequence = 48000;
-
-double Centile(std::vector<double> valeurs, double fraction)
-{
-    if (valeurs.empty())
-        return 0;
-    std::sort(valeurs.begin(), valeurs.end());
-    const auto rang = std::min(valeurs.size() - 1, std::size_t(fraction * double(valeurs.size())));
-    return valeurs[rang];
-}
 
 double Millisecondes(Instant::duration duree)
 {

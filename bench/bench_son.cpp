@@ -2,6 +2,7 @@
 // script named "aplay" that exits at once. The call must return well within a tick, so that
 // the display drawn by the same tick is not held back.
 
+#include "bench/centile.h"
 #include "bench/rapport.h"
 #include "sound/lecteurson.h"
 
@@ -85,15 +86,6 @@ int Zombies()
             ++zombies;
     }
     return zombies;
-}
-
-double Centile(std::vector<double> valeurs, double fraction)
-{
-    if (valeurs.empty())
-        return 0;
-    std::sort(valeurs.begin(), valeurs.end());
-    const auto rang = std::min(valeurs.size() - 1, std::size_t(fraction * double(valeurs.size())));
-    return valeurs[rang];
 }
 
 void BM_MyPlaySound(benchmark::State &state)

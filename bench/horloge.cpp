@@ -6,6 +6,7 @@
 
 #include "app/portelecteurfrm.h"
 #include "bench/banc.h"
+#include "bench/centile.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -35,15 +36,6 @@ public:
 
     std::vector<Horloge::time_point> instants;
 };
-
-double Centile(std::vector<double> valeurs, double fraction)
-{
-    if (valeurs.empty())
-        return 0;
-    std::sort(valeurs.begin(), valeurs.end());
-    const auto rang = std::min(valeurs.size() - 1, std::size_t(fraction * double(valeurs.size())));
-    return valeurs[rang];
-}
 
 double Mediane(const std::vector<double> &valeurs)
 {

@@ -270,8 +270,11 @@ void DetecteurNotes::AnalyserPas(const SurNote &surNote)
     mesure.attaque = fvec_get_sample(a.sortieAttaque, 0) > 0;
 
     smpl_t *fenetre = fvec_get_data(a.fenetre);
-    for (int i = 0; i < m_fenetre; ++i)
-        fenetre[i] = m_passe[size_t((mesure.fin - 1 - i) % qint64(m_passe.size()))];
+    // Before the stream's first sample, silence: a negative count has no place in the ring.
+    for (int i = 0; i < m_fenetre; ++i) {
+        const qint64 echantillon = mesure.fin - 1 - i;
+        fenetre[i] = echantillon >= 0 ? m_passe[size_t(echantillon % qint64(m_passe.size()))] : 0.f;
+    }
     aubio_pitch_do(a.hauteurs, a.fenetre, a.sortieHauteur);
     const float hertz = fvec_get_sample(a.sortieHauteur, 0);
     const float confiance = aubio_pitch_get_confidence(a.hauteurs);

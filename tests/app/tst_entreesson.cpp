@@ -19,6 +19,21 @@ QString Avertissement(TPortelecteurForm &f)
     return boite ? boite->text() : QString();
 }
 
+// Mi4, Ré4, Mi4 heard for the display's three Mi4: green, red, green, and nothing else heard
+// (an extra answer would count among the wrong ones). Empty when so; otherwise what was seen.
+QString FauteMiReMi(Fenetre &w)
+{
+    // Waited for, then judged with the rest: a head left black is said below.
+    static_cast<void>(QTest::qWaitFor([&] { return w.Tete(2) != QColor(Qt::black); }, 5000));
+    const bool marques = w.Tete(0) == CouleurDeMarque(Marque::juste)
+                         && w.Tete(1) == CouleurDeMarque(Marque::fausse)
+                         && w.Tete(2) == CouleurDeMarque(Marque::juste);
+    if (marques && w.Score().startsWith(QStringLiteral("Justes 2 · Fausses 1 · Manquées 0 · ")))
+        return {};
+    return QStringLiteral("heads %1 %2 %3, score « %4 »")
+            .arg(w.Tete(0).name(), w.Tete(1).name(), w.Tete(2).name(), w.Score());
+}
+
 } // namespace
 
 class TstEntreesSon : public QObject
@@ -107,12 +122,8 @@ void TstEntreesSon::lesNotesJoueesSontMarquees()
     const SonsMicro::Rendu notes = SonsMicro::Rendre(
             {{64, 0.3, 0.5}, {62, 1.0, 0.5}, {64, 1.7, 0.5}}, SonsMicro::Timbre::flute, 48000, 2.6);
     Jouer(notes.echantillons, notes.frequence);
-    QTRY_COMPARE(w.Tete(2), CouleurDeMarque(Marque::juste));
-    QCOMPARE(w.Tete(0), CouleurDeMarque(Marque::juste));
-    QCOMPARE(w.Tete(1), CouleurDeMarque(Marque::fausse));
-    // Nothing else was heard: an extra answer would count among the wrong ones.
-    QVERIFY2(w.Score().startsWith(QStringLiteral("Justes 2 · Fausses 1 · Manquées 0 · ")),
-             qPrintable(w.Score()));
+    const QString faute = FauteMiReMi(w);
+    QVERIFY2(faute.isEmpty(), qPrintable(faute));
 
     // "Stopper" lets the microphone go: what is played afterwards is not an answer.
     w.f.btLancerClick();
@@ -140,12 +151,8 @@ void TstEntreesSon::lesNomsDitsSontMarques()
     QVERIFY(Synthese::DireLesNoms(QStringLiteral("fr+m3"), 122, 36, noms, &erreur));
     const Synthese::Enregistrement dit = Synthese::Composer(noms, {2, 1, 2}, 1);
     Jouer(dit.audio, Voix::Frequence);
-    QTRY_COMPARE(w.Tete(2), CouleurDeMarque(Marque::juste));
-    QCOMPARE(w.Tete(0), CouleurDeMarque(Marque::juste));
-    QCOMPARE(w.Tete(1), CouleurDeMarque(Marque::fausse));
-    // Nothing else was heard: an extra answer would count among the wrong ones.
-    QVERIFY2(w.Score().startsWith(QStringLiteral("Justes 2 · Fausses 1 · Manquées 0 · ")),
-             qPrintable(w.Score()));
+    const QString faute = FauteMiReMi(w);
+    QVERIFY2(faute.isEmpty(), qPrintable(faute));
     w.f.btLancerClick();
 }
 
