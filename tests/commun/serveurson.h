@@ -10,6 +10,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <signal.h>
+#include <sys/prctl.h>
+
 // A PulseAudio server of the test's own: a private runtime folder, anonymous access on its own
 // socket, and null sinks (outputs that go nowhere, each with a monitor source that records what
 // they play). It sets PULSE_SERVER for this process, so that Qt Multimedia and every program
@@ -64,6 +67,8 @@ public:
         m_serveur.setProcessChannelMode(QProcess::SeparateChannels);
         m_serveur.setStandardOutputFile(m_dossier.path() + QStringLiteral("/serveur.log"));
         m_serveur.setStandardErrorFile(m_dossier.path() + QStringLiteral("/serveur.log"));
+        // A test that crashes must not leave its server running: it goes with the test.
+        m_serveur.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
         m_serveur.start(QStringLiteral("pulseaudio"), arguments);
         if (!m_serveur.waitForStarted(5000))
             return Echec(erreur, QStringLiteral("pulseaudio did not start"));
