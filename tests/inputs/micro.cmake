@@ -12,5 +12,6 @@ portelecteur_add_test(tst_microserveur
     ${CMAKE_CURRENT_LIST_DIR}/sonsmicro.h)
 target_link_libraries(tst_microserveur PRIVATE PkgConfig::SNDFILE Qt6::Multimedia)
 target_compile_definitions(tst_microserveur PRIVATE SON_METRONOME="${son_metronome}")
-# It listens for whole sequences: alone on the machine, nothing else starves its streams.
-set_tests_properties(tst_microserveur PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE)
+# It listens for whole sequences: alone on the machine, nothing else starves its streams. Its
+# minute and a half takes over three under the sanitizers.
+set_tests_properties(tst_microserveur PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE)
