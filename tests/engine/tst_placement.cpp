@@ -142,8 +142,7 @@ void TestPlacement::lesNotesHautesRestentSurLaSurface()
         QVERIFY2(premiere == 2, qPrintable(QStringLiteral("%1: %2").arg(valeur).arg(premiere)));
         QVERIFY(derniere < b.e.Surface().height() - 1);
         // The staff moved with it: its bottom line is drawn where the geometry now says.
-        QCOMPARE(b.e.Surface().pixel(b.e.geo.OrigineGauche, b.e.geo.PosiLigneDuBas),
-                 qRgb(0, 0, 0));
+        QCOMPARE(b.e.Surface().pixel(b.e.geo.OrigineGauche, b.e.geo.PosiLigneDuBas), qRgb(0, 0, 0));
     }
 }
 
