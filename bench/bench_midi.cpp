@@ -6,11 +6,11 @@
 // drawn on the surface and that part of the control repainted, as the main window does.
 
 #include "app/zoneimage.h"
-#include "bench/centile.h"
 #include "bench/rapport.h"
 #include "engine/exercice.h"
 #include "inputs/midientree.h"
 #include "practice/seance.h"
+#include "tests/commun/ecoute.h"
 #include "tests/commun/serveurjack.h"
 
 #include <QApplication>

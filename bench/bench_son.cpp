@@ -2,9 +2,9 @@
 // script named "aplay" that exits at once. The call must return well within a tick, so that
 // the display drawn by the same tick is not held back.
 
-#include "bench/centile.h"
 #include "bench/rapport.h"
 #include "sound/lecteurson.h"
+#include "tests/commun/ecoute.h"
 
 #include <QCoreApplication>
 #include <QDir>

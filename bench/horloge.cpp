@@ -6,7 +6,7 @@
 
 #include "app/portelecteurfrm.h"
 #include "bench/banc.h"
-#include "bench/centile.h"
+#include "tests/commun/ecoute.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
