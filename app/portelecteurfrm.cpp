@@ -1,13 +1,14 @@
 #include "app/portelecteurfrm.h"
 #include "ui_portelecteurfrm.h"
 
-#include "about/aproposfrm.h"
 #include "inputs/clavier.h"
-#include "journal/progresfrm.h"
 #include "settings/dossiers.h"
-#include "settings/preferences.h"
-#include "settings/presentateur.h"
 #include "settings/stockage.h"
+#include "ui/aproposfrm.h"
+#include "ui/preferences.h"
+#include "ui/presentateur.h"
+#include "ui/progresfrm.h"
+#include "ui/rangeedenotes.h"
 
 #include <QCloseEvent>
 #include <QDialog>
@@ -155,7 +156,7 @@ void TPortelecteurForm::FormActivate()
     ui->btLancer->move(ui->btLancer->x(), d.hautBoutons);
     ui->BtQuitter->move(ui->BtQuitter->x(), d.hautBoutons);
     ui->Image1->setGeometry(d.image);
-    m_exercice.FixerTailleImage(d.image.width(), d.image.height());
+    m_exercice.setTailleImage(d.image.width(), d.image.height());
 
     // A folder of that name is no sound file either; links are followed.
     const QString &son = m_parametres.fPathToSoundFile;

@@ -1,8 +1,8 @@
 #include "app/programme.h"
 
 #include "app/portelecteurfrm.h"
-#include "app/traductions.h"
-#include "settings/portelecteuropt.h"
+#include "ui/portelecteuropt.h"
+#include "ui/traductions.h"
 
 #include <QApplication>
 #include <QIcon>

@@ -1,12 +1,12 @@
 #include "app/reponses.h"
 
 #include "engine/exercice.h"
+#include "engine/ponderation.h"
 #include "inputs/capture.h"
 #include "inputs/micro.h"
 #include "inputs/midientree.h"
 #include "inputs/voixentree.h"
 #include "journal/lecture.h"
-#include "practice/ponderation.h"
 #include "sound/metronomeintegre.h"
 
 #include <QDateTime>
@@ -144,7 +144,7 @@ QString GestionDesReponses::OuvrirMicro()
         connect(m_micro.get(), &EntreeMicro::reponse, this, &GestionDesReponses::Repondre);
         connect(m_micro.get(), &EntreeMicro::erreur, this, &GestionDesReponses::EntreePerdue);
     }
-    m_micro->DefinirPorteClic(PorteDuMetronome());
+    m_micro->setPorteClic(PorteDuMetronome());
     QString erreur;
     if (!m_micro->Ouvrir(m_extras, &erreur))
         return erreur;
@@ -161,7 +161,7 @@ QString GestionDesReponses::OuvrirVoix()
                 emit incertain();
         });
         m_captureVoix = std::make_unique<CaptureAudio>();
-        m_captureVoix->DefinirConsommateur([voix = m_voix.get()](const BlocAudio &bloc) {
+        m_captureVoix->setConsommateur([voix = m_voix.get()](const BlocAudio &bloc) {
             voix->Alimenter(bloc.echantillons, int(bloc.nb), bloc.frequence, bloc.debut);
         });
         connect(m_captureVoix.get(),
@@ -170,7 +170,7 @@ QString GestionDesReponses::OuvrirVoix()
                 &GestionDesReponses::EntreePerdue);
     }
     m_captureVoix->Arreter();
-    m_voix->FixerPorte(PorteDuMetronome());
+    m_voix->setPorteClic(PorteDuMetronome());
     QString erreur;
     if (!m_voix->Ouvrir(&erreur))
         return erreur;

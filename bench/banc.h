@@ -51,7 +51,7 @@ struct BancDAffichage
     {
         Regler(p, cas);
         e.images.Creer();
-        e.FixerTailleImage(1920, 301);
+        e.setTailleImage(1920, 301);
         e.Initialiser();
         e.Demarrer();
     }

@@ -6,9 +6,9 @@
 #include "bench/rapport.h"
 #include "journal/journal.h"
 #include "journal/lecture.h"
-#include "journal/progresfrm.h"
 #include "tests/journal/apprenti.h"
 #include "tests/journal/outils.h"
+#include "ui/progresfrm.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -126,7 +126,7 @@ void SansServeur(const Essai &s, bool porte, Cumul &cumul, double &processeur, d
     DetecteurNotes detecteur(BancMicro::Frequence);
     if (porte) {
         const auto clics = s.calendrier->clics;
-        detecteur.DefinirPorteClic([clics](Instant debut, Instant fin) {
+        detecteur.setPorteClic([clics](Instant debut, Instant fin) {
             const double a = std::chrono::duration<double>(debut.time_since_epoch()).count();
             const double b = std::chrono::duration<double>(fin.time_since_epoch()).count();
             for (double c : clics) {
@@ -199,7 +199,7 @@ double FaussesParMinute(BancMicro::Serveur &serveur,
     calendrier->clics = clics;
     EntreeMicro entree;
     if (porte)
-        entree.DefinirPorteClic(BancMicro::PorteDe(calendrier));
+        entree.setPorteClic(BancMicro::PorteDe(calendrier));
     QString erreur;
     if (!entree.Ouvrir(QString(), ModeMicro::instrument, 0, &erreur)) {
         std::printf("ÉCHEC : %s\n", qPrintable(erreur));
@@ -265,7 +265,7 @@ int main(int argc, char **argv)
                     const bool porte = condition == Condition::clicsPorte;
                     EntreeMicro entree;
                     if (porte)
-                        entree.DefinirPorteClic(BancMicro::PorteDe(s.calendrier));
+                        entree.setPorteClic(BancMicro::PorteDe(s.calendrier));
                     QString message;
                     if (!entree.Ouvrir(QString(), ModeMicro::instrument, 0, &message)) {
                         std::printf("ÉCHEC : %s\n", qPrintable(message));

@@ -5,13 +5,13 @@
 // SuiteDeLaReponse(), run in the receiver of the signal, returns: the answer checked, its mark
 // drawn on the surface and that part of the control repainted, as the main window does.
 
-#include "app/zoneimage.h"
 #include "bench/rapport.h"
 #include "engine/exercice.h"
 #include "inputs/midientree.h"
 #include "practice/seance.h"
 #include "tests/commun/ecoute.h"
 #include "tests/commun/serveurjack.h"
+#include "ui/zoneimage.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -38,7 +38,7 @@ struct Portee
         p.NbMesuresParAff = 4;
         p.UseMetronome = false;
         e.images.Creer();
-        e.FixerTailleImage(1920, 301);
+        e.setTailleImage(1920, 301);
         e.Initialiser();
         e.Demarrer();
         zone.resize(1920, 301);

@@ -221,7 +221,7 @@ void BM_Ecoute(benchmark::State &state)
     }
     ReconnaisseurVoix reconnaisseur(gabarits, g_options.reglages);
     int decisions = 0;
-    reconnaisseur.FixerSortie([&](const DecisionVoix &) { ++decisions; });
+    reconnaisseur.setSortie([&](const DecisionVoix &) { ++decisions; });
     const Instant origine = Horloge::now();
     for (auto _ : state) {
         for (size_t n = 0; n + Voix::Pas <= g_minute.audio.size(); n += Voix::Pas)

@@ -423,7 +423,7 @@ QRect Exercice::EcrireReponse(int indice, const QString &texte)
     return image ? EcrireReponseDonnee(m_surface, entree, *image, geo, texte) : QRect();
 }
 
-void Exercice::FixerTailleImage(int largeur, int hauteur)
+void Exercice::setTailleImage(int largeur, int hauteur)
 {
     m_largeurImage = largeur;
     m_hauteurImage = hauteur;

@@ -6,7 +6,7 @@
 #include "engine/geometrie.h"
 #include "engine/images.h"
 #include "engine/marques.h"
-#include "practice/ponderation.h"
+#include "engine/ponderation.h"
 #include "settings/parametres.h"
 
 #include <QColor>
@@ -73,7 +73,7 @@ public:
     QRect EcrireReponse(int indice, const QString &texte);
 
     // The drawing surface and the size of the control that shows it.
-    void FixerTailleImage(int largeur, int hauteur);
+    void setTailleImage(int largeur, int hauteur);
     int LargeurImage() const { return m_largeurImage; }
     const QImage &Surface() const { return m_surface; }
     void Blanchir();

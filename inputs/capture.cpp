@@ -234,7 +234,7 @@ CaptureAudio::~CaptureAudio()
     Arreter();
 }
 
-void CaptureAudio::DefinirConsommateur(Consommateur consommateur)
+void CaptureAudio::setConsommateur(Consommateur consommateur)
 {
     if (!m_active)
         m_consommateur = std::move(consommateur);

@@ -67,7 +67,7 @@ public:
     ~CaptureAudio() override;
 
     // Set while the capture is stopped.
-    void DefinirConsommateur(Consommateur consommateur);
+    void setConsommateur(Consommateur consommateur);
 
     // Opens the input and starts capturing; returns once it runs. False, with a French
     // message in `erreur`, when there is no such input or it cannot be opened.

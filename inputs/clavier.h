@@ -1,10 +1,8 @@
 #pragma once
 
-#include <QWidget>
+#include <Qt>
 
 #include <optional>
-
-class QPushButton;
 
 // The note name (0 = do … 6 = si) that a key of the computer keyboard names, taken from the key
 // and not from the character it types, so that every layout works: the letters D R M F S L I
@@ -12,16 +10,3 @@ class QPushButton;
 // the keypad and on the number row, where an AZERTY keyboard types & é " ' ( - è without
 // Shift. A key held with Ctrl, Alt or Meta names nothing: it belongs to the window's shortcuts.
 std::optional<int> NomDeLaTouche(int touche, Qt::KeyboardModifiers modificateurs);
-
-// The row of seven buttons "Do Ré Mi Fa Sol La Si". They never take the keyboard focus, so that
-// Return and Ctrl+T keep going where they went.
-class RangeeDeNotes : public QWidget
-{
-    Q_OBJECT
-
-public:
-    explicit RangeeDeNotes(QWidget *parent = nullptr);
-
-signals:
-    void nomChoisi(int nom);
-};

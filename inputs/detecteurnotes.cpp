@@ -178,7 +178,7 @@ void DetecteurNotes::CreerAubio()
     a.sortieHauteur = new_fvec(1);
 }
 
-void DetecteurNotes::DefinirPorteClic(PorteClic porte, std::chrono::milliseconds traine)
+void DetecteurNotes::setPorteClic(PorteClic porte, std::chrono::milliseconds traine)
 {
     m_porte = std::move(porte);
     m_traine = qint64(std::llround(std::chrono::duration<double>(traine).count() * m_frequence));

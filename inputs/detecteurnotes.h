@@ -1,5 +1,6 @@
 #pragma once
 
+#include "inputs/porteclic.h"
 #include "practice/reponse.h"
 #include "settings/extras.h"
 
@@ -38,9 +39,6 @@ struct NoteProche
 };
 NoteProche NoteLaPlusProche(double hertz);
 
-// Tells whether a click of the program's own metronome sounds in an interval.
-using PorteClic = std::function<bool(Instant debut, Instant fin)>;
-
 // Hears notes in a stream of mono samples: aubio's onset detector and its YIN pitch detector
 // run on the same hop; each attack, or each stable change of pitch after a held note, whose
 // pitch then holds for the mode's stability gives one note. Silence, noise, the tail of a held
@@ -62,8 +60,8 @@ public:
     // length and its decay in the room), is ignored. Without one (the external player's
     // clicks, whose instants nobody knows), a short burst whose level falls back at once is
     // ignored in the same way.
-    void DefinirPorteClic(PorteClic porte,
-                          std::chrono::milliseconds traine = std::chrono::milliseconds(10));
+    void setPorteClic(PorteClic porte,
+                      std::chrono::milliseconds traine = std::chrono::milliseconds(10));
 
     // Feeds `n` samples, the first one captured at `debut`, and calls `surNote` for every
     // note decided within them. Blocks may have any length.

@@ -36,7 +36,7 @@ EntreeMicro::~EntreeMicro()
     Fermer();
 }
 
-void EntreeMicro::DefinirPorteClic(PorteClic porte, std::chrono::milliseconds traine)
+void EntreeMicro::setPorteClic(PorteClic porte, std::chrono::milliseconds traine)
 {
     m_porte = std::move(porte);
     m_traine = traine;
@@ -56,10 +56,10 @@ bool EntreeMicro::Ouvrir(const QString &source, ModeMicro mode, int transpositio
     // The detector is made for the device's rate, known only once the input is open: the
     // capture starts with no consumer, then the first block builds it on the capture thread.
     m_detecteur.reset();
-    m_capture.DefinirConsommateur([this, mode](const BlocAudio &bloc) {
+    m_capture.setConsommateur([this, mode](const BlocAudio &bloc) {
         if (!m_detecteur || m_detecteur->Frequence() != bloc.frequence) {
             m_detecteur = std::make_unique<DetecteurNotes>(bloc.frequence, mode);
-            m_detecteur->DefinirPorteClic(m_porte, m_traine);
+            m_detecteur->setPorteClic(m_porte, m_traine);
         }
         m_detecteur->Analyser(
                 bloc.echantillons, bloc.nb, bloc.debut, [this](const NoteEntendue &note) {

@@ -32,8 +32,8 @@ public:
     // is ignored. It is called on the capture thread, while the input is open: it must be
     // safe to call from there. Set it before Ouvrir(); an empty one (the external player)
     // leaves the detector to its own gate.
-    void DefinirPorteClic(PorteClic porte,
-                          std::chrono::milliseconds traine = std::chrono::milliseconds(10));
+    void setPorteClic(PorteClic porte,
+                      std::chrono::milliseconds traine = std::chrono::milliseconds(10));
 
     // Starts listening to `source` (the sound server's name; empty: the default input).
     // False, with a French message in `erreur`, when the input cannot be opened.

@@ -1,7 +1,7 @@
 #include "inputs/midientree.h"
 
+#include "commun/filesansverrou.h"
 #include "inputs/midianalyseur.h"
-#include "inputs/midifile.h"
 
 #include <QFileInfo>
 #include <QLoggingCategory>

@@ -66,7 +66,7 @@ EntreeVoix::~EntreeVoix()
     Fermer();
 }
 
-void EntreeVoix::FixerPorte(ReconnaisseurVoix::Porte porte)
+void EntreeVoix::setPorteClic(PorteClic porte)
 {
     m_porte = std::move(porte);
 }
@@ -91,8 +91,8 @@ bool EntreeVoix::Ouvrir(GabaritsVoix gabarits, QString *erreur)
     if (!gabarits.Complets(erreur))
         return false;
     m_ecoute = std::make_unique<Ecoute>(std::move(gabarits), m_reglages);
-    m_ecoute->reconnaisseur.FixerPorte(m_porte);
-    m_ecoute->reconnaisseur.FixerSortie([this](const DecisionVoix &d) { Publier(d); });
+    m_ecoute->reconnaisseur.setPorteClic(m_porte);
+    m_ecoute->reconnaisseur.setSortie([this](const DecisionVoix &d) { Publier(d); });
     m_anneau->lus.store(m_anneau->ecrits.load());
     m_perdus = 0;
     m_arret = false;

@@ -23,8 +23,8 @@ public:
 
     // Says when the integrated metronome clicks: what is heard then is left out. Called on the
     // hearing thread; set it before Ouvrir().
-    void FixerPorte(ReconnaisseurVoix::Porte porte);
-    void FixerReglages(const ReglagesVoix &reglages) { m_reglages = reglages; }
+    void setPorteClic(PorteClic porte);
+    void setReglages(const ReglagesVoix &reglages) { m_reglages = reglages; }
 
     // Loads the takes of `dossier` and starts hearing. False, with the French reason, when
     // some name has no usable take.
@@ -55,7 +55,7 @@ private:
     void Publier(const DecisionVoix &decision);
 
     ReglagesVoix m_reglages;
-    ReconnaisseurVoix::Porte m_porte;
+    PorteClic m_porte;
     std::unique_ptr<Anneau> m_anneau;
     std::unique_ptr<Ecoute> m_ecoute;
     std::thread m_travailleur;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "inputs/porteclic.h"
 #include "inputs/voixanalyse.h"
 #include "inputs/voixgabarits.h"
 #include "practice/reponse.h"
@@ -60,17 +61,14 @@ class ReconnaisseurVoix
 {
 public:
     using Sortie = std::function<void(const DecisionVoix &)>;
-    // Says whether the integrated metronome sounds between two instants: what is heard then
-    // is left out.
-    using Porte = std::function<bool(Instant debut, Instant fin)>;
 
     explicit ReconnaisseurVoix(GabaritsVoix gabarits, const ReglagesVoix &reglages = {});
     ~ReconnaisseurVoix();
     ReconnaisseurVoix(const ReconnaisseurVoix &) = delete;
     ReconnaisseurVoix &operator=(const ReconnaisseurVoix &) = delete;
 
-    void FixerSortie(Sortie sortie) { m_sortie = std::move(sortie); }
-    void FixerPorte(Porte porte) { m_porte = std::move(porte); }
+    void setSortie(Sortie sortie) { m_sortie = std::move(sortie); }
+    void setPorteClic(PorteClic porte) { m_porte = std::move(porte); }
 
     // `instant`: when the first of the samples was heard.
     void Ecrire(const float *echantillons, int nb, Instant instant);
@@ -117,7 +115,7 @@ private:
     GabaritsVoix m_gabarits;
     bool m_pret = false;
     Sortie m_sortie;
-    Porte m_porte;
+    PorteClic m_porte;
     AnalyseVoix m_analyse;
 
     // Samples waiting for their frame, pre-emphasised.

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "engine/ponderation.h"
 #include "journal/journal.h"
-#include "practice/ponderation.h"
 
 #include <QDate>
 #include <QSqlDatabase>

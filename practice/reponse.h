@@ -1,15 +1,12 @@
 #pragma once
 
+#include "commun/horloge.h"
 #include "settings/parametres.h"
 
 #include <QString>
 
 #include <chrono>
 #include <optional>
-
-// Answers are stamped with the steady clock, the one clock that never jumps.
-using Horloge = std::chrono::steady_clock;
-using Instant = Horloge::time_point;
 
 // Where an answer came from.
 enum class EntreeReponse : quint8 { clavier, boutons, midi, micro, voix };

@@ -1,22 +1,10 @@
 #pragma once
 
-#include "practice/reponse.h"
+#include "commun/horloge.h"
 
 #include <QtGlobal>
 
 #include <chrono>
-
-// The run control's rhythm as Exercice::Initialiser leaves it: a tick every `periodeMs`, a click
-// every `topsMetronome` ticks and a display every `topsAffichage` ticks. The first tick comes
-// one period after the start; it sounds the first click and draws the first display.
-struct Cadence
-{
-    int periodeMs = 1000;
-    int topsMetronome = 1;
-    int topsAffichage = 1;
-
-    bool operator==(const Cadence &) const = default;
-};
 
 // Time within the output stream: 0 is its first frame, the start of the exercise.
 using TempsFlux = std::chrono::nanoseconds;

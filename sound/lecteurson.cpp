@@ -1,4 +1,4 @@
-#include "lecteurson.h"
+#include "sound/lecteurson.h"
 
 #include <QDir>
 #include <QFileInfo>

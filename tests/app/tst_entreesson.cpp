@@ -2,8 +2,8 @@
 #include "../inputs/sonsmicro.h"
 #include "../inputs/voixsynthese.h"
 #include "fenetreverifiee.h"
-#include "inputs/enrolement.h"
 #include "inputs/voixgabarits.h"
+#include "ui/enrolement.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -36,7 +36,7 @@ QString FauteMiReMi(Fenetre &w)
 
 } // namespace
 
-class TstEntreesSon : public QObject
+class TestEntreesSon : public QObject
 {
     Q_OBJECT
 
@@ -60,7 +60,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_dossier;
 };
 
-void TstEntreesSon::initTestCase()
+void TestEntreesSon::initTestCase()
 {
     for (const char *programme : {"pulseaudio", "pactl", "pacat", "parec"}) {
         if (QStandardPaths::findExecutable(QString::fromLatin1(programme)).isEmpty())
@@ -71,12 +71,12 @@ void TstEntreesSon::initTestCase()
     QVERIFY2(erreur.isEmpty(), qPrintable(erreur));
 }
 
-void TstEntreesSon::cleanupTestCase()
+void TestEntreesSon::cleanupTestCase()
 {
     m_serveur.Finir();
 }
 
-void TstEntreesSon::init()
+void TestEntreesSon::init()
 {
     m_dossier = std::make_unique<QTemporaryDir>();
     qputenv("HOME", m_dossier->path().toUtf8());
@@ -84,12 +84,12 @@ void TstEntreesSon::init()
     qputenv("XDG_DATA_HOME", (m_dossier->path() + QStringLiteral("/donnees")).toUtf8());
 }
 
-void TstEntreesSon::cleanup()
+void TestEntreesSon::cleanup()
 {
     m_dossier.reset();
 }
 
-void TstEntreesSon::Jouer(const std::vector<float> &audio, int frequence)
+void TestEntreesSon::Jouer(const std::vector<float> &audio, int frequence)
 {
     QProcess pacat;
     pacat.setProcessEnvironment(m_serveur.son.Environnement());
@@ -110,7 +110,7 @@ void TstEntreesSon::Jouer(const std::vector<float> &audio, int frequence)
     QTest::qWait(300);
 }
 
-void TstEntreesSon::lesNotesJoueesSontMarquees()
+void TestEntreesSon::lesNotesJoueesSontMarquees()
 {
     Fenetre w(Verification::micro);
     w.f.extras().Micro = BancMicro::Micro;
@@ -132,7 +132,7 @@ void TstEntreesSon::lesNotesJoueesSontMarquees()
     QCOMPARE(w.Score(), score);
 }
 
-void TstEntreesSon::lesNomsDitsSontMarques()
+void TestEntreesSon::lesNomsDitsSontMarques()
 {
     if (!Synthese::Disponible())
         QSKIP("espeak-ng or sox is not installed");
@@ -156,7 +156,7 @@ void TstEntreesSon::lesNomsDitsSontMarques()
     w.f.btLancerClick();
 }
 
-void TstEntreesSon::sansPriseLaVoixNeVerifiePas()
+void TestEntreesSon::sansPriseLaVoixNeVerifiePas()
 {
     Fenetre w(Verification::voix);
     w.f.extras().Micro = BancMicro::Micro;
@@ -172,7 +172,7 @@ void TstEntreesSon::sansPriseLaVoixNeVerifiePas()
     w.f.btLancerClick();
 }
 
-void TstEntreesSon::uneEntreeAbsenteLaisseLExerciceSansVerification()
+void TestEntreesSon::uneEntreeAbsenteLaisseLExerciceSansVerification()
 {
     Fenetre w(Verification::micro);
     w.f.extras().Micro = QStringLiteral("débranché");
@@ -192,7 +192,7 @@ void TstEntreesSon::uneEntreeAbsenteLaisseLExerciceSansVerification()
 
 // "Ma voix…" records its takes from the microphone chosen; an input that is gone is said in the
 // window, and the take can be recorded again.
-void TstEntreesSon::maVoixEnregistreDuMicro()
+void TestEntreesSon::maVoixEnregistreDuMicro()
 {
     QTemporaryDir prises;
     FenetreEnrolement fenetre(nullptr, prises.path());
@@ -228,7 +228,7 @@ void TstEntreesSon::maVoixEnregistreDuMicro()
 
 // The integrated metronome clicks into the microphone's sink, four times a second, while the
 // microphone checks answers: no click is an answer.
-void TstEntreesSon::lesClicsDuMetronomeNeRepondentPas()
+void TestEntreesSon::lesClicsDuMetronomeNeRepondentPas()
 {
     // The output (the default sink) led into the microphone's sink.
     const auto pactl = [this](const QStringList &arguments) {
@@ -282,5 +282,5 @@ void TstEntreesSon::lesClicsDuMetronomeNeRepondentPas()
              qPrintable(w.Score()));
 }
 
-QTEST_MAIN(TstEntreesSon)
+QTEST_MAIN(TestEntreesSon)
 #include "tst_entreesson.moc"

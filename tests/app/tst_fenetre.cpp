@@ -1,10 +1,10 @@
 #include "app/portelecteurfrm.h"
 #include "app/programme.h"
 #include "commun/factices.h"
-#include "settings/portelecteuropt.h"
-#include "settings/presentateur.h"
 #include "settings/registre.h"
 #include "settings/stockage.h"
+#include "ui/portelecteuropt.h"
+#include "ui/presentateur.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -3,6 +3,7 @@
 #include "inputs/clavier.h"
 #include "journal/journal.h"
 #include "journal/lecture.h"
+#include "ui/rangeedenotes.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -18,7 +19,7 @@ QPushButton *Bouton(TPortelecteurForm &f, const QString &nom)
 
 } // namespace
 
-class TstVerification : public QObject
+class TestVerification : public QObject
 {
     Q_OBJECT
 
@@ -36,7 +37,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_dossier;
 };
 
-void TstVerification::init()
+void TestVerification::init()
 {
     m_dossier = std::make_unique<QTemporaryDir>();
     qputenv("HOME", m_dossier->path().toUtf8());
@@ -44,12 +45,12 @@ void TstVerification::init()
     qputenv("XDG_DATA_HOME", (m_dossier->path() + QStringLiteral("/donnees")).toUtf8());
 }
 
-void TstVerification::cleanup()
+void TestVerification::cleanup()
 {
     m_dossier.reset();
 }
 
-void TstVerification::auClavierChaqueNoteEstMarquee_data()
+void TestVerification::auClavierChaqueNoteEstMarquee_data()
 {
     // The keys of "mi", "ré", "mi" on a US and on a French keyboard.
     QTest::addColumn<QList<int>>("touches");
@@ -59,7 +60,7 @@ void TstVerification::auClavierChaqueNoteEstMarquee_data()
             << QList<int>{Qt::Key_QuoteDbl, Qt::Key_Eacute, Qt::Key_QuoteDbl};
 }
 
-void TstVerification::auClavierChaqueNoteEstMarquee()
+void TestVerification::auClavierChaqueNoteEstMarquee()
 {
     QFETCH(QList<int>, touches);
     Fenetre w(Verification::clavier);
@@ -79,7 +80,7 @@ void TstVerification::auClavierChaqueNoteEstMarquee()
     QVERIFY2(w.Score().endsWith(QStringLiteral(" · 66\u00a0%")), qPrintable(w.Score()));
 }
 
-void TstVerification::lesBoutonsRepondentEtCtrlTResteAuFenetre()
+void TestVerification::lesBoutonsRepondentEtCtrlTResteAuFenetre()
 {
     Fenetre w(Verification::clavier);
     w.Lancer();
@@ -96,7 +97,7 @@ void TstVerification::lesBoutonsRepondentEtCtrlTResteAuFenetre()
     QCOMPARE(w.Tete(2), CouleurDeMarque(Marque::manquee));
 }
 
-void TstVerification::sansVerificationRienNeChange()
+void TestVerification::sansVerificationRienNeChange()
 {
     Fenetre w(Verification::non);
     QVERIFY(!w.f.findChild<RangeeDeNotes *>()->isVisible());
@@ -112,7 +113,7 @@ void TstVerification::sansVerificationRienNeChange()
     QVERIFY(!QFile::exists(CheminDuJournal()));
 }
 
-void TstVerification::aMonRythmeLAffichageSuivantVientALaDerniereReponse()
+void TestVerification::aMonRythmeLAffichageSuivantVientALaDerniereReponse()
 {
     Fenetre w(Verification::clavier, true);
     QSignalSpy affichages(&w.f, &TPortelecteurForm::affichageMontre);
@@ -132,7 +133,7 @@ void TstVerification::aMonRythmeLAffichageSuivantVientALaDerniereReponse()
     QVERIFY(w.Score().startsWith(QStringLiteral("Justes 3 · ")));
 }
 
-void TstVerification::chaqueAffichageVaAuJournal()
+void TestVerification::chaqueAffichageVaAuJournal()
 {
     Fenetre w(Verification::clavier);
     w.Lancer();
@@ -150,5 +151,5 @@ void TstVerification::chaqueAffichageVaAuJournal()
     QCOMPARE(stats[0].manquees, 4);
 }
 
-QTEST_MAIN(TstVerification)
+QTEST_MAIN(TestVerification)
 #include "tst_verification.moc"

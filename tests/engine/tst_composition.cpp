@@ -245,7 +245,7 @@ void TestComposition::compteursHorsBornesRamenes()
     b.p.NbNotesParmesure = 50;
     b.p.NbMesuresParAff = 9;
     b.p.MonTypeDeNotes = TypeDeNote::doublecroche;
-    b.e.FixerTailleImage(1920, 301);
+    b.e.setTailleImage(1920, 301);
     b.e.Initialiser();
     b.e.Demarrer();
     for (int affichage = 0; affichage < 5; ++affichage) {
@@ -305,7 +305,7 @@ void TestComposition::memeGraineMemesMesures()
         p.NbMesuresParAff = 4;
         GenerateurSysteme generateur(graine);
         Exercice e(p, generateur);
-        e.FixerTailleImage(1920, 301);
+        e.setTailleImage(1920, 301);
         e.Initialiser();
         e.Demarrer();
         e.DessinerAffichage();

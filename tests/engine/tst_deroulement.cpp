@@ -10,7 +10,7 @@ struct Banc
     Banc()
     {
         e.images.Creer();
-        e.FixerTailleImage(1920, 301);
+        e.setTailleImage(1920, 301);
     }
 
     Parametres p;
@@ -287,7 +287,7 @@ void TestDeroulement::nouveauDepartRecomposeTout()
     p.NbMesuresParAff = 3;
     GenerateurScripte generateur;
     Exercice e(p, generateur);
-    e.FixerTailleImage(1920, 301);
+    e.setTailleImage(1920, 301);
     e.Initialiser();
     e.Demarrer();
     e.DessinerAffichage();
@@ -316,7 +316,7 @@ void TestDeroulement::memoireBorneeSansLectureDecalee()
 void TestDeroulement::elargissementDeLImage()
 {
     Banc b;
-    b.e.FixerTailleImage(300, 301);
+    b.e.setTailleImage(300, 301);
     b.e.Initialiser();
     b.e.Demarrer();
     b.e.DessinerAffichage();

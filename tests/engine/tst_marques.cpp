@@ -13,7 +13,7 @@ struct Banc
     {
         p.UseMetronome = false;
         e.images.Creer();
-        e.FixerTailleImage(1920, 301);
+        e.setTailleImage(1920, 301);
     }
 
     void Afficher()

@@ -20,7 +20,7 @@ struct Banc
         p.AffNomNotes = noms;
         p.UseMetronome = false;
         e.images.Creer();
-        e.FixerTailleImage(1920, 301);
+        e.setTailleImage(1920, 301);
         e.Initialiser();
         e.Demarrer();
         e.DessinerAffichage();
@@ -168,7 +168,7 @@ void TestPlacement::uneEtendueQuiTientEstDessineeALaPlaceDuNiveau()
     GenerateurScripte g;
     Exercice e(p, g);
     e.images.Creer();
-    e.FixerTailleImage(1920, 301);
+    e.setTailleImage(1920, 301);
     e.Initialiser();
     const qint16 largeurCle = qint16(e.images.ImageCle->width());
     const Geometrie niveau = GeometrieDuNiveau(zoom, TypeDeCle(cle), largeurCle);

@@ -130,7 +130,7 @@ void TestEndurance::longueSeanceSansFauteNiCroissance()
     GenerateurSysteme generateur(20240516);
     Exercice e(p, generateur);
     e.images.Creer();
-    e.FixerTailleImage(1920, 301);
+    e.setTailleImage(1920, 301);
     LecteurCompteur son;
 
     qint64 affichages = 0;

@@ -61,7 +61,7 @@ void TestLimites::hauteursEntreLesLimitesQuelQueSoitLEcart()
     GenerateurScripte generateur({}, 1);
     Exercice e(p, generateur);
     e.images.Creer();
-    e.FixerTailleImage(1920, 301);
+    e.setTailleImage(1920, 301);
     e.Initialiser();
     e.Demarrer();
     e.DessinerAffichage();

@@ -75,8 +75,8 @@ public:
     void Executer()
     {
         TirerParametres(m_fdp, p);
-        e.FixerTailleImage(m_fdp.ConsumeIntegralInRange(0, 3000),
-                           m_fdp.ConsumeIntegralInRange(0, 400));
+        e.setTailleImage(m_fdp.ConsumeIntegralInRange(0, 3000),
+                         m_fdp.ConsumeIntegralInRange(0, 400));
         son.echoue = m_fdp.ConsumeBool();
         Preparer();
         for (int op = 0; op < 24 && m_fdp.remaining_bytes() > 0; ++op) {

@@ -68,13 +68,13 @@ void Ecouter(ReconnaisseurVoix &reconnaisseur, FuzzedDataProvider &donnees)
     const Instant origine{};
     std::vector<DecisionVoix> decisions;
     decisions.reserve(256);
-    reconnaisseur.FixerSortie([&](const DecisionVoix &d) {
+    reconnaisseur.setSortie([&](const DecisionVoix &d) {
         if (decisions.size() < decisions.capacity())
             decisions.push_back(d);
     });
     const std::vector<uint8_t> porte = donnees.ConsumeBytes<uint8_t>(8);
     if (!porte.empty()) {
-        reconnaisseur.FixerPorte([porte, origine](Instant debut, Instant) {
+        reconnaisseur.setPorteClic([porte, origine](Instant debut, Instant) {
             const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(debut - origine);
             return (porte[size_t(ms.count() / 10) % porte.size()] & 1) != 0;
         });

@@ -1,11 +1,12 @@
 #include "inputs/clavier.h"
+#include "ui/rangeedenotes.h"
 
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
 // Keys are read as keys: a US and a French keyboard name the notes alike.
-class TstClavier : public QObject
+class TestClavier : public QObject
 {
     Q_OBJECT
 
@@ -15,7 +16,7 @@ private slots:
     void lesBoutonsNePrennentPasLeFocus();
 };
 
-void TstClavier::touches_data()
+void TestClavier::touches_data()
 {
     QTest::addColumn<int>("touche");
     QTest::addColumn<int>("modificateurs");
@@ -50,7 +51,7 @@ void TstClavier::touches_data()
     QTest::newRow("Return") << int(Qt::Key_Return) << sans << -1;
 }
 
-void TstClavier::touches()
+void TestClavier::touches()
 {
     QFETCH(int, touche);
     QFETCH(int, modificateurs);
@@ -59,7 +60,7 @@ void TstClavier::touches()
     QCOMPARE(trouve ? *trouve : -1, nom);
 }
 
-void TstClavier::lesBoutonsNePrennentPasLeFocus()
+void TestClavier::lesBoutonsNePrennentPasLeFocus()
 {
     RangeeDeNotes rangee;
     QSignalSpy choix(&rangee, &RangeeDeNotes::nomChoisi);
@@ -78,5 +79,5 @@ void TstClavier::lesBoutonsNePrennentPasLeFocus()
     QCOMPARE(choix[1][0].toInt(), 1);
 }
 
-QTEST_MAIN(TstClavier)
+QTEST_MAIN(TestClavier)
 #include "tst_clavier.moc"

@@ -2,8 +2,8 @@
 
 #include "inputs/detecteurnotes.h"
 #include "inputs/micro.h"
-#include "inputs/microreglages.h"
-#include "inputs/microtesteur.h"
+#include "ui/microreglages.h"
+#include "ui/microtesteur.h"
 
 #include <QTest>
 
@@ -61,7 +61,7 @@ const std::vector<float> &Clic()
 } // namespace
 
 // The note detector on generated sound, without any server; the transposition of its answers.
-class TstDetecteurNotes : public QObject
+class TestDetecteurNotes : public QObject
 {
     Q_OBJECT
 
@@ -84,13 +84,13 @@ private slots:
     void texteDuTesteur();
 };
 
-void TstDetecteurNotes::initTestCase()
+void TestDetecteurNotes::initTestCase()
 {
     QVERIFY2(!Clic().empty(), "the metronome's click cannot be read");
 }
 
 // Each row is a sound and the notes it must give, in order.
-void TstDetecteurNotes::sons_data()
+void TestDetecteurNotes::sons_data()
 {
     QTest::addColumn<int>("mode");
     QTest::addColumn<std::vector<float>>("son");
@@ -172,7 +172,7 @@ void TstDetecteurNotes::sons_data()
             << instrument << clicsSurNote.echantillons << "76" << true;
 }
 
-void TstDetecteurNotes::sons()
+void TestDetecteurNotes::sons()
 {
     QFETCH(int, mode);
     QFETCH(std::vector<float>, son);
@@ -182,7 +182,7 @@ void TstDetecteurNotes::sons()
     DetecteurNotes detecteur(Frequence, ModeMicro(mode));
     if (porte) {
         // The clicks of the rows above, 30 ms long, every 0.25 s.
-        detecteur.DefinirPorteClic([](Instant debut, Instant fin) {
+        detecteur.setPorteClic([](Instant debut, Instant fin) {
             for (double t = 0.25; t < 1.9; t += 0.25) {
                 if (InstantDe(t) <= fin && InstantDe(t + 0.03) >= debut)
                     return true;
@@ -196,7 +196,7 @@ void TstDetecteurNotes::sons()
 // Every natural note of the default range (Do4 to Sol6) in a random order, at 1, 2 and 4 notes
 // per second, detached and legato, for each timbre: every note right, each known within 90 ms
 // of its start and dated within 35 ms of it (a string's slow attack has no sharp start).
-void TstDetecteurNotes::sequenceSurToutLAmbitus_data()
+void TestDetecteurNotes::sequenceSurToutLAmbitus_data()
 {
     QTest::addColumn<int>("timbre");
     QTest::addColumn<double>("parSeconde");
@@ -218,7 +218,7 @@ void TstDetecteurNotes::sequenceSurToutLAmbitus_data()
     }
 }
 
-void TstDetecteurNotes::sequenceSurToutLAmbitus()
+void TestDetecteurNotes::sequenceSurToutLAmbitus()
 {
     QFETCH(int, timbre);
     QFETCH(double, parSeconde);
@@ -259,7 +259,7 @@ void TstDetecteurNotes::sequenceSurToutLAmbitus()
 }
 
 // The detector depends on the stream, not on how it is cut.
-void TstDetecteurNotes::laTailleDesBlocsNeChangeRien()
+void TestDetecteurNotes::laTailleDesBlocsNeChangeRien()
 {
     const Rendu rendu = Rendre(
             Sequence(NotesNaturelles(60, 91), 12, 4, false, 5), Timbre::corde, Frequence, 3.5);
@@ -274,7 +274,7 @@ void TstDetecteurNotes::laTailleDesBlocsNeChangeRien()
     QCOMPARE(reference.count(QLatin1Char(' ')), 11);
 }
 
-void TstDetecteurNotes::reinitialiserOublieTout()
+void TestDetecteurNotes::reinitialiserOublieTout()
 {
     // A held note cut in two: its second half goes on, unless the detector forgot the first.
     const Rendu rendu = Rendre({{69, 0.1, 1.0}}, Timbre::flute, Frequence, 1.2);
@@ -288,7 +288,7 @@ void TstDetecteurNotes::reinitialiserOublieTout()
     QCOMPARE(Resume(Entendre(detecteur, suite)), QStringLiteral("69"));
 }
 
-void TstDetecteurNotes::echantillonsInvalidesNeDonnentRien()
+void TestDetecteurNotes::echantillonsInvalidesNeDonnentRien()
 {
     // Not-a-number and infinities, as a broken driver might hand over; then a pulse train far
     // above any instrument (8 kHz).
@@ -310,7 +310,7 @@ void TstDetecteurNotes::echantillonsInvalidesNeDonnentRien()
              QStringLiteral("72"));
 }
 
-void TstDetecteurNotes::noteLaPlusProche_data()
+void TestDetecteurNotes::noteLaPlusProche_data()
 {
     QTest::addColumn<double>("hertz");
     QTest::addColumn<int>("midi");
@@ -325,7 +325,7 @@ void TstDetecteurNotes::noteLaPlusProche_data()
     QTest::newRow("negative") << -440.0 << 0 << 0.0;
 }
 
-void TstDetecteurNotes::noteLaPlusProche()
+void TestDetecteurNotes::noteLaPlusProche()
 {
     QFETCH(double, hertz);
     QFETCH(int, midi);
@@ -338,7 +338,7 @@ void TstDetecteurNotes::noteLaPlusProche()
 
 // Written note = sounding note + transposition; what is between two notes, or a sharp, is
 // never a note of the staff.
-void TstDetecteurNotes::transposition_data()
+void TestDetecteurNotes::transposition_data()
 {
     QTest::addColumn<int>("sonnant");
     QTest::addColumn<bool>("entreDeux");
@@ -360,7 +360,7 @@ void TstDetecteurNotes::transposition_data()
     QTest::newRow("below the lowest note") << 10 << false << 0 << "La♯-1" << false;
 }
 
-void TstDetecteurNotes::transposition()
+void TestDetecteurNotes::transposition()
 {
     QFETCH(int, sonnant);
     QFETCH(bool, entreDeux);
@@ -380,7 +380,7 @@ void TstDetecteurNotes::transposition()
 }
 
 // Each instrument of the list reads its own written note for what it sounds.
-void TstDetecteurNotes::choixDeTransposition_data()
+void TestDetecteurNotes::choixDeTransposition_data()
 {
     QTest::addColumn<QString>("instrument");
     QTest::addColumn<int>("sonnant");
@@ -396,7 +396,7 @@ void TstDetecteurNotes::choixDeTransposition_data()
     QTest::newRow("guitar: Do3 sounds for Do4") << "guitare" << 48 << 60;
 }
 
-void TstDetecteurNotes::choixDeTransposition()
+void TestDetecteurNotes::choixDeTransposition()
 {
     QFETCH(QString, instrument);
     QFETCH(int, sonnant);
@@ -412,7 +412,7 @@ void TstDetecteurNotes::choixDeTransposition()
     QVERIFY(std::abs(trouve->demiTons) <= Extras::TranspositionMax);
 }
 
-void TstDetecteurNotes::texteDuTesteur_data()
+void TestDetecteurNotes::texteDuTesteur_data()
 {
     QTest::addColumn<int>("midi");
     QTest::addColumn<bool>("entreDeux");
@@ -425,7 +425,7 @@ void TstDetecteurNotes::texteDuTesteur_data()
     QTest::newRow("transposed") << 70 << false << 2 << QStringLiteral("Do5 (son réel\u00a0: La♯4)");
 }
 
-void TstDetecteurNotes::texteDuTesteur()
+void TestDetecteurNotes::texteDuTesteur()
 {
     QFETCH(int, midi);
     QFETCH(bool, entreDeux);
@@ -437,5 +437,5 @@ void TstDetecteurNotes::texteDuTesteur()
     QCOMPARE(TesteurMicro::TexteDeNote(note, transposition), texte);
 }
 
-QTEST_GUILESS_MAIN(TstDetecteurNotes)
+QTEST_GUILESS_MAIN(TestDetecteurNotes)
 #include "tst_detecteurnotes.moc"

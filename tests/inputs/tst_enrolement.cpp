@@ -1,4 +1,4 @@
-#include "inputs/enrolement.h"
+#include "ui/enrolement.h"
 #include "voixsynthese.h"
 
 #include <QFile>
@@ -10,7 +10,7 @@
 #include <QTest>
 
 // "Ma voix…": which take is asked for, what is kept, and the window that records it.
-class TstEnrolement : public QObject
+class TestEnrolement : public QObject
 {
     Q_OBJECT
 
@@ -30,7 +30,7 @@ private:
     bool m_disponible = false;
 };
 
-void TstEnrolement::initTestCase()
+void TestEnrolement::initTestCase()
 {
     if (!Synthese::Disponible())
         return;
@@ -42,7 +42,7 @@ void TstEnrolement::initTestCase()
     m_disponible = true;
 }
 
-std::vector<float> TstEnrolement::PriseA48kHz(int nom) const
+std::vector<float> TestEnrolement::PriseA48kHz(int nom) const
 {
     std::vector<float> prise(size_t(2 * 48000), 0.f);
     const std::vector<float> &mot = m_mots[size_t(nom)];
@@ -53,7 +53,7 @@ std::vector<float> TstEnrolement::PriseA48kHz(int nom) const
     return prise;
 }
 
-void TstEnrolement::unDossierVideDemandeToutEnOrdre()
+void TestEnrolement::unDossierVideDemandeToutEnOrdre()
 {
     QTemporaryDir dossier;
     const ModeleEnrolement modele(dossier.path());
@@ -71,7 +71,7 @@ void TstEnrolement::unDossierVideDemandeToutEnOrdre()
                             "« fa », « sol », « la », « si »."));
 }
 
-void TstEnrolement::unePriseSansMotNEstPasGardee()
+void TestEnrolement::unePriseSansMotNEstPasGardee()
 {
     QTemporaryDir dossier;
     ModeleEnrolement modele(dossier.path());
@@ -91,7 +91,7 @@ void TstEnrolement::unePriseSansMotNEstPasGardee()
     QCOMPARE(modele.PriseDe(4, 1).etat, ModeleEnrolement::Etat::absente);
 }
 
-void TstEnrolement::prisesGardeesSupprimeesEtAbimees()
+void TestEnrolement::prisesGardeesSupprimeesEtAbimees()
 {
     if (!m_disponible)
         QSKIP("espeak-ng or sox is not installed");
@@ -128,7 +128,7 @@ void TstEnrolement::prisesGardeesSupprimeesEtAbimees()
     QCOMPARE(relu.PriseDe(6, 1).etat, ModeleEnrolement::Etat::absente);
 }
 
-void TstEnrolement::enregistreurA48kHz()
+void TestEnrolement::enregistreurA48kHz()
 {
     EnregistreurPrise e;
     QVERIFY(!e.EnCours());
@@ -148,7 +148,7 @@ void TstEnrolement::enregistreurA48kHz()
     QCOMPARE(e.Prise().size(), prise.size());
 }
 
-void TstEnrolement::fenetreEnregistreLaPriseDemandee()
+void TestEnrolement::fenetreEnregistreLaPriseDemandee()
 {
     if (!m_disponible)
         QSKIP("espeak-ng or sox is not installed");
@@ -197,5 +197,5 @@ void TstEnrolement::fenetreEnregistreLaPriseDemandee()
     QCOMPARE(table->item(0, 0)->text(), QStringLiteral("à enregistrer"));
 }
 
-QTEST_MAIN(TstEnrolement)
+QTEST_MAIN(TestEnrolement)
 #include "tst_enrolement.moc"

@@ -1,7 +1,7 @@
 #include "bancmicro.h"
 
-#include "inputs/microreglages.h"
-#include "inputs/microtesteur.h"
+#include "ui/microreglages.h"
+#include "ui/microtesteur.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -30,7 +30,7 @@ QString Details(const BancMicro::Bilan &bilan)
 
 // The microphone input through a real sound server: a private PulseAudio whose null sink
 // "entree" is heard by the source "micro", generated sequences played into it with pacat.
-class TstMicroServeur : public QObject
+class TestMicroServeur : public QObject
 {
     Q_OBJECT
 
@@ -51,7 +51,7 @@ private:
     BancMicro::Serveur m_serveur;
 };
 
-void TstMicroServeur::initTestCase()
+void TestMicroServeur::initTestCase()
 {
     for (const char *programme : {"pulseaudio", "pactl", "pacat", "parec"}) {
         if (QStandardPaths::findExecutable(QString::fromLatin1(programme)).isEmpty())
@@ -63,12 +63,12 @@ void TstMicroServeur::initTestCase()
     QVERIFY2(erreur.isEmpty(), qPrintable(erreur));
 }
 
-void TstMicroServeur::cleanupTestCase()
+void TestMicroServeur::cleanupTestCase()
 {
     m_serveur.Finir();
 }
 
-void TstMicroServeur::lesEntreesCommencentParCelleParDefaut()
+void TestMicroServeur::lesEntreesCommencentParCelleParDefaut()
 {
     const QList<EntreeAudio> entrees = EntreesAudio();
     QVERIFY(!entrees.isEmpty());
@@ -82,7 +82,7 @@ void TstMicroServeur::lesEntreesCommencentParCelleParDefaut()
 
 // Blocks come in order, mono at the device's rate, each dated where the last one ended, and a
 // tone is dated where the reference recording heard it.
-void TstMicroServeur::laCaptureDateSesBlocs()
+void TestMicroServeur::laCaptureDateSesBlocs()
 {
     struct Vu
     {
@@ -92,7 +92,7 @@ void TstMicroServeur::laCaptureDateSesBlocs()
         int frequence = 0;
     } vu;
     CaptureAudio capture;
-    capture.DefinirConsommateur([&vu](const BlocAudio &bloc) {
+    capture.setConsommateur([&vu](const BlocAudio &bloc) {
         std::lock_guard verrou(vu.verrou);
         vu.frequence = bloc.frequence;
         vu.debuts.emplace_back(qint64(vu.son.size()), bloc.debut);
@@ -151,7 +151,7 @@ void TstMicroServeur::laCaptureDateSesBlocs()
 }
 
 // A few sequences that show each condition; the benchmark plays them all.
-void TstMicroServeur::sequences_data()
+void TestMicroServeur::sequences_data()
 {
     QTest::addColumn<int>("timbre");
     QTest::addColumn<double>("parSeconde");
@@ -171,7 +171,7 @@ void TstMicroServeur::sequences_data()
             << int(Timbre::corde) << 4.0 << true << false << true << false << 0.99;
 }
 
-void TstMicroServeur::sequences()
+void TestMicroServeur::sequences()
 {
     QFETCH(int, timbre);
     QFETCH(double, parSeconde);
@@ -204,7 +204,7 @@ void TstMicroServeur::sequences()
 
     EntreeMicro entree;
     if (porte)
-        entree.DefinirPorteClic(BancMicro::PorteDe(calendrier));
+        entree.setPorteClic(BancMicro::PorteDe(calendrier));
     QString erreur;
     QVERIFY2(entree.Ouvrir(QString(), ModeMicro::instrument, 0, &erreur), qPrintable(erreur));
     const BancMicro::Ecoute ecoute
@@ -241,14 +241,14 @@ void TstMicroServeur::sequences()
 }
 
 // Clicks over silence and over noise, never an answer: told by the gate, or not.
-void TstMicroServeur::lesClicsNeSontJamaisDesReponses_data()
+void TestMicroServeur::lesClicsNeSontJamaisDesReponses_data()
 {
     QTest::addColumn<bool>("porte");
     QTest::newRow("external player, the detector's own gate") << false;
     QTest::newRow("integrated metronome, the gate told") << true;
 }
 
-void TstMicroServeur::lesClicsNeSontJamaisDesReponses()
+void TestMicroServeur::lesClicsNeSontJamaisDesReponses()
 {
     QFETCH(bool, porte);
     Rendu rendu = Rendre({}, Timbre::flute, BancMicro::Frequence, 4.0);
@@ -260,7 +260,7 @@ void TstMicroServeur::lesClicsNeSontJamaisDesReponses()
     }
     EntreeMicro entree;
     if (porte)
-        entree.DefinirPorteClic(BancMicro::PorteDe(calendrier));
+        entree.setPorteClic(BancMicro::PorteDe(calendrier));
     QString erreur;
     QVERIFY2(entree.Ouvrir(BancMicro::Micro, ModeMicro::instrument, 0, &erreur),
              qPrintable(erreur));
@@ -273,7 +273,7 @@ void TstMicroServeur::lesClicsNeSontJamaisDesReponses()
     QVERIFY2(entendues.isEmpty(), qPrintable(entendues.join(QLatin1Char(' '))));
 }
 
-void TstMicroServeur::uneEntreeAbsenteEstDiteEnFrancais()
+void TestMicroServeur::uneEntreeAbsenteEstDiteEnFrancais()
 {
     EntreeMicro entree;
     QString erreur;
@@ -286,11 +286,11 @@ void TstMicroServeur::uneEntreeAbsenteEstDiteEnFrancais()
 }
 
 // "Tester" listens with the settings shown and writes the note heard; hiding stops it.
-void TstMicroServeur::leTesteurMontreLaNote()
+void TestMicroServeur::leTesteurMontreLaNote()
 {
     TesteurMicro testeur;
-    testeur.DefinirSource(BancMicro::Micro);
-    testeur.DefinirTransposition(2); // a clarinet in Si♭
+    testeur.setSource(BancMicro::Micro);
+    testeur.setTransposition(2); // a clarinet in Si♭
     testeur.show();
     auto *bouton = testeur.findChild<QPushButton *>(QStringLiteral("testerMicro"));
     auto *niveau = testeur.findChild<QProgressBar *>(QStringLiteral("niveauMicro"));
@@ -318,7 +318,7 @@ void TstMicroServeur::leTesteurMontreLaNote()
 }
 
 // The settings widget lists the inputs and gives back what it was given.
-void TstMicroServeur::lesReglagesGardentLeChoix()
+void TestMicroServeur::lesReglagesGardentLeChoix()
 {
     ReglagesMicro reglages;
     auto *entrees = reglages.findChild<QComboBox *>(QStringLiteral("entreeMicro"));
@@ -347,5 +347,5 @@ void TstMicroServeur::lesReglagesGardentLeChoix()
     QCOMPARE(entrees->currentText(), QStringLiteral("usb-disparu (absente)"));
 }
 
-QTEST_MAIN(TstMicroServeur)
+QTEST_MAIN(TestMicroServeur)
 #include "tst_microserveur.moc"

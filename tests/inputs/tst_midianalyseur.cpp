@@ -1,5 +1,5 @@
+#include "commun/filesansverrou.h"
 #include "inputs/midianalyseur.h"
-#include "inputs/midifile.h"
 #include "inputs/midiports.h"
 
 #include <QTest>
@@ -11,7 +11,7 @@ using Ports = QList<PortMidi>;
 
 // What a MIDI input receives, without a MIDI system: the bytes as RtMidi delivers them, the
 // names of the ports it lists, the queue that takes notes to the main thread.
-class TstMidiAnalyseur : public QObject
+class TestMidiAnalyseur : public QObject
 {
     Q_OBJECT
 
@@ -53,7 +53,7 @@ QByteArray Lire(const Paquets &paquets)
 
 } // namespace
 
-void TstMidiAnalyseur::seulesLesTouchesEnfonceesSontDesNotes_data()
+void TestMidiAnalyseur::seulesLesTouchesEnfonceesSontDesNotes_data()
 {
     QTest::addColumn<Paquets>("paquets");
     QTest::addColumn<QByteArray>("notes");
@@ -128,14 +128,14 @@ void TstMidiAnalyseur::seulesLesTouchesEnfonceesSontDesNotes_data()
     QTest::newRow("empty packets") << Paquets{QByteArray(), QByteArray()} << QByteArray();
 }
 
-void TstMidiAnalyseur::seulesLesTouchesEnfonceesSontDesNotes()
+void TestMidiAnalyseur::seulesLesTouchesEnfonceesSontDesNotes()
 {
     QFETCH(Paquets, paquets);
     QFETCH(QByteArray, notes);
     QCOMPARE(Lire(paquets), notes);
 }
 
-void TstMidiAnalyseur::rienNEstLuAuDelaDuPaquet()
+void TestMidiAnalyseur::rienNEstLuAuDelaDuPaquet()
 {
     // A note-on whose velocity lies just past the end of the packet.
     const quint8 octets[] = {0x90, 60, 100};
@@ -147,7 +147,7 @@ void TstMidiAnalyseur::rienNEstLuAuDelaDuPaquet()
     QCOMPARE(notes, 1);
 }
 
-void TstMidiAnalyseur::portChoisiParSonNom_data()
+void TestMidiAnalyseur::portChoisiParSonNom_data()
 {
     QTest::addColumn<Ports>("ports");
     QTest::addColumn<QString>("voulu");
@@ -188,7 +188,7 @@ void TstMidiAnalyseur::portChoisiParSonNom_data()
     QTest::newRow("nothing listed") << Ports{} << QString() << -1;
 }
 
-void TstMidiAnalyseur::portChoisiParSonNom()
+void TestMidiAnalyseur::portChoisiParSonNom()
 {
     QFETCH(Ports, ports);
     QFETCH(QString, voulu);
@@ -196,7 +196,7 @@ void TstMidiAnalyseur::portChoisiParSonNom()
     QCOMPARE(ChoisirPort(ports, voulu), qsizetype(choix));
 }
 
-void TstMidiAnalyseur::fileGardeLOrdreEtRefuseQuandPleine()
+void TestMidiAnalyseur::fileGardeLOrdreEtRefuseQuandPleine()
 {
     FileSansVerrou<int, 4> petite;
     for (int tour = 0; tour < 3; ++tour) { // the indices wrap around the cells
@@ -234,5 +234,5 @@ void TstMidiAnalyseur::fileGardeLOrdreEtRefuseQuandPleine()
     QVERIFY(!file.Retirer());
 }
 
-QTEST_APPLESS_MAIN(TstMidiAnalyseur)
+QTEST_APPLESS_MAIN(TestMidiAnalyseur)
 #include "tst_midianalyseur.moc"

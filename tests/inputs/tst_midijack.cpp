@@ -33,7 +33,7 @@ private:
 };
 
 // The MIDI input on a JACK server of the test's own, played by an RtMidi client.
-class TstMidiJack : public QObject
+class TestMidiJack : public QObject
 {
     Q_OBJECT
 
@@ -96,7 +96,7 @@ QString Texte(const Reponse &r)
 
 } // namespace
 
-void TstMidiJack::initTestCase()
+void TestMidiJack::initTestCase()
 {
     if (!ServeurJack::Disponible())
         QSKIP("jackd is not installed (tools/dependances.sh installs jackd2)");
@@ -112,13 +112,13 @@ void TstMidiJack::initTestCase()
     });
 }
 
-void TstMidiJack::init()
+void TestMidiJack::init()
 {
     m_recues.clear();
     m_emissions.clear();
 }
 
-void TstMidiJack::cleanupTestCase()
+void TestMidiJack::cleanupTestCase()
 {
     delete m_entree;
     m_clavier.reset();
@@ -127,7 +127,7 @@ void TstMidiJack::cleanupTestCase()
 }
 
 QStringList
-TstMidiJack::Jouer(const Paquets &paquets, ClavierDeTest &clavier, std::chrono::microseconds ecart)
+TestMidiJack::Jouer(const Paquets &paquets, ClavierDeTest &clavier, std::chrono::microseconds ecart)
 {
     // On a loaded machine the server or a client misses a cycle now and then, and JACK drops
     // that cycle's events: that is no fault of the input, the sequence is played again.
@@ -167,7 +167,7 @@ TstMidiJack::Jouer(const Paquets &paquets, ClavierDeTest &clavier, std::chrono::
     return textes;
 }
 
-void TstMidiJack::entreesListeesAvecLeursNoms()
+void TestMidiJack::entreesListeesAvecLeursNoms()
 {
     const EntreesMidi entrees = ListerEntreesMidi();
     QVERIFY(entrees.systemePresent);
@@ -179,7 +179,7 @@ void TstMidiJack::entreesListeesAvecLeursNoms()
     QVERIFY(entrees.ports.indexOf(leurre) < entrees.ports.indexOf(clavier));
 }
 
-void TstMidiJack::clavierParDefautPasLePortThrough()
+void TestMidiJack::clavierParDefautPasLePortThrough()
 {
     QVERIFY(m_entree->Connecter(QString()));
     QCOMPARE(m_entree->PortConnecte(), PortDuClavier);
@@ -188,7 +188,7 @@ void TstMidiJack::clavierParDefautPasLePortThrough()
     QCOMPARE(Jouer({Octets({0x90, 60, 100})}), QStringList{QStringLiteral("Do4")});
 }
 
-void TstMidiJack::chaqueToucheEnfonceeEstUneReponse_data()
+void TestMidiJack::chaqueToucheEnfonceeEstUneReponse_data()
 {
     QTest::addColumn<Paquets>("paquets");
     QTest::addColumn<QStringList>("reponses");
@@ -230,7 +230,7 @@ void TstMidiJack::chaqueToucheEnfonceeEstUneReponse_data()
                                             << QStringList{"Do4", "Mi4"};
 }
 
-void TstMidiJack::chaqueToucheEnfonceeEstUneReponse()
+void TestMidiJack::chaqueToucheEnfonceeEstUneReponse()
 {
     QFETCH(Paquets, paquets);
     QFETCH(QStringList, reponses);
@@ -238,7 +238,7 @@ void TstMidiJack::chaqueToucheEnfonceeEstUneReponse()
     QCOMPARE(Jouer(paquets), reponses);
 }
 
-void TstMidiJack::reponseDateeDeSonArrivee()
+void TestMidiJack::reponseDateeDeSonArrivee()
 {
     const Instant avant = Horloge::now();
     QCOMPARE(Jouer({Octets({0x90, 60, 100})}), QStringList{"Do4"});
@@ -247,7 +247,7 @@ void TstMidiJack::reponseDateeDeSonArrivee()
     QVERIFY(m_recues[0].instant <= m_recues[1].instant); // the closing note came after
 }
 
-void TstMidiJack::rafaleDeCentNotesEnDixMillisecondes()
+void TestMidiJack::rafaleDeCentNotesEnDixMillisecondes()
 {
     // MIDI 21 to 120, white and black keys, 100 µs apart.
     Paquets rafale;
@@ -260,7 +260,7 @@ void TstMidiJack::rafaleDeCentNotesEnDixMillisecondes()
     QCOMPARE(m_entree->NotesPerdues(), quint64(0));
 }
 
-void TstMidiJack::clavierDebrancheEtRebranche()
+void TestMidiJack::clavierDebrancheEtRebranche()
 {
     QVERIFY(m_entree->Connecter(PortDuClavier));
 
@@ -284,7 +284,7 @@ void TstMidiJack::clavierDebrancheEtRebranche()
     QCOMPARE(Jouer({Octets({0x90, 62, 100})}), QStringList{"Ré4"});
 }
 
-void TstMidiJack::clavierChoisiBrancheApres()
+void TestMidiJack::clavierChoisiBrancheApres()
 {
     const QString nom = QStringLiteral("piano-tardif:sortie");
     QVERIFY(!m_entree->Connecter(nom));
@@ -303,7 +303,7 @@ void TstMidiJack::clavierChoisiBrancheApres()
     QVERIFY(!m_entree->Verifier());
 }
 
-void TstMidiJack::serveurArreteEtRedemarre()
+void TestMidiJack::serveurArreteEtRedemarre()
 {
     QVERIFY(m_entree->Connecter(PortDuClavier));
     m_clavier.reset();
@@ -325,5 +325,5 @@ void TstMidiJack::serveurArreteEtRedemarre()
     QCOMPARE(Jouer({Octets({0x90, 60, 100})}), QStringList{"Do4"});
 }
 
-QTEST_GUILESS_MAIN(TstMidiJack)
+QTEST_GUILESS_MAIN(TestMidiJack)
 #include "tst_midijack.moc"

@@ -8,7 +8,7 @@
 
 // A computer without any MIDI system: no ALSA sequencer device and no JACK server. This
 // process starts none, and points JACK at a server name that nobody runs.
-class TstMidiSansSysteme : public QObject
+class TestMidiSansSysteme : public QObject
 {
     Q_OBJECT
 
@@ -18,7 +18,7 @@ private slots:
     void entreeNeRepondRienEtResteSilencieuse();
 };
 
-void TstMidiSansSysteme::initTestCase()
+void TestMidiSansSysteme::initTestCase()
 {
     if (QFileInfo::exists(QStringLiteral("/dev/snd/seq")))
         QSKIP("this computer has an ALSA sequencer (/dev/snd/seq): it always has a MIDI system");
@@ -27,7 +27,7 @@ void TstMidiSansSysteme::initTestCase()
     qputenv("JACK_NO_START_SERVER", "1");
 }
 
-void TstMidiSansSysteme::choixDitQuIlNYAPasDeSystemeMidi()
+void TestMidiSansSysteme::choixDitQuIlNYAPasDeSystemeMidi()
 {
     const EntreesMidi entrees = ListerEntreesMidi();
     QVERIFY(entrees.ports.isEmpty());
@@ -38,7 +38,7 @@ void TstMidiSansSysteme::choixDitQuIlNYAPasDeSystemeMidi()
                             "autres façons de répondre restent possibles."));
 }
 
-void TstMidiSansSysteme::entreeNeRepondRienEtResteSilencieuse()
+void TestMidiSansSysteme::entreeNeRepondRienEtResteSilencieuse()
 {
     // RtMidi and libjack write their failures to the terminal unless told otherwise.
     QTemporaryFile journal;
@@ -64,5 +64,5 @@ void TstMidiSansSysteme::entreeNeRepondRienEtResteSilencieuse()
     QVERIFY2(ecrit.isEmpty(), ecrit.constData());
 }
 
-QTEST_GUILESS_MAIN(TstMidiSansSysteme)
+QTEST_GUILESS_MAIN(TestMidiSansSysteme)
 #include "tst_midisanssysteme.moc"

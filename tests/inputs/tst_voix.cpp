@@ -40,7 +40,7 @@ void operator delete(void *p, std::size_t) noexcept
 
 // Names said by one synthetic voice, enrolled with three takes at settings that the hearing
 // never uses, then heard at other speeds and pitches.
-class TstVoix : public QObject
+class TestVoix : public QObject
 {
     Q_OBJECT
 
@@ -87,7 +87,7 @@ const QString Voix1 = QStringLiteral("fr+f2");
 
 } // namespace
 
-void TstVoix::initTestCase()
+void TestVoix::initTestCase()
 {
     if (!Synthese::Disponible())
         return; // the cases that need speech skip, each saying why
@@ -120,7 +120,7 @@ void TstVoix::initTestCase()
     m_disponible = true;
 }
 
-void TstVoix::prisesSurDisque()
+void TestVoix::prisesSurDisque()
 {
     QTemporaryDir dossier;
     std::vector<float> son(4000);
@@ -142,7 +142,7 @@ void TstVoix::prisesSurDisque()
              QStringList{QStringLiteral("re-2.wav")}); // no temporary file left behind
 }
 
-void TstVoix::prisesInutilisables_data()
+void TestVoix::prisesInutilisables_data()
 {
     QTest::addColumn<QByteArray>("contenu"); // empty: no file; "sox:…": sox arguments
     QTest::addColumn<QString>("raison");
@@ -157,7 +157,7 @@ void TstVoix::prisesInutilisables_data()
                               << QStringLiteral("(1 voie(s) à 44100 Hz)");
 }
 
-void TstVoix::prisesInutilisables()
+void TestVoix::prisesInutilisables()
 {
     QFETCH(QByteArray, contenu);
     QFETCH(QString, raison);
@@ -182,7 +182,7 @@ void TstVoix::prisesInutilisables()
     QVERIFY2(erreur.contains(raison), qPrintable(erreur));
 }
 
-void TstVoix::voixPreteQuandChaqueNomASaPrise()
+void TestVoix::voixPreteQuandChaqueNomASaPrise()
 {
     if (!m_disponible)
         QSKIP("espeak-ng or sox is not installed");
@@ -225,7 +225,7 @@ void TstVoix::voixPreteQuandChaqueNomASaPrise()
     QVERIFY2(VoixPrete(&erreur, dossier.path()), qPrintable(erreur));
 }
 
-void TstVoix::nomsEntendus_data()
+void TestVoix::nomsEntendus_data()
 {
     QTest::addColumn<double>("parSeconde"); // 0: one name at a time
     QTest::addColumn<int>("condition");     // 0 clean, 1 clicks, 2 noise
@@ -244,7 +244,7 @@ void TstVoix::nomsEntendus_data()
     }
 }
 
-void TstVoix::nomsEntendus()
+void TestVoix::nomsEntendus()
 {
     QFETCH(double, parSeconde);
     QFETCH(int, condition);
@@ -277,7 +277,7 @@ void TstVoix::nomsEntendus()
     m_total.Ajouter(bilan);
 }
 
-void TstVoix::latenceEtFaussesSurLEnsemble()
+void TestVoix::latenceEtFaussesSurLEnsemble()
 {
     if (!m_disponible || m_total.Mots() == 0)
         QSKIP("no names were heard");
@@ -291,7 +291,7 @@ void TstVoix::latenceEtFaussesSurLEnsemble()
           mediane);
 }
 
-void TstVoix::riensNEstUnNom_data()
+void TestVoix::riensNEstUnNom_data()
 {
     QTest::addColumn<int>("condition"); // 0 silence, 1 noise, 2 clicks heard, 3 clicks gated
 
@@ -301,7 +301,7 @@ void TstVoix::riensNEstUnNom_data()
     QTest::newRow("clicks, integrated metronome") << 3;
 }
 
-void TstVoix::riensNEstUnNom()
+void TestVoix::riensNEstUnNom()
 {
     QFETCH(int, condition);
     if (!m_disponible)
@@ -327,7 +327,7 @@ void TstVoix::riensNEstUnNom()
     QCOMPARE(bilan.extras, 0);
 }
 
-void TstVoix::deuxNomsQuiSeValentRestentIncertains()
+void TestVoix::deuxNomsQuiSeValentRestentIncertains()
 {
     if (!m_disponible)
         QSKIP("espeak-ng or sox is not installed");
@@ -344,7 +344,7 @@ void TstVoix::deuxNomsQuiSeValentRestentIncertains()
     QCOMPARE(bilan.fausses, 0);
 }
 
-void TstVoix::rienNAlloueEnEcoutant()
+void TestVoix::rienNAlloueEnEcoutant()
 {
     if (!m_disponible)
         QSKIP("espeak-ng or sox is not installed");
@@ -352,7 +352,7 @@ void TstVoix::rienNAlloueEnEcoutant()
     Synthese::AjouterBruit(enr, 20, 3);
     ReconnaisseurVoix reconnaisseur(m_gabarits);
     int decisions = 0;
-    reconnaisseur.FixerSortie([&decisions](const DecisionVoix &d) { decisions += d.sur; });
+    reconnaisseur.setSortie([&decisions](const DecisionVoix &d) { decisions += d.sur; });
     const Instant origine = Horloge::now();
     g_allocations = 0;
     t_compter = true;
@@ -364,7 +364,7 @@ void TstVoix::rienNAlloueEnEcoutant()
     QCOMPARE(decisions, 21);
 }
 
-void TstVoix::entreeVoixA48kHz()
+void TestVoix::entreeVoixA48kHz()
 {
     if (!m_disponible)
         QSKIP("espeak-ng or sox is not installed");
@@ -415,7 +415,7 @@ void TstVoix::entreeVoixA48kHz()
     QCOMPARE(reponses.size(), int(suite.size()));
 }
 
-void TstVoix::entreeVoixRefuseSansPrises()
+void TestVoix::entreeVoixRefuseSansPrises()
 {
     QTemporaryDir vide;
     EntreeVoix entree;
@@ -427,5 +427,5 @@ void TstVoix::entreeVoixRefuseSansPrises()
              qPrintable(erreur));
 }
 
-QTEST_GUILESS_MAIN(TstVoix)
+QTEST_GUILESS_MAIN(TestVoix)
 #include "tst_voix.moc"

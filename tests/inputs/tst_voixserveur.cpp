@@ -8,7 +8,7 @@
 // Names said into a real sound server: takes written as files, the speech played with pacat
 // into a sink whose monitor is the input, read back from that input at 48 kHz, and the
 // answers that come out. parec stands for the microphone's capture here.
-class TstVoixServeur : public QObject
+class TestVoixServeur : public QObject
 {
     Q_OBJECT
 
@@ -22,7 +22,7 @@ private:
     bool m_pret = false;
 };
 
-void TstVoixServeur::initTestCase()
+void TestVoixServeur::initTestCase()
 {
     if (!ServeurSon::Disponible()
         || QStandardPaths::findExecutable(QStringLiteral("pacat")).isEmpty()
@@ -38,12 +38,12 @@ void TstVoixServeur::initTestCase()
     m_pret = true;
 }
 
-void TstVoixServeur::cleanupTestCase()
+void TestVoixServeur::cleanupTestCase()
 {
     m_serveur.Arreter();
 }
 
-void TstVoixServeur::nomsDitsDansLeServeur()
+void TestVoixServeur::nomsDitsDansLeServeur()
 {
     if (!m_pret)
         QSKIP("no sound server");
@@ -127,5 +127,5 @@ void TstVoixServeur::nomsDitsDansLeServeur()
           Synthese::Mediane(transport));
 }
 
-QTEST_GUILESS_MAIN(TstVoixServeur)
+QTEST_GUILESS_MAIN(TestVoixServeur)
 #include "tst_voixserveur.moc"

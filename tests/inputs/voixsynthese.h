@@ -361,9 +361,9 @@ inline Bilan Ecouter(ReconnaisseurVoix &reconnaisseur, const Enregistrement &e, 
     };
     std::vector<DecisionVoix> decisions;
     decisions.reserve(e.mots.size() * 2 + 16);
-    reconnaisseur.FixerSortie([&](const DecisionVoix &d) { decisions.push_back(d); });
+    reconnaisseur.setSortie([&](const DecisionVoix &d) { decisions.push_back(d); });
     if (porte) {
-        reconnaisseur.FixerPorte([&](Instant debut, Instant fin) {
+        reconnaisseur.setPorteClic([&](Instant debut, Instant fin) {
             const qint64 a = echantillonDe(debut);
             const qint64 b = echantillonDe(fin);
             // The click and its echo in the room: 10 ms after it.
@@ -374,7 +374,7 @@ inline Bilan Ecouter(ReconnaisseurVoix &reconnaisseur, const Enregistrement &e, 
             return false;
         });
     } else {
-        reconnaisseur.FixerPorte(nullptr);
+        reconnaisseur.setPorteClic(nullptr);
     }
     reconnaisseur.Reinitialiser();
     for (qint64 n = 0; n < qint64(e.audio.size()); n += Voix::Pas) {
@@ -382,8 +382,8 @@ inline Bilan Ecouter(ReconnaisseurVoix &reconnaisseur, const Enregistrement &e, 
         reconnaisseur.Ecrire(e.audio.data() + n, nb, instantDe(n));
     }
     reconnaisseur.Terminer();
-    reconnaisseur.FixerSortie(nullptr);
-    reconnaisseur.FixerPorte(nullptr);
+    reconnaisseur.setSortie(nullptr);
+    reconnaisseur.setPorteClic(nullptr);
 
     Bilan bilan;
     std::vector<int> parMot(e.mots.size(), 0);

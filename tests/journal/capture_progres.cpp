@@ -5,7 +5,7 @@
 #include "app/programme.h"
 #include "journal/apprenti.h"
 #include "journal/journal.h"
-#include "journal/progresfrm.h"
+#include "ui/progresfrm.h"
 
 #include <QApplication>
 #include <QTimer>

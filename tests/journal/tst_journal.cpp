@@ -121,7 +121,7 @@ QStringList Fichiers(const QString &dossier)
 
 } // namespace
 
-class TstJournal : public QObject
+class TestJournal : public QObject
 {
     Q_OBJECT
 
@@ -146,14 +146,14 @@ private:
     QString m_chemin;
 };
 
-void TstJournal::init()
+void TestJournal::init()
 {
     m_dossier = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dossier->isValid());
     m_chemin = m_dossier->filePath(QStringLiteral("donnees/journal.sqlite"));
 }
 
-void TstJournal::cheminDansLeDossierDesDonnees()
+void TestJournal::cheminDansLeDossierDesDonnees()
 {
     // The program names both its organisation and itself "Portelecteur": the journal is still
     // in ~/.local/share/Portelecteur, not one folder deeper.
@@ -164,7 +164,7 @@ void TstJournal::cheminDansLeDossierDesDonnees()
     qunsetenv("XDG_DATA_HOME");
 }
 
-void TstJournal::allerRetour()
+void TestJournal::allerRetour()
 {
     {
         Journal journal(m_chemin);
@@ -255,7 +255,7 @@ void TstJournal::allerRetour()
              QStringLiteral("ok"));
 }
 
-void TstJournal::statistiquesDesDernieresReponses()
+void TestJournal::statistiquesDesDernieresReponses()
 {
     // Sol4 read wrong ten times long ago, then right thirty times: it is read right now.
     // La4 right, then missed twice lately.
@@ -288,7 +288,7 @@ void TstJournal::statistiquesDesDernieresReponses()
     QCOMPARE(lecture.Statistiques(TypeDeCle::fa, 32, 32).at(0).Reponses(), 0);
 }
 
-void TstJournal::medianeParJour()
+void TestJournal::medianeParJour()
 {
     // Three days; the middle one without practice is left out. Odd and even counts.
     {
@@ -326,7 +326,7 @@ void TstJournal::medianeParJour()
     QCOMPARE(jours[1].tempsMedianMs, 1500);
 }
 
-void TstJournal::exportCsv()
+void TestJournal::exportCsv()
 {
     {
         Journal journal(m_chemin);
@@ -357,7 +357,7 @@ void TstJournal::exportCsv()
     QCOMPARE(seul.data(), EnTeteCsv().toUtf8() + '\n');
 }
 
-void TstJournal::effacerLHistorique()
+void TestJournal::effacerLHistorique()
 {
     Journal journal(m_chemin);
     QSignalSpy efface(&journal, &Journal::HistoriqueEfface);
@@ -378,7 +378,7 @@ void TstJournal::effacerLHistorique()
              QVariantList({QStringLiteral("midi"), 1, 1, 1}));
 }
 
-void TstJournal::migrationDepuisLaVersion1()
+void TestJournal::migrationDepuisLaVersion1()
 {
     // A journal as the first version wrote it: two exercises, one per clef, on two days.
     QDir().mkpath(QFileInfo(m_chemin).absolutePath());
@@ -475,7 +475,7 @@ void TstJournal::migrationDepuisLaVersion1()
     QCOMPARE(stats[1].justes, 1);
 }
 
-void TstJournal::fichierALaPlace_data()
+void TestJournal::fichierALaPlace_data()
 {
     QTest::addColumn<QString>("genre");
     QTest::addColumn<QString>("issue"); // "mis de côté", "désactivé", "repris"
@@ -496,7 +496,7 @@ void TstJournal::fichierALaPlace_data()
                                     << "repris";
 }
 
-void TstJournal::fichierALaPlace()
+void TestJournal::fichierALaPlace()
 {
     QFETCH(QString, genre);
     QFETCH(QString, issue);
@@ -583,7 +583,7 @@ void TstJournal::fichierALaPlace()
     QCOMPARE(base.Valeur(QStringLiteral("SELECT count(*) FROM reponses")).toInt(), 6);
 }
 
-void TstJournal::dossierNonInscriptible_data()
+void TestJournal::dossierNonInscriptible_data()
 {
     QTest::addColumn<QString>("relatif"); // the journal's path under a read-only folder
 
@@ -591,7 +591,7 @@ void TstJournal::dossierNonInscriptible_data()
     QTest::newRow("data folder to make in a read-only one") << "Portelecteur/journal.sqlite";
 }
 
-void TstJournal::dossierNonInscriptible()
+void TestJournal::dossierNonInscriptible()
 {
     QFETCH(QString, relatif);
     // Permission bits do not stop the superuser: the child then runs as "nobody".
@@ -633,7 +633,7 @@ void TstJournal::dossierNonInscriptible()
     QCOMPARE(Fichiers(lectureSeule), QStringList());
 }
 
-void TstJournal::tueEntreDeuxAffichages()
+void TestJournal::tueEntreDeuxAffichages()
 {
     // The child writes displays of five rows as fast as it can and says which ones are
     // written; it is killed at a random moment, often in the middle of a transaction, five
@@ -692,5 +692,5 @@ void TstJournal::tueEntreDeuxAffichages()
     }
 }
 
-QTEST_GUILESS_MAIN(TstJournal)
+QTEST_GUILESS_MAIN(TestJournal)
 #include "tst_journal.moc"

@@ -1,8 +1,8 @@
 #include "journal/journal.h"
 #include "journal/outils.h"
-#include "journal/porteeprogres.h"
-#include "journal/progresfrm.h"
-#include "settings/presentateur.h"
+#include "ui/porteeprogres.h"
+#include "ui/presentateur.h"
+#include "ui/progresfrm.h"
 
 #include <QCategoryAxis>
 #include <QChart>
@@ -57,7 +57,7 @@ QDateTime Jour(int j)
 } // namespace
 
 // The progress window over a journal whose every share is known.
-class TstProgres : public QObject
+class TestProgres : public QObject
 {
     Q_OBJECT
 
@@ -80,7 +80,7 @@ private:
     std::unique_ptr<Journal> m_journal;
 };
 
-void TstProgres::init()
+void TestProgres::init()
 {
     m_dossier = std::make_unique<QTemporaryDir>();
     m_journal = std::make_unique<Journal>(m_dossier->filePath(QStringLiteral("journal.sqlite")));
@@ -101,20 +101,20 @@ void TstProgres::init()
     m_journal->TerminerExercice({32, 19, 2, 0}, Jour(2).addSecs(600));
 }
 
-void TstProgres::cleanup()
+void TestProgres::cleanup()
 {
     m_journal.reset();
     m_dossier.reset();
 }
 
-QImage TstProgres::Rendu(TProgres &fenetre)
+QImage TestProgres::Rendu(TProgres &fenetre)
 {
     fenetre.resize(1000, 700);
     fenetre.show();
     return fenetre.grab().toImage();
 }
 
-QString TstProgres::CouleurDeNote(TProgres &fenetre, const QImage &rendu, int note)
+QString TestProgres::CouleurDeNote(TProgres &fenetre, const QImage &rendu, int note)
 {
     const QPoint centre = fenetre.Portee().CentreDeNote(NumeroNote(note));
     if (centre.x() < 0)
@@ -122,7 +122,7 @@ QString TstProgres::CouleurDeNote(TProgres &fenetre, const QImage &rendu, int no
     return rendu.pixelColor(fenetre.Portee().mapTo(&fenetre, centre)).name();
 }
 
-void TstProgres::couleursDesNotes()
+void TestProgres::couleursDesNotes()
 {
     TProgres fenetre(*m_journal, ParametresSol());
     const QImage rendu = Rendu(fenetre);
@@ -158,7 +158,7 @@ void TstProgres::couleursDesNotes()
     QCOMPARE(bilan->text(), QStringLiteral("113 réponses en 2 jours, 68\u202f% de justes"));
 }
 
-void TstProgres::notesLesPlusFaibles()
+void TestProgres::notesLesPlusFaibles()
 {
     TProgres fenetre(*m_journal, ParametresSol());
     const auto *table = fenetre.findChild<QTableWidget *>(QStringLiteral("TableFaibles"));
@@ -178,7 +178,7 @@ void TstProgres::notesLesPlusFaibles()
                           QStringLiteral("Ré5 30 0 0 100\u202f%")}));
 }
 
-void TstProgres::courbesParJour()
+void TestProgres::courbesParJour()
 {
     TProgres fenetre(*m_journal, ParametresSol());
     QChart *graphique = fenetre.findChild<QChartView *>(QStringLiteral("VueCourbes"))->chart();
@@ -196,7 +196,7 @@ void TstProgres::courbesParJour()
              QStringList({QStringLiteral("13/05/24"), QStringLiteral("15/05/24")}));
 }
 
-void TstProgres::autreCle()
+void TestProgres::autreCle()
 {
     TProgres fenetre(*m_journal, ParametresSol());
     fenetre.ChoisirCle(TypeDeCle::fa);
@@ -213,7 +213,7 @@ void TstProgres::autreCle()
     QCOMPARE(CouleurDeNote(fenetre, Rendu(fenetre), 34), CouleurDeReussite(0).name());
 }
 
-void TstProgres::effacerApresConfirmation()
+void TestProgres::effacerApresConfirmation()
 {
     TProgres fenetre(*m_journal, ParametresSol());
     QStringList questions;
@@ -242,7 +242,7 @@ void TstProgres::effacerApresConfirmation()
     QCOMPARE(base.Valeur(QStringLiteral("SELECT count(*) FROM exercices")).toInt(), 0);
 }
 
-void TstProgres::exporter()
+void TestProgres::exporter()
 {
     TProgres fenetre(*m_journal, ParametresSol());
     EnregistreurMessages messages;
@@ -268,5 +268,5 @@ void TstProgres::exporter()
     QVERIFY(!QFile::exists(impossible));
 }
 
-QTEST_MAIN(TstProgres)
+QTEST_MAIN(TestProgres)
 #include "tst_progres.moc"

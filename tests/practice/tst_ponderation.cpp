@@ -1,5 +1,5 @@
 #include "commun/factices.h"
-#include "practice/ponderation.h"
+#include "engine/ponderation.h"
 
 #include <QTest>
 
@@ -63,7 +63,7 @@ std::vector<StatistiqueNote> Apprenti()
 } // namespace
 
 // The weighted draw of "Insister sur les notes difficiles".
-class TstPonderation : public QObject
+class TestPonderation : public QObject
 {
     Q_OBJECT
 
@@ -78,7 +78,7 @@ private slots:
     void uniformeQuandLeReglageEstInactif();
 };
 
-void TstPonderation::poidsSelonLaLecture_data()
+void TestPonderation::poidsSelonLaLecture_data()
 {
     // Two notes beside a reference note read right and at the usual pace (Mi4, 800 ms): the
     // first must weigh less than the second.
@@ -94,7 +94,7 @@ void TstPonderation::poidsSelonLaLecture_data()
     QTest::newRow("two right answers are not yet knowing it") << connue << Stat(31, 2, 0, 0, 800);
 }
 
-void TstPonderation::poidsSelonLaLecture()
+void TestPonderation::poidsSelonLaLecture()
 {
     QFETCH(StatistiqueNote, leger);
     QFETCH(StatistiqueNote, lourd);
@@ -111,7 +111,7 @@ void TstPonderation::poidsSelonLaLecture()
              qPrintable(QStringLiteral("%1 < %2").arg(poidsLeger).arg(poidsLourd)));
 }
 
-void TstPonderation::jamaisDemandeeCommeUneNoteFaible()
+void TestPonderation::jamaisDemandeeCommeUneNoteFaible()
 {
     // Mi4 and Sol4 known; Fa4 never asked, read half wrong, or known.
     const auto poids = [](std::vector<StatistiqueNote> fa) {
@@ -125,7 +125,7 @@ void TstPonderation::jamaisDemandeeCommeUneNoteFaible()
     QVERIFY(jamais < Ponderation::PoidsMax);
 }
 
-void TstPonderation::aucuneNoteNeDisparait()
+void TestPonderation::aucuneNoteNeDisparait()
 {
     // Perfect and fast everywhere but one note: every note keeps a share.
     std::vector<StatistiqueNote> stats;
@@ -153,7 +153,7 @@ void TstPonderation::aucuneNoteNeDisparait()
         QCOMPARE(int(seule.Tirer(g)), 33);
 }
 
-void TstPonderation::tirageSelonLesPoids()
+void TestPonderation::tirageSelonLesPoids()
 {
     const auto p = Ponderation::DesStatistiques(28, 46, Apprenti());
     const auto comptes = Compter(p, 20240517);
@@ -173,7 +173,7 @@ void TstPonderation::tirageSelonLesPoids()
     QVERIFY(comptes[43 - 28] > 3 * comptes[30 - 28]); // Si5, never asked
 }
 
-void TstPonderation::unTirageSurLeTotal_data()
+void TestPonderation::unTirageSurLeTotal_data()
 {
     // Weights of Do4, Ré4, Mi4 from their statistics; the scripted pick, the note it gives.
     QTest::addColumn<int>("choix");
@@ -185,7 +185,7 @@ void TstPonderation::unTirageSurLeTotal_data()
     QTest::newRow("last pick") << -3 << 30;
 }
 
-void TstPonderation::unTirageSurLeTotal()
+void TestPonderation::unTirageSurLeTotal()
 {
     QFETCH(int, choix);
     QFETCH(int, note);
@@ -198,7 +198,7 @@ void TstPonderation::unTirageSurLeTotal()
     QCOMPARE(generateur.tirages, 1);
 }
 
-void TstPonderation::uniformeQuandLeReglageEstInactif()
+void TestPonderation::uniformeQuandLeReglageEstInactif()
 {
     // Off, the draw asks the generator what the exercise always asked, and gives what it gave.
     const auto p = Ponderation::DuReglage(false, 28, 46, Apprenti());
@@ -216,5 +216,5 @@ void TstPonderation::uniformeQuandLeReglageEstInactif()
     QVERIFY(Ponderation::DuReglage(true, 28, 46, Apprenti()).Poids(41) > 1);
 }
 
-QTEST_GUILESS_MAIN(TstPonderation)
+QTEST_GUILESS_MAIN(TestPonderation)
 #include "tst_ponderation.moc"

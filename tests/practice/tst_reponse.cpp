@@ -3,7 +3,7 @@
 #include <QTest>
 
 // The MIDI numbers and the program's note numbers name the same keys.
-class TstReponse : public QObject
+class TestReponse : public QObject
 {
     Q_OBJECT
 
@@ -15,7 +15,7 @@ private slots:
     void texteDeReponse();
 };
 
-void TstReponse::noteDeMidi_data()
+void TestReponse::noteDeMidi_data()
 {
     QTest::addColumn<int>("midi");
     QTest::addColumn<int>("note"); // -1: no note number
@@ -37,7 +37,7 @@ void TstReponse::noteDeMidi_data()
     QTest::newRow("negative") << -5 << -1;
 }
 
-void TstReponse::noteDeMidi()
+void TestReponse::noteDeMidi()
 {
     QFETCH(int, midi);
     QFETCH(int, note);
@@ -49,7 +49,7 @@ void TstReponse::noteDeMidi()
     QCOMPARE(int(r.valeur), note >= 0 ? note : midi);
 }
 
-void TstReponse::chaqueNoteRevientParSonMidi()
+void TestReponse::chaqueNoteRevientParSonMidi()
 {
     // Every note a MIDI key can name, both clefs' whole range among them.
     for (int note = 0; note <= 67; ++note) {
@@ -60,7 +60,7 @@ void TstReponse::chaqueNoteRevientParSonMidi()
     QCOMPARE(MidiDeNote(69), 131); // Si9: beyond the last MIDI key
 }
 
-void TstReponse::texteDeReponse_data()
+void TestReponse::texteDeReponse_data()
 {
     QTest::addColumn<int>("genre");
     QTest::addColumn<int>("valeur");
@@ -73,7 +73,7 @@ void TstReponse::texteDeReponse_data()
     QTest::newRow("name out of range") << int(Reponse::Genre::nom) << 9 << QString();
 }
 
-void TstReponse::texteDeReponse()
+void TestReponse::texteDeReponse()
 {
     QFETCH(int, genre);
     QFETCH(int, valeur);
@@ -84,5 +84,5 @@ void TstReponse::texteDeReponse()
     QCOMPARE(TexteDeReponse(r), texte);
 }
 
-QTEST_GUILESS_MAIN(TstReponse)
+QTEST_GUILESS_MAIN(TestReponse)
 #include "tst_reponse.moc"

@@ -16,7 +16,7 @@ struct Banc
         p.NbNotesParmesure = 3;
         p.UseMetronome = false;
         e.images.Creer();
-        e.FixerTailleImage(1920, 301);
+        e.setTailleImage(1920, 301);
         e.Initialiser();
         e.Demarrer();
         seance.setReleves([this](const ReleveAffichage &r) { releves.push_back(r); });
@@ -53,7 +53,7 @@ struct Banc
 
 } // namespace
 
-class TstSeance : public QObject
+class TestSeance : public QObject
 {
     Q_OBJECT
 
@@ -63,7 +63,7 @@ private slots:
     void horsSeanceRienNeChange();
 };
 
-void TstSeance::lesReponsesMarquentLesNotes()
+void TestSeance::lesReponsesMarquentLesNotes()
 {
     Banc b;
     b.Afficher();
@@ -104,7 +104,7 @@ void TstSeance::lesReponsesMarquentLesNotes()
     }
 }
 
-void TstSeance::unAffichageSuivantSoldeLeReleve()
+void TestSeance::unAffichageSuivantSoldeLeReleve()
 {
     Banc b;
     b.Afficher();
@@ -122,7 +122,7 @@ void TstSeance::unAffichageSuivantSoldeLeReleve()
     QVERIFY(!b.seance.AttenteTerminee());
 }
 
-void TstSeance::horsSeanceRienNeChange()
+void TestSeance::horsSeanceRienNeChange()
 {
     Banc b;
     b.seance.Terminer();
@@ -134,5 +134,5 @@ void TstSeance::horsSeanceRienNeChange()
     QCOMPARE(b.e.Surface(), avant);
 }
 
-QTEST_MAIN(TstSeance)
+QTEST_MAIN(TestSeance)
 #include "tst_seance.moc"

@@ -153,7 +153,7 @@ const Instant T0 = Instant{} + 100s;
 
 } // namespace
 
-class TstVerificateur : public QObject
+class TestVerificateur : public QObject
 {
     Q_OBJECT
 
@@ -173,7 +173,7 @@ private slots:
     void aucuneAllocationEnCoursDeParcours();
 };
 
-void TstVerificateur::notesAttendues_data()
+void TestVerificateur::notesAttendues_data()
 {
     QTest::addColumn<QString>("affichage");
     QTest::addColumn<bool>("decalee");
@@ -215,7 +215,7 @@ void TstVerificateur::notesAttendues_data()
     QTest::newRow("nothing drawn, offset") << QString() << true << "";
 }
 
-void TstVerificateur::notesAttendues()
+void TestVerificateur::notesAttendues()
 {
     QFETCH(QString, affichage);
     QFETCH(bool, decalee);
@@ -224,7 +224,7 @@ void TstVerificateur::notesAttendues()
     QCOMPARE(Texte(trouvees), attendues);
 }
 
-void TstVerificateur::suiteDeReponses_data()
+void TestVerificateur::suiteDeReponses_data()
 {
     // A run starts, then the events: "a" the next display appears, "n<k>" a name (0 Do … 6 Si),
     // "h<n>" a pitch, "x<midi>" a sound without a name, "t" Stopper, "c" a new run. The records
@@ -292,7 +292,7 @@ void TstVerificateur::suiteDeReponses_data()
             << "0: E; 1: J0";
 }
 
-void TstVerificateur::suiteDeReponses()
+void TestVerificateur::suiteDeReponses()
 {
     QFETCH(QString, affichages);
     QFETCH(bool, decalee);
@@ -371,7 +371,7 @@ void TstVerificateur::suiteDeReponses()
     QCOMPARE(s.justes + s.fausses + s.extras, reponses);
 }
 
-void TstVerificateur::releveComplet()
+void TestVerificateur::releveComplet()
 {
     // Every field of the rows, for a display answered in part, an extra and a missed note.
     Verificateur v;
@@ -413,7 +413,7 @@ void TstVerificateur::releveComplet()
     QVERIFY(v.Terminer().lignes.empty()); // a second "Stopper" has nothing left to close
 }
 
-void TstVerificateur::attenteTerminee()
+void TestVerificateur::attenteTerminee()
 {
     Verificateur v;
     v.Commencer();
@@ -441,7 +441,7 @@ void TstVerificateur::attenteTerminee()
     QVERIFY(!v.AttenteTerminee());
 }
 
-void TstVerificateur::horsParcours()
+void TestVerificateur::horsParcours()
 {
     // Before "Lancer" and after "Stopper", keys and displays change nothing.
     Verificateur v;
@@ -456,7 +456,7 @@ void TstVerificateur::horsParcours()
     QCOMPARE(s.medianeMs, -1);
 }
 
-void TstVerificateur::tempsDeReponse_data()
+void TestVerificateur::tempsDeReponse_data()
 {
     // Events: "a<ms>" a display of three notes appears, "r<ms>" an answer stamped then; every
     // display opens with three notes, so a fourth answer is an extra.
@@ -482,7 +482,7 @@ void TstVerificateur::tempsDeReponse_data()
                                                                        << "70000" << 60000;
 }
 
-void TstVerificateur::tempsDeReponse()
+void TestVerificateur::tempsDeReponse()
 {
     QFETCH(QString, evenements);
     QFETCH(QString, temps);
@@ -503,7 +503,7 @@ void TstVerificateur::tempsDeReponse()
     QCOMPARE(v.Bilan().medianeMs, mediane);
 }
 
-void TstVerificateur::medianeSurUnLongParcours()
+void TestVerificateur::medianeSurUnLongParcours()
 {
     // Thousands of times spread over every second of the minute and beyond, against a sort.
     for (const int nb : {1, 2, 999, 2000}) {
@@ -528,7 +528,7 @@ void TstVerificateur::medianeSurUnLongParcours()
     }
 }
 
-void TstVerificateur::texteDuScore_data()
+void TestVerificateur::texteDuScore_data()
 {
     QTest::addColumn<int>("justes");
     QTest::addColumn<int>("fausses");
@@ -573,7 +573,7 @@ void TstVerificateur::texteDuScore_data()
                               << t("Justes 0 · Fausses 1 · Manquées 0 · 60,00\u00a0s");
 }
 
-void TstVerificateur::texteDuScore()
+void TestVerificateur::texteDuScore()
 {
     QFETCH(int, justes);
     QFETCH(int, fausses);
@@ -585,7 +585,7 @@ void TstVerificateur::texteDuScore()
     QCOMPARE(TexteDuScore({justes, fausses, manquees, extras, mediane}, arrete), texte);
 }
 
-void TstVerificateur::aucuneAllocationEnCoursDeParcours()
+void TestVerificateur::aucuneAllocationEnCoursDeParcours()
 {
     // Full displays of 64 notes, answered in part, in full, and beyond with 64 extras each.
     const ContenuAffichage plein = Affichage(Affichage(4, 16));
@@ -615,5 +615,5 @@ void TstVerificateur::aucuneAllocationEnCoursDeParcours()
     QCOMPARE(s.justes + s.fausses + s.extras, reponses);
 }
 
-QTEST_GUILESS_MAIN(TstVerificateur)
+QTEST_GUILESS_MAIN(TestVerificateur)
 #include "tst_verificateur.moc"

@@ -105,7 +105,7 @@ Lignes lignesEncrees(const QImage &image)
 
 } // namespace
 
-class TestGlyphes : public QObject
+class TestRessources : public QObject
 {
     Q_OBJECT
 
@@ -124,7 +124,7 @@ private slots:
     void pointsDeLaCleDeFaAutourDeLaQuatriemeLigne();
 };
 
-void TestGlyphes::imagesPresentesALeurTaille_data()
+void TestRessources::imagesPresentesALeurTaille_data()
 {
     QTest::addColumn<QString>("chemin");
     QTest::addColumn<QSize>("taille");
@@ -145,7 +145,7 @@ void TestGlyphes::imagesPresentesALeurTaille_data()
     QTest::newRow(":/images/icone") << ":/images/icone" << QSize(72, 72) << true;
 }
 
-void TestGlyphes::imagesPresentesALeurTaille()
+void TestRessources::imagesPresentesALeurTaille()
 {
     QFETCH(QString, chemin);
     QFETCH(QSize, taille);
@@ -187,7 +187,7 @@ void TestGlyphes::imagesPresentesALeurTaille()
     }
 }
 
-void TestGlyphes::notesPoseesSurLeurLigne_data()
+void TestRessources::notesPoseesSurLeurLigne_data()
 {
     QTest::addColumn<QString>("nom");
     QTest::addColumn<int>("espacement");
@@ -204,7 +204,7 @@ void TestGlyphes::notesPoseesSurLeurLigne_data()
     }
 }
 
-void TestGlyphes::notesPoseesSurLeurLigne()
+void TestRessources::notesPoseesSurLeurLigne()
 {
     QFETCH(QString, nom);
     QFETCH(int, espacement);
@@ -297,7 +297,7 @@ void TestGlyphes::notesPoseesSurLeurLigne()
     }
 }
 
-void TestGlyphes::pausesAccrocheesALaLigneDuMilieu_data()
+void TestRessources::pausesAccrocheesALaLigneDuMilieu_data()
 {
     QTest::addColumn<QString>("nom");
     QTest::addColumn<int>("espacement");
@@ -311,7 +311,7 @@ void TestGlyphes::pausesAccrocheesALaLigneDuMilieu_data()
     }
 }
 
-void TestGlyphes::pausesAccrocheesALaLigneDuMilieu()
+void TestRessources::pausesAccrocheesALaLigneDuMilieu()
 {
     QFETCH(QString, nom);
     QFETCH(int, espacement);
@@ -335,7 +335,7 @@ void TestGlyphes::pausesAccrocheesALaLigneDuMilieu()
              qPrintable(QString::number(epaisseur)));
 }
 
-void TestGlyphes::silencesBrefsAuMilieuDeLaPortee_data()
+void TestRessources::silencesBrefsAuMilieuDeLaPortee_data()
 {
     QTest::addColumn<QString>("nom");
     QTest::addColumn<int>("espacement");
@@ -347,7 +347,7 @@ void TestGlyphes::silencesBrefsAuMilieuDeLaPortee_data()
     }
 }
 
-void TestGlyphes::silencesBrefsAuMilieuDeLaPortee()
+void TestRessources::silencesBrefsAuMilieuDeLaPortee()
 {
     QFETCH(QString, nom);
     QFETCH(int, espacement);
@@ -362,7 +362,7 @@ void TestGlyphes::silencesBrefsAuMilieuDeLaPortee()
     QVERIFY2(l.derniere >= ligneDuMilieu + demi, qPrintable(QString::number(l.derniere)));
 }
 
-void TestGlyphes::cleDeSolEnrouleeSurLaDeuxiemeLigne_data()
+void TestRessources::cleDeSolEnrouleeSurLaDeuxiemeLigne_data()
 {
     QTest::addColumn<QString>("nom");
     QTest::addColumn<int>("espacement");
@@ -373,7 +373,7 @@ void TestGlyphes::cleDeSolEnrouleeSurLaDeuxiemeLigne_data()
                 << nomAuNiveau("40PX-GCLEF_%1", n) << n.espacement << n.ligneDuBasSol;
 }
 
-void TestGlyphes::cleDeSolEnrouleeSurLaDeuxiemeLigne()
+void TestRessources::cleDeSolEnrouleeSurLaDeuxiemeLigne()
 {
     QFETCH(QString, nom);
     QFETCH(int, espacement);
@@ -429,7 +429,7 @@ void TestGlyphes::cleDeSolEnrouleeSurLaDeuxiemeLigne()
                                 .arg(deuxiemeLigne)));
 }
 
-void TestGlyphes::pointsDeLaCleDeFaAutourDeLaQuatriemeLigne_data()
+void TestRessources::pointsDeLaCleDeFaAutourDeLaQuatriemeLigne_data()
 {
     QTest::addColumn<QString>("nom");
     QTest::addColumn<int>("espacement");
@@ -440,7 +440,7 @@ void TestGlyphes::pointsDeLaCleDeFaAutourDeLaQuatriemeLigne_data()
                 << nomAuNiveau("40PX-FCLEF_%1", n) << n.espacement << n.ligneDuBasFa;
 }
 
-void TestGlyphes::pointsDeLaCleDeFaAutourDeLaQuatriemeLigne()
+void TestRessources::pointsDeLaCleDeFaAutourDeLaQuatriemeLigne()
 {
     QFETCH(QString, nom);
     QFETCH(int, espacement);
@@ -477,5 +477,5 @@ void TestGlyphes::pointsDeLaCleDeFaAutourDeLaQuatriemeLigne()
     QVERIFY(lignesEncrees(image).derniere < ligneDuBas - espacement);
 }
 
-QTEST_GUILESS_MAIN(TestGlyphes)
+QTEST_GUILESS_MAIN(TestRessources)
 #include "tst_glyphes.moc"

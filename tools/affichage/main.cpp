@@ -36,7 +36,7 @@ int main(int argc, char *argv[])
             GenerateurSysteme generateur(graine);
             Exercice e(p, generateur);
             e.images.Creer();
-            e.FixerTailleImage(1920, 301);
+            e.setTailleImage(1920, 301);
             e.Initialiser();
             e.Demarrer();
             e.DessinerAffichage();

@@ -1,0 +1,442 @@
+#include "app/portelecteurfrm.h"
+#include "inputs/voixgabarits.h"
+#include "ui/preferences.h"
+#include "ui/presentateur.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+class PresentateurEnregistreur : public PresentateurMessages
+{
+public:
+    void Afficher(QWidget *, const QString &message) override { messages << message; }
+    QStringList messages;
+};
+
+template<typename T>
+T *Enfant(QObject &parent, const char *nom)
+{
+    return parent.findChild<T *>(QString::fromLatin1(nom));
+}
+
+// What the settings file holds in [Extras], read as another run of the program would.
+Extras Stockees()
+{
+    Extras e;
+    ChargerExtras(e);
+    return e;
+}
+
+} // namespace
+
+class TestPreferences : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void reglesSansFenetre();
+    void echecDEnregistrementLesPreferencesRestentEnVigueur();
+    void dialogue_data();
+    void dialogue();
+    void accentSeulementAvecLaSortieIntegree();
+    void entreeDuMenuOutils();
+    void extrasChargesALaPremiereActivation();
+    void verificationEtClavierMidi();
+    void choixDesClaviers_data();
+    void choixDesClaviers();
+    void microEtVoix();
+    void rienNEstEcrase();
+
+private:
+    // Runs `action` on the dialog once its modal loop has started.
+    static void PendantLeDialogue(std::function<void(TPreferences &)> action);
+
+    std::unique_ptr<QTemporaryDir> m_dossier;
+};
+
+void TestPreferences::init()
+{
+    m_dossier = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dossier->isValid());
+    qputenv("HOME", m_dossier->path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (m_dossier->path() + QStringLiteral("/config")).toUtf8());
+}
+
+void TestPreferences::cleanup()
+{
+    m_dossier.reset();
+}
+
+void TestPreferences::PendantLeDialogue(std::function<void(TPreferences &)> action)
+{
+    QTimer::singleShot(0, [action] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *d = qobject_cast<TPreferences *>(w); d && d->isVisible()) {
+                action(*d);
+                // A failed check leaves the action early: the modal loop must end all the same.
+                if (d->isVisible())
+                    d->reject();
+                return;
+            }
+        }
+        QFAIL("the dialog is not open");
+    });
+}
+
+void TestPreferences::reglesSansFenetre()
+{
+    Extras extras;
+    ReglesPreferences regles(extras);
+    regles.Ouvrir();
+    QCOMPARE(regles.brouillon, Extras());
+    QVERIFY(!regles.AccentDisponible());
+
+    regles.brouillon.Metronome = SortieMetronome::integre;
+    QVERIFY(regles.AccentDisponible());
+    regles.brouillon.AccentAffichage = true;
+    // Nothing changes before "Ok".
+    QCOMPARE(extras, Extras());
+    QVERIFY(!QFile::exists(CheminDesReglages()));
+
+    QCOMPARE(regles.Confirmer(), QString());
+    QCOMPARE(extras.Metronome, SortieMetronome::integre);
+    QVERIFY(extras.AccentAffichage);
+    QCOMPARE(Stockees(), extras);
+    QSettings fichier(CheminDesReglages(), QSettings::IniFormat);
+    QCOMPARE(fichier.value(QStringLiteral("Extras/Metronome")).toString(),
+             QStringLiteral("integre"));
+
+    // A later opening shows what is in force, not an abandoned draft.
+    regles.brouillon.Metronome = SortieMetronome::externe;
+    regles.Ouvrir();
+    QCOMPARE(regles.brouillon, extras);
+}
+
+void TestPreferences::echecDEnregistrementLesPreferencesRestentEnVigueur()
+{
+    // The settings folder is a file: nothing can be written under it.
+    QFile bouchon(m_dossier->path() + QStringLiteral("/config/Portelecteur"));
+    QVERIFY(QDir().mkpath(m_dossier->path() + QStringLiteral("/config")));
+    QVERIFY(bouchon.open(QIODevice::WriteOnly));
+    bouchon.close();
+
+    Extras extras;
+    TPreferences preferences(extras);
+    PresentateurEnregistreur presentateur;
+    preferences.setPresentateur(&presentateur);
+    PendantLeDialogue([](TPreferences &d) {
+        Enfant<QRadioButton>(d, "rbIntegre")->click();
+        Enfant<QPushButton>(d, "btOk")->click();
+    });
+    QCOMPARE(preferences.exec(), int(QDialog::Accepted));
+    QCOMPARE(presentateur.messages.size(), 1);
+    QCOMPARE(presentateur.messages.first(),
+             QStringLiteral("Les préférences n'ont pas pu être enregistrées dans le fichier « %1 "
+                            "». Elles restent en vigueur jusqu'à la fermeture du programme.")
+                     .arg(CheminDesReglages()));
+    QCOMPARE(extras.Metronome, SortieMetronome::integre);
+}
+
+void TestPreferences::dialogue_data()
+{
+    QTest::addColumn<QString>("fin"); // how the dialog is left
+    QTest::addColumn<bool>("garde");
+
+    QTest::newRow("Ok") << "btOk" << true;
+    QTest::newRow("Annuler") << "btAnnuler" << false;
+    QTest::newRow("Escape") << "escape" << false;
+    QTest::newRow("close box") << "fermeture" << false;
+}
+
+void TestPreferences::dialogue()
+{
+    QFETCH(QString, fin);
+    QFETCH(bool, garde);
+
+    Extras extras;
+    TPreferences preferences(extras);
+    PresentateurEnregistreur presentateur;
+    preferences.setPresentateur(&presentateur);
+    PendantLeDialogue([fin](TPreferences &d) {
+        QVERIFY(Enfant<QRadioButton>(d, "rbExterne")->isChecked());
+        Enfant<QRadioButton>(d, "rbIntegre")->click();
+        Enfant<QCheckBox>(d, "cbAccent")->click();
+        if (fin == QLatin1String("escape"))
+            QTest::keyClick(&d, Qt::Key_Escape);
+        else if (fin == QLatin1String("fermeture"))
+            d.close();
+        else
+            Enfant<QPushButton>(d, qPrintable(fin))->click();
+    });
+    QCOMPARE(preferences.exec(), int(garde ? QDialog::Accepted : QDialog::Rejected));
+    QVERIFY(presentateur.messages.isEmpty());
+    Extras attendu;
+    if (garde) {
+        attendu.Metronome = SortieMetronome::integre;
+        attendu.AccentAffichage = true;
+    }
+    QCOMPARE(extras, attendu);
+    QCOMPARE(QFile::exists(CheminDesReglages()), garde);
+    QCOMPARE(Stockees(), attendu);
+
+    // Opened again, it shows the settings in force, whatever was left in its controls.
+    PendantLeDialogue([garde](TPreferences &d) {
+        QCOMPARE(Enfant<QRadioButton>(d, "rbIntegre")->isChecked(), garde);
+        QCOMPARE(Enfant<QCheckBox>(d, "cbAccent")->isChecked(), garde);
+        d.reject();
+    });
+    preferences.exec();
+}
+
+void TestPreferences::accentSeulementAvecLaSortieIntegree()
+{
+    Extras extras;
+    extras.AccentAffichage = true;
+    TPreferences preferences(extras);
+    preferences.show();
+    auto *externe = Enfant<QRadioButton>(preferences, "rbExterne");
+    auto *integre = Enfant<QRadioButton>(preferences, "rbIntegre");
+    auto *accent = Enfant<QCheckBox>(preferences, "cbAccent");
+    QCOMPARE(externe->text(), QStringLiteral("programme externe"));
+    QCOMPARE(integre->text(), QStringLiteral("sortie audio intégrée (plus régulière)"));
+    QCOMPARE(accent->text(), QStringLiteral("Accentuer le changement d'affichage"));
+    QCOMPARE(Enfant<QLabel>(preferences, "lblMetronome")->text(),
+             QStringLiteral("Métronome\u00a0:"));
+    // Kept, but only the integrated output plays it.
+    QVERIFY(accent->isChecked());
+    QVERIFY(!accent->isEnabled());
+    integre->click();
+    QVERIFY(accent->isEnabled());
+    externe->click();
+    QVERIFY(!accent->isEnabled());
+    QVERIFY(accent->isChecked());
+}
+
+void TestPreferences::entreeDuMenuOutils()
+{
+    TPortelecteurForm f;
+    f.show();
+    auto *outils = Enfant<QMenu>(f, "MenuOutils");
+    auto *entree = Enfant<QAction>(f, "MenuPreferences");
+    QCOMPARE(entree->text(), QStringLiteral("Préfé&rences…"));
+    const QList<QAction *> entrees = outils->actions();
+    QCOMPARE(entrees.indexOf(entree), entrees.indexOf(Enfant<QAction>(f, "MenuParams")) + 1);
+    // Its letter is the only one of the menu.
+    QStringList lettres;
+    for (const QAction *a : entrees) {
+        const qsizetype i = a->text().indexOf(QLatin1Char('&'));
+        if (i >= 0)
+            lettres << a->text().mid(i + 1, 1).toLower();
+    }
+    QCOMPARE(lettres.count(QStringLiteral("r")), 1);
+
+    // Like "&Paramètres", out of reach while an exercise runs.
+    f.btLancerClick();
+    QVERIFY(!entree->isEnabled());
+    f.btLancerClick();
+    QVERIFY(entree->isEnabled());
+
+    PendantLeDialogue([&f](TPreferences &d) {
+        QVERIFY(d.isModal());
+        QCOMPARE(d.parentWidget(), &f);
+        Enfant<QRadioButton>(d, "rbIntegre")->click();
+        Enfant<QPushButton>(d, "btOk")->click();
+    });
+    entree->trigger();
+    QCOMPARE(f.extras().Metronome, SortieMetronome::integre);
+    QCOMPARE(Stockees().Metronome, SortieMetronome::integre);
+}
+
+void TestPreferences::extrasChargesALaPremiereActivation()
+{
+    Extras stockees;
+    stockees.Metronome = SortieMetronome::integre;
+    stockees.AccentAffichage = true;
+    QVERIFY(EnregistrerExtras(stockees, nullptr));
+
+    TPortelecteurForm f;
+    QCOMPARE(f.extras(), Extras());
+    f.show();
+    QCOMPARE(f.extras(), stockees);
+    // The dialog opens on them.
+    PendantLeDialogue([](TPreferences &d) {
+        QVERIFY(Enfant<QRadioButton>(d, "rbIntegre")->isChecked());
+        QVERIFY(Enfant<QCheckBox>(d, "cbAccent")->isChecked());
+        d.reject();
+    });
+    f.MenuPreferencesClick();
+    QCOMPARE(f.extras(), stockees);
+}
+
+void TestPreferences::verificationEtClavierMidi()
+{
+    Extras extras;
+    TPreferences preferences(extras);
+    // Two keyboards plugged in; the lists are made afresh at each opening.
+    preferences.setListeMidi([] {
+        EntreesMidi entrees;
+        entrees.systemePresent = true;
+        entrees.ports = {{QStringLiteral("Piano:Piano MIDI 1 20:0"), SystemeMidi::alsa},
+                         {QStringLiteral("Orgue:out"), SystemeMidi::jack}};
+        return entrees;
+    });
+    PendantLeDialogue([](TPreferences &d) {
+        auto *verification = Enfant<QComboBox>(d, "cbVerification");
+        QCOMPARE(verification->count(), 5);
+        QCOMPARE(verification->currentText(), QStringLiteral("non"));
+        // The octave can be ignored only by the inputs that hear it.
+        QVERIFY(!Enfant<QCheckBox>(d, "cbOctaveIgnoree")->isEnabled());
+        verification->setCurrentIndex(2);
+        QCOMPARE(verification->currentText(), QStringLiteral("clavier MIDI"));
+        QVERIFY(Enfant<QCheckBox>(d, "cbOctaveIgnoree")->isEnabled());
+        Enfant<QCheckBox>(d, "cbOctaveIgnoree")->click();
+        Enfant<QCheckBox>(d, "cbAMonRythme")->click();
+        Enfant<QCheckBox>(d, "cbInsister")->click();
+        auto *claviers = Enfant<QComboBox>(d, "cbClavierMidi");
+        QCOMPARE(claviers->count(), 3);
+        QCOMPARE(claviers->itemText(0), QStringLiteral("le premier clavier trouvé"));
+        claviers->setCurrentIndex(2);
+        QVERIFY(Enfant<QLabel>(d, "lblEtatMidi")->isHidden());
+        Enfant<QPushButton>(d, "btOk")->click();
+    });
+    QCOMPARE(preferences.exec(), int(QDialog::Accepted));
+    QCOMPARE(extras.Verif, Verification::midi);
+    QVERIFY(extras.OctaveIgnoree && extras.AMonRythme && extras.InsisterNotesDifficiles);
+    QCOMPARE(extras.ClavierMidi, QStringLiteral("Orgue:out"));
+    QCOMPARE(Stockees(), extras);
+    QSettings fichier(CheminDesReglages(), QSettings::IniFormat);
+    QCOMPARE(fichier.value(QStringLiteral("Extras/Verification")).toString(),
+             QStringLiteral("midi"));
+
+    // No MIDI system now: the dialog says so, and the chosen keyboard is not forgotten.
+    preferences.setListeMidi([] {
+        EntreesMidi entrees;
+        entrees.message = QStringLiteral("Aucun système MIDI.");
+        return entrees;
+    });
+    PendantLeDialogue([](TPreferences &d) {
+        QCOMPARE(Enfant<QLabel>(d, "lblEtatMidi")->text(), QStringLiteral("Aucun système MIDI."));
+        QVERIFY(!Enfant<QLabel>(d, "lblEtatMidi")->isHidden());
+        QCOMPARE(Enfant<QComboBox>(d, "cbClavierMidi")->currentText(),
+                 QStringLiteral("Orgue:out (absent)"));
+        Enfant<QPushButton>(d, "btOk")->click();
+    });
+    preferences.exec();
+    QCOMPARE(extras.ClavierMidi, QStringLiteral("Orgue:out"));
+}
+
+void TestPreferences::choixDesClaviers_data()
+{
+    QTest::addColumn<QString>("choisi");
+    QTest::addColumn<QStringList>("ports");
+    QTest::addColumn<QStringList>("textes");
+    QTest::newRow("nothing chosen, two keyboards")
+            << QString() << QStringList{"A", "B"}
+            << QStringList{"le premier clavier trouvé", "A", "B"};
+    QTest::newRow("the chosen one is there")
+            << "B" << QStringList{"A", "B"} << QStringList{"le premier clavier trouvé", "A", "B"};
+    QTest::newRow("the chosen one is away")
+            << "C" << QStringList{"A"}
+            << QStringList{"le premier clavier trouvé", "A", "C (absent)"};
+    QTest::newRow("no keyboard at all")
+            << QString() << QStringList{} << QStringList{"le premier clavier trouvé"};
+}
+
+void TestPreferences::choixDesClaviers()
+{
+    QFETCH(QString, choisi);
+    QFETCH(QStringList, ports);
+    QFETCH(QStringList, textes);
+    Extras extras;
+    extras.ClavierMidi = choisi;
+    ReglesPreferences regles(extras);
+    regles.Ouvrir();
+    EntreesMidi entrees;
+    for (const QString &nom : ports)
+        entrees.ports.append({nom, SystemeMidi::alsa});
+    QStringList obtenus;
+    for (const auto &choix : regles.ChoixDesClaviers(entrees))
+        obtenus << choix.texte;
+    QCOMPARE(obtenus, textes);
+}
+
+// The microphone's settings go to [Extras] with the others; the voice's state says what is
+// missing before checking by voice can start.
+void TestPreferences::microEtVoix()
+{
+    Extras extras;
+    extras.Micro = QStringLiteral("alsa_input.usb-Micro");
+    TPreferences preferences(extras);
+    QTemporaryDir prises;
+    preferences.setDossierVoix(prises.path());
+    PendantLeDialogue([](TPreferences &d) {
+        // The input chosen earlier is not plugged in (here, no sound server at all): it stays.
+        auto *entree = Enfant<QComboBox>(d, "entreeMicro");
+        QCOMPARE(entree->currentText(), QStringLiteral("alsa_input.usb-Micro (absente)"));
+        auto *mode = Enfant<QComboBox>(d, "modeMicro");
+        QCOMPARE(mode->currentText(), QStringLiteral("instrument à son fixe"));
+        mode->setCurrentIndex(mode->findText(QStringLiteral("voix")));
+        auto *transposition = Enfant<QComboBox>(d, "transpositionMicro");
+        transposition->setCurrentIndex(transposition->findData(9));
+        QVERIFY2(Enfant<QLabel>(d, "lblEtatVoix")
+                         ->text()
+                         .startsWith(QStringLiteral("Aucune prise utilisable pour « do »")),
+                 qPrintable(Enfant<QLabel>(d, "lblEtatVoix")->text()));
+        QCOMPARE(Enfant<QPushButton>(d, "btMaVoix")->text(), QStringLiteral("Ma voix…"));
+        Enfant<QPushButton>(d, "btOk")->click();
+    });
+    QCOMPARE(preferences.exec(), int(QDialog::Accepted));
+    QCOMPARE(extras.Micro, QStringLiteral("alsa_input.usb-Micro"));
+    QCOMPARE(extras.MicroMode, ModeMicro::voix);
+    QCOMPARE(extras.Transposition, 9);
+    QCOMPARE(Stockees(), extras);
+}
+
+// Every control gets the height it needs, the wrapped texts set at the opening included.
+void TestPreferences::rienNEstEcrase()
+{
+    Extras extras;
+    TPreferences preferences(extras);
+    QTemporaryDir prises;
+    preferences.setDossierVoix(prises.path()); // no takes: the longest state of the voice
+    preferences.setListeMidi([] {
+        EntreesMidi entrees;
+        entrees.message = QStringLiteral("Aucun système MIDI sur cet ordinateur (ni séquenceur "
+                                         "ALSA, ni serveur JACK) : le clavier MIDI ne peut pas "
+                                         "répondre, les autres façons de répondre restent "
+                                         "possibles.");
+        return entrees;
+    });
+    PendantLeDialogue([](TPreferences &d) {
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        for (QWidget *w : d.findChildren<QWidget *>()) {
+            if (!w->isVisible() || qobject_cast<QGroupBox *>(w) || w->layout())
+                continue;
+            const int besoin = w->hasHeightForWidth() ? w->heightForWidth(w->width())
+                                                      : w->minimumSizeHint().height();
+            QVERIFY2(w->height() >= besoin,
+                     qPrintable(QStringLiteral("%1 (%2): %3 pixels high, needs %4")
+                                        .arg(w->objectName(),
+                                             QString::fromLatin1(w->metaObject()->className()))
+                                        .arg(w->height())
+                                        .arg(besoin)));
+        }
+    });
+    preferences.exec();
+}
+
+QTEST_MAIN(TestPreferences)
+#include "tst_preferences.moc"

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "engine/ponderation.h"
+#include "settings/parametres.h"
+
+#include <QColor>
+#include <QImage>
+#include <QPoint>
+#include <QWidget>
+
+#include <span>
+#include <vector>
+
+// The colour of a note read right `part` of the time (0 to 1): from red through amber and
+// yellow to green.
+QColor CouleurDeReussite(double part);
+// The colour of a note never asked.
+QColor CouleurJamaisDemandee();
+
+// The share of right answers as written under a note: "87 %", or "—" for a note never asked.
+QString TexteDeReussite(const StatistiqueNote &statistique);
+
+// The staff of a clef with every note of a range on it, at the zoom level of 150 %, drawn with
+// the program's own pictures and layout values: each note coloured by its share of right
+// answers, its name and share written under it.
+struct DessinProgres
+{
+    QImage image;
+    std::vector<QPoint> centres; // each note's head, from the range's low note upwards
+};
+DessinProgres
+DessinerProgres(TypeDeCle cle, std::span<const StatistiqueNote> statistiques, const QColor &fond);
+
+// Shows that drawing.
+class PorteeProgres : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit PorteeProgres(QWidget *parent = nullptr);
+
+    // The statistics of the notes to show, from the lowest upwards.
+    void Afficher(TypeDeCle cle, std::span<const StatistiqueNote> statistiques);
+    // The centre of a note's head in the widget; (-1, -1) for a note not shown.
+    QPoint CentreDeNote(NumeroNote note) const;
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    DessinProgres m_dessin;
+    NumeroNote m_bas = 0;
+};
