@@ -15,7 +15,7 @@ desktop-file-utils appstream imagemagick"
 # for the external metronome, synthetic voices and tones, the benchmark library, clang for the
 # fuzzers.
 paquets="$paquets alsa-utils libasound2-plugins pulseaudio pulseaudio-utils jackd2 sox
-espeak-ng libbenchmark-dev clang"
+espeak-ng libbenchmark-dev clang xvfb openbox xdotool"
 
 manquants=""
 for p in $paquets; do
