@@ -290,72 +290,27 @@ qint16 Exercice::ComposerMesure(QPainter &p, qint16 PosiDepart, qint16 cptMesure
 
     DessinGlyphes glyphes(
             p, geo, images, par.AffNomNotes, m_nomsSurFond ? fondDesNoms : QColor(Qt::transparent));
-    const int dist = geo.Separation - 5;
-    int largeur = dist;
-    for (int i = 0; i < nbn; ++i) {
-        const qint16 NoteAAff = memoNotes[i];
-        const auto posi = qint16(PosiDepart + (i + 1) * dist);
-        largeur += dist;
-        const auto y = qint16(OrdonneeDeNote(NoteAAff, geo));
-        GlypheDessine dessine;
-        switch (memoTypes[i]) {
-        case TypeDeNote::doublecroche:
-            dessine = glyphes.AfficherDoubleCroche(posi, y);
-            break;
-        case TypeDeNote::croche:
-            dessine = glyphes.AfficherCroche(posi, y);
-            break;
-        case TypeDeNote::noire:
-            dessine = glyphes.AfficherNoire(posi, y);
-            break;
-        case TypeDeNote::blanche:
-            dessine = glyphes.AfficherBlanche(posi, y);
-            break;
-        case TypeDeNote::ronde:
-            dessine = glyphes.AfficherRonde(posi, y);
-            break;
-        case TypeDeNote::silpause:
-            dessine = glyphes.AfficherSilence(posi, TTypeSilence::pause);
-            break;
-        case TypeDeNote::sildemipause:
-            dessine = glyphes.AfficherSilence(posi, TTypeSilence::demipause);
-            break;
-        case TypeDeNote::silsoupir:
-            dessine = glyphes.AfficherSilence(posi, TTypeSilence::soupir);
-            break;
-        case TypeDeNote::sildemisoupir:
-            dessine = glyphes.AfficherSilence(posi, TTypeSilence::demisoupir);
-            break;
-        case TypeDeNote::silquartsoupir:
-            dessine = glyphes.AfficherSilence(posi, TTypeSilence::quartsoupir);
-            break;
-        case TypeDeNote::toutes:
-            break;
-        }
-        const bool note = EstUneNote(memoTypes[i]) && memoTypes[i] != TypeDeNote::toutes;
-        if (note)
-            glyphes.AfficherTraits(posi, NoteAAff);
-        Noter(cptMesures, NoteAAff, memoTypes[i], posi, y, dessine);
-    }
-
-    const int x = PosiDepart + largeur;
-    TracerLigne(p, x, geo.PosiLigneDuBas, x, geo.PosiLigneDuBas - 4 * geo.Espacement - 1);
-    return qint16(largeur);
+    const MesureDessinee dessin = glyphes.AfficherMesure(PosiDepart,
+                                                         std::span(memoNotes).first(size_t(nbn)),
+                                                         std::span(memoTypes).first(size_t(nbn)));
+    for (int i = 0; i < dessin.nb; ++i)
+        Noter(cptMesures, memoNotes[size_t(i)], memoTypes[size_t(i)], dessin.entrees[size_t(i)]);
+    return qint16(dessin.largeur);
 }
 
-void Exercice::Noter(
-        int mesure, qint16 note, TypeDeNote type, qint16 x, qint16 y, const GlypheDessine &dessine)
+void Exercice::Noter(int mesure, qint16 note, TypeDeNote type, const EntreeDessinee &dessinee)
 {
+    const GlypheDessine &dessine = dessinee.dessine;
     EntreeAffichee entree;
     entree.mesure = qint16(mesure);
     entree.note = note;
     entree.type = type;
-    entree.x = x;
+    entree.x = dessinee.x;
     if (dessine.image) {
         entree.glyphe = QRect(dessine.coin, dessine.image->size());
         if (EstUneNote(type) && type != TypeDeNote::toutes)
-            entree.tete
-                    = TeteDuGlyphe(*dessine.image, y - dessine.coin.y()).translated(dessine.coin);
+            entree.tete = TeteDuGlyphe(*dessine.image, dessinee.y - dessine.coin.y())
+                                  .translated(dessine.coin);
     }
     contenu.Ajouter(entree);
 }

@@ -14,7 +14,7 @@
 #include <QPainter>
 
 class LecteurDeSon;
-struct GlypheDessine;
+struct EntreeDessinee;
 
 // What one tick of the timer did.
 struct Top
@@ -103,12 +103,7 @@ private:
     NumeroNote TirerHauteur();
     int NbMesures() const;
     void ReporterMesures();
-    void Noter(int mesure,
-               qint16 note,
-               TypeDeNote type,
-               qint16 x,
-               qint16 y,
-               const GlypheDessine &dessine);
+    void Noter(int mesure, qint16 note, TypeDeNote type, const EntreeDessinee &dessinee);
     QRect TeteDuGlyphe(const QImage &image, int rangeeDuCentre);
     const QImage *ImageDe(const EntreeAffichee &entree) const;
 

@@ -149,6 +149,60 @@ GlypheDessine DessinGlyphes::AfficherSilence(qint16 PositionHorizontale, TTypeSi
             m_painter, PositionHorizontale - RetraitSilence, m_geo.PositionSilence, *image);
 }
 
+GlypheDessine DessinGlyphes::AfficherEntree(qint16 x, qint16 y, TypeDeNote type)
+{
+    switch (type) {
+    case TypeDeNote::doublecroche:
+        return AfficherDoubleCroche(x, y);
+    case TypeDeNote::croche:
+        return AfficherCroche(x, y);
+    case TypeDeNote::noire:
+        return AfficherNoire(x, y);
+    case TypeDeNote::blanche:
+        return AfficherBlanche(x, y);
+    case TypeDeNote::ronde:
+        return AfficherRonde(x, y);
+    case TypeDeNote::silpause:
+        return AfficherSilence(x, TTypeSilence::pause);
+    case TypeDeNote::sildemipause:
+        return AfficherSilence(x, TTypeSilence::demipause);
+    case TypeDeNote::silsoupir:
+        return AfficherSilence(x, TTypeSilence::soupir);
+    case TypeDeNote::sildemisoupir:
+        return AfficherSilence(x, TTypeSilence::demisoupir);
+    case TypeDeNote::silquartsoupir:
+        return AfficherSilence(x, TTypeSilence::quartsoupir);
+    case TypeDeNote::toutes:
+        break;
+    }
+    return {};
+}
+
+MesureDessinee DessinGlyphes::AfficherMesure(qint16 depart,
+                                             std::span<const qint16> notes,
+                                             std::span<const TypeDeNote> types)
+{
+    MesureDessinee mesure;
+    mesure.nb = int(std::min({notes.size(), types.size(), mesure.entrees.size()}));
+    const int dist = m_geo.Separation - 5;
+    mesure.largeur = dist;
+    for (int i = 0; i < mesure.nb; ++i) {
+        const qint16 note = notes[size_t(i)];
+        const TypeDeNote type = types[size_t(i)];
+        EntreeDessinee &entree = mesure.entrees[size_t(i)];
+        entree.x = qint16(depart + (i + 1) * dist);
+        entree.y = qint16(OrdonneeDeNote(note, m_geo));
+        mesure.largeur += dist;
+        entree.dessine = AfficherEntree(entree.x, entree.y, type);
+        if (EstUneNote(type) && type != TypeDeNote::toutes)
+            AfficherTraits(entree.x, note);
+    }
+    const int x = depart + mesure.largeur;
+    TracerLigne(
+            m_painter, x, m_geo.PosiLigneDuBas, x, m_geo.PosiLigneDuBas - 4 * m_geo.Espacement - 1);
+    return mesure;
+}
+
 GlypheDessine DessinerGlyphe(QPainter &p, int x, int y, const std::unique_ptr<QImage> &image)
 {
     if (!image || image->isNull())

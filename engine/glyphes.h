@@ -1,11 +1,15 @@
 #pragma once
 
+#include "engine/composition.h"
 #include "engine/geometrie.h"
 #include "engine/images.h"
 
 #include <QColor>
 #include <QFont>
 #include <QPainter>
+
+#include <array>
+#include <span>
 
 // The rest picture to draw.
 enum class TTypeSilence : quint8 { pause, demipause, soupir, demisoupir, quartsoupir };
@@ -17,8 +21,25 @@ struct GlypheDessine
     QPoint coin;
 };
 
-// Draws single glyphs of a bar on the surface, with the pictures and layout values of the
-// zoom level in force. Positions are the note's slot x and the y of its staff position.
+// One entry of a bar as it was drawn: its slot, the y of its staff position, its picture.
+struct EntreeDessinee
+{
+    qint16 x = 0;
+    qint16 y = 0;
+    GlypheDessine dessine;
+};
+
+// What one bar drew, entry by entry from left to right, and its width up to its bar line.
+struct MesureDessinee
+{
+    std::array<EntreeDessinee, MemoireAffichage::NbEntreesParMesure> entrees{};
+    int nb = 0;
+    int largeur = 0;
+};
+
+// Draws the glyphs of a bar on the surface, one at a time or a whole bar, with the pictures and
+// layout values of the zoom level in force. Positions are the note's slot x and the y of its
+// staff position.
 class DessinGlyphes
 {
 public:
@@ -36,6 +57,11 @@ public:
     GlypheDessine AfficherSilence(qint16 PositionHorizontale, TTypeSilence TypeSilence);
     // Ledger lines of note `NoteAAff` at x, then its name when names are shown.
     void AfficherTraits(qint16 PositionHorizontale, qint16 NoteAAff);
+    // A whole bar whose first slot follows x = `depart`: each entry one slot further, a note
+    // with its ledger lines and name, a rest at the rest's height; then the bar line after the
+    // last slot. Entries past a bar's capacity are not drawn.
+    MesureDessinee
+    AfficherMesure(qint16 depart, std::span<const qint16> notes, std::span<const TypeDeNote> types);
 
     // The font of the note names, and the height of their row.
     static const QFont &PoliceDesNoms();
@@ -44,6 +70,8 @@ public:
     static const QPen &Plume();
 
 private:
+    // The picture of one entry, note or rest, at slot x and staff position y.
+    GlypheDessine AfficherEntree(qint16 x, qint16 y, TypeDeNote type);
     GlypheDessine AfficherNoteAHampe(const std::unique_ptr<QImage> &hampeEnBas,
                                      const std::unique_ptr<QImage> &hampeEnHaut,
                                      int x,

@@ -1,5 +1,7 @@
 #include "inputs/capture.h"
 
+#include "inputs/datationflux.h"
+
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QAudioSource>
@@ -8,9 +10,9 @@
 #include <QThread>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -19,14 +21,6 @@ namespace {
 constexpr int SecondesDeTampon = 1;
 // How often the meter hears of the level.
 constexpr auto PeriodeDuNiveau = std::chrono::milliseconds(50);
-// Blocks whose reading bounds the stream's origin: about a second's worth.
-constexpr size_t TailleArrivees = 128;
-// Readings of the server's clock whose median dates the stream.
-constexpr size_t TailleServeur = 16;
-// The most latency that an input is believed to have, in seconds.
-constexpr double LatenceMax = 0.04;
-// How far the origin may move from one block to the next once settled, in seconds.
-constexpr double PasMaxOrigine = 0.001;
 
 QString TexteDErreur(QAudio::Error erreur)
 {
@@ -82,6 +76,7 @@ public:
     {
         m_format = format;
         const int frequence = format.sampleRate();
+        m_datation.emplace(frequence);
         m_echantillons.assign(size_t(frequence * SecondesDeTampon), 0.f);
         m_brut.resize(m_echantillons.size() * size_t(format.bytesPerFrame()));
         m_source = new QAudioSource(appareil, format, this);
@@ -147,41 +142,9 @@ private:
     {
         const int frequence = m_format.sampleRate();
         const Instant maintenant = Horloge::now();
-        const qint64 enregistre = m_source->processedUSecs();
-
-        // The steady-clock instant of the stream's first sample, from the server's clock: it
-        // says how much sound the input has recorded by now, its latency included, however
-        // late this thread reads. A block cannot be read before it was recorded, though: the
-        // earliest that the blocks of the last second were read, against their place in the
-        // stream, bounds the origin from above. A server that reports an unlikely latency
-        // (an input just opened, a monitor of an output) is not believed: that bound stands.
-        const double secondes
-                = std::chrono::duration<double>(maintenant.time_since_epoch()).count();
-        const double fin = double(m_lus + nb) / frequence;
-        const double arrivee = secondes - fin;
-        m_arrivees[size_t(m_blocs % qint64(m_arrivees.size()))] = arrivee;
-        m_serveur[size_t(m_blocs % qint64(m_serveur.size()))]
-                = enregistre > 0 ? secondes - double(enregistre) * 1e-6 : arrivee;
-        ++m_blocs;
-        const size_t nbArrivees = size_t(std::min<qint64>(m_blocs, qint64(m_arrivees.size())));
-        const double borne = *std::min_element(m_arrivees.begin(), m_arrivees.begin() + nbArrivees);
-        // The server's clock jitters a little from one reading to the next: its median.
-        const size_t nbServeur = size_t(std::min<qint64>(m_blocs, qint64(m_serveur.size())));
-        std::array<double, TailleServeur> serveur{};
-        std::copy(m_serveur.begin(), m_serveur.begin() + nbServeur, serveur.begin());
-        std::nth_element(
-                serveur.begin(), serveur.begin() + nbServeur / 2, serveur.begin() + nbServeur);
-        const double horloge = serveur[nbServeur / 2];
-        const double cible = horloge >= borne - LatenceMax ? std::min(horloge, borne) : borne;
-        // Once settled, the origin moves by small steps, so that consecutive blocks stay
-        // contiguous; a large change (the server settling its latency) is followed within a
-        // few blocks.
-        if (m_blocs <= qint64(TailleServeur)) {
-            m_origine = cible;
-        } else {
-            const double pas = std::max(PasMaxOrigine, 0.2 * std::abs(cible - m_origine));
-            m_origine += std::clamp(cible - m_origine, -pas, pas);
-        }
+        // The server's count is read right after the clock: both must tell of one moment.
+        const Instant debut = m_datation->Dater(
+                nb, maintenant, std::chrono::microseconds(m_source->processedUSecs()));
 
         float crete = 0.f;
         for (qsizetype i = 0; i < nb; ++i)
@@ -193,10 +156,8 @@ private:
         bloc.echantillons = m_echantillons.data();
         bloc.nb = nb;
         bloc.frequence = frequence;
-        bloc.debut = Instant(std::chrono::duration_cast<Horloge::duration>(
-                std::chrono::duration<double>(m_origine + double(m_lus) / frequence)));
+        bloc.debut = debut;
         bloc.niveau = niveau;
-        m_lus += nb;
         if (m_consommateur)
             m_consommateur(bloc);
 
@@ -215,11 +176,7 @@ private:
     QIODevice *m_io = nullptr;        // the source's
     std::vector<float> m_echantillons;
     QByteArray m_brut;
-    qint64 m_lus = 0;
-    qint64 m_blocs = 0;
-    std::array<double, TailleArrivees> m_arrivees{};
-    std::array<double, TailleServeur> m_serveur{};
-    double m_origine = 0; // steady-clock seconds of the stream's first sample
+    std::optional<DatationFlux> m_datation; // from the opening, at the stream's rate
     float m_creteNiveau = 0.f;
     Instant m_dernierNiveau{};
     bool m_fermeture = false;

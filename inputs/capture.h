@@ -43,7 +43,7 @@ struct BlocAudio
 // - Each block carries the steady-clock instant of its first sample, from the stream's own
 //   clock: the sound server's count of what the input has recorded by now, latency included
 //   (QAudioSource::processedUSecs()), against the steady clock; bounded by when the blocks of
-//   the last second were read, since nothing is read before it is recorded.
+//   the last second were read, since nothing is read before it is recorded (DatationFlux).
 // - The consumer runs on the capture thread, once per block, in order: it must not block nor
 //   touch a widget, and it passes results to other threads by queued signals or lock-free
 //   queues. The capture allocates nothing per block.

@@ -1,45 +1,16 @@
 #pragma once
 
+#include "journal/commandes.h"
+#include "journal/filejournal.h"
 #include "practice/reponse.h"
 #include "settings/parametres.h"
 
 #include <QDateTime>
-
 #include <QObject>
 #include <QString>
+
 #include <chrono>
-
-#include <atomic>
-#include <condition_variable>
-#include <memory>
-#include <mutex>
-#include <optional>
 #include <span>
-#include <thread>
-#include <variant>
-#include <vector>
-
-// One row of the journal: an expected note with what became of it, or an answer that found no
-// expected note (an extra).
-struct LigneJournal
-{
-    int affichage = 0; // the display within the exercise, from 1
-    int attendue = -1; // the expected note number; -1 for an extra
-    IssueReponse issue = IssueReponse::manquee;
-    std::optional<Reponse> reponse; // none for a missed note
-    int tempsMs = -1;               // the response time; -1 when there is none
-};
-
-// The counts of one exercise.
-struct ComptesExercice
-{
-    int justes = 0;
-    int fausses = 0;
-    int manquees = 0;
-    int extras = 0;
-
-    bool operator==(const ComptesExercice &) const = default;
-};
 
 // The journal's file: "journal.sqlite" in the user's data folder.
 QString CheminDuJournal();
@@ -60,7 +31,7 @@ class Journal : public QObject
 public:
     // How often the writer looks for displays while an exercise runs: a display is on disk
     // this long after it closed, plus its transaction.
-    static constexpr std::chrono::milliseconds PeriodeDeReleve{25};
+    static constexpr std::chrono::milliseconds PeriodeDeReleve = FileDuJournal::PeriodeDeReleve;
 
     explicit Journal(const QString &chemin = CheminDuJournal(), QObject *parent = nullptr);
     // Writes what was handed over, then closes the database.
@@ -90,40 +61,8 @@ signals:
     void HistoriqueEfface();
 
 private:
-    struct Commencer
-    {
-        Parametres parametres;
-        EntreeReponse entree = EntreeReponse::clavier;
-        QDateTime debut;
-    };
-    struct Affichage
-    {
-        std::vector<LigneJournal> lignes;
-    };
-    struct Terminer
-    {
-        ComptesExercice comptes;
-        QDateTime fin;
-    };
-    struct Effacer
-    {
-    };
-    using Commande = std::variant<Commencer, Affichage, Terminer, Effacer>;
-
-    class Ecrivain;
-
-    void Remettre(Commande commande, bool reveiller = true);
-    void Travailler();
     void Prevenir(const QString &message);
 
     QString m_chemin;
-    std::mutex m_verrou;
-    std::condition_variable m_aTraiter;
-    std::condition_variable m_traite;
-    std::vector<Commande> m_file;
-    quint64 m_remises = 0;
-    quint64 m_traitees = 0;
-    bool m_arret = false;
-    std::atomic<bool> m_desactive = false;
-    std::thread m_fil;
+    FileDuJournal m_ecriture; // last: its thread may report to the journal from the start
 };

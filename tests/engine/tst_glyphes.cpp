@@ -35,6 +35,9 @@ private slots:
     void nomDeLaNote();
     void sansNomQuandLesNomsSontCaches();
     void porteVideNeDessineRien();
+    void chaqueSorteDEntreeDansUneMesure_data();
+    void chaqueSorteDEntreeDansUneMesure();
+    void mesureEnEmplacementsEtBarre();
 
 private:
     void Dessiner(const std::function<void(DessinGlyphes &)> &dessin, bool noms = true);
@@ -223,6 +226,94 @@ void TestGlyphes::porteVideNeDessineRien()
         g.AfficherSilence(200, TTypeSilence::pause);
     });
     QCOMPARE(m_surface, avant);
+}
+
+void TestGlyphes::chaqueSorteDEntreeDansUneMesure_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QPoint>("coin");
+    QTest::addColumn<QColor>("couleur");
+    QTest::addColumn<bool>("traits");
+    // Do 4, whose ledger line is row 128; a bar starting at 175 puts its first slot at 200.
+    QTest::newRow("sixteenth") << int(TypeDeNote::doublecroche) << QPoint(194, 102) << couleurs.dblh
+                               << true;
+    QTest::newRow("eighth") << int(TypeDeNote::croche) << QPoint(194, 102) << couleurs.crocheh
+                            << true;
+    QTest::newRow("quarter") << int(TypeDeNote::noire) << QPoint(194, 100) << couleurs.noireh
+                             << true;
+    QTest::newRow("half") << int(TypeDeNote::blanche) << QPoint(194, 100) << couleurs.blancheh
+                          << true;
+    QTest::newRow("whole") << int(TypeDeNote::ronde) << QPoint(194, 100) << couleurs.ronde << true;
+    // Each rest gets a colour of its own here, so that a rest drawn as another shows.
+    QTest::newRow("whole rest") << int(TypeDeNote::silpause) << QPoint(195, 94)
+                                << QColor(10, 20, 30) << false;
+    QTest::newRow("half rest") << int(TypeDeNote::sildemipause) << QPoint(195, 94)
+                               << QColor(40, 50, 60) << false;
+    QTest::newRow("quarter rest") << int(TypeDeNote::silsoupir) << QPoint(195, 94)
+                                  << QColor(70, 80, 90) << false;
+    QTest::newRow("eighth rest") << int(TypeDeNote::sildemisoupir) << QPoint(195, 94)
+                                 << QColor(100, 110, 120) << false;
+    QTest::newRow("sixteenth rest")
+            << int(TypeDeNote::silquartsoupir) << QPoint(195, 94) << QColor(130, 140, 150) << false;
+}
+
+void TestGlyphes::chaqueSorteDEntreeDansUneMesure()
+{
+    QFETCH(int, type);
+    QFETCH(QPoint, coin);
+    QFETCH(QColor, couleur);
+    QFETCH(bool, traits);
+    *m_images.ImagePause = ImageUnie(3, 3, QColor(10, 20, 30));
+    *m_images.ImageDemiPause = ImageUnie(3, 3, QColor(40, 50, 60));
+    *m_images.ImageSoupir = ImageUnie(3, 3, QColor(70, 80, 90));
+    *m_images.ImageDemiSoupir = ImageUnie(3, 3, QColor(100, 110, 120));
+    *m_images.ImageQuartSoupir = ImageUnie(3, 3, QColor(130, 140, 150));
+    const std::array<qint16, 1> notes{28};
+    const std::array<TypeDeNote, 1> types{TypeDeNote(type)};
+    MesureDessinee mesure;
+    Dessiner([&](DessinGlyphes &g) { mesure = g.AfficherMesure(175, notes, types); }, false);
+
+    QCOMPARE(mesure.nb, 1);
+    QCOMPARE(mesure.entrees[0].dessine.coin, coin);
+    QVERIFY(mesure.entrees[0].dessine.image);
+    QCOMPARE(mesure.entrees[0].dessine.image->pixelColor(0, 0), couleur);
+    QCOMPARE(m_surface.pixelColor(coin), couleur);
+    QCOMPARE(m_surface.pixelColor(coin - QPoint(1, 1)), QColor(Qt::white));
+    // Ledger lines go with notes only: a rest has no pitch, whatever number it carries.
+    QCOMPARE(m_surface.pixelColor(200, 128), traits ? QColor(Qt::black) : QColor(Qt::white));
+}
+
+void TestGlyphes::mesureEnEmplacementsEtBarre()
+{
+    // 25 pixels from slot to slot at this level. One more entry than a bar holds: the last is
+    // left out.
+    std::array<qint16, MemoireAffichage::NbEntreesParMesure + 1> notes{};
+    std::array<TypeDeNote, MemoireAffichage::NbEntreesParMesure + 1> types{};
+    notes.fill(34);
+    types.fill(TypeDeNote::noire);
+    types[1] = TypeDeNote::silsoupir;
+    MesureDessinee mesure;
+    m_surface = QImage(600, 200, QImage::Format_RGB32);
+    m_surface.fill(Qt::white);
+    Dessiner([&](DessinGlyphes &g) { mesure = g.AfficherMesure(100, notes, types); }, false);
+
+    QCOMPARE(mesure.nb, MemoireAffichage::NbEntreesParMesure);
+    QCOMPARE(mesure.largeur, (MemoireAffichage::NbEntreesParMesure + 1) * 25);
+    for (int i = 0; i < mesure.nb; ++i) {
+        QCOMPARE(int(mesure.entrees[size_t(i)].x), 100 + (i + 1) * 25);
+        QCOMPARE(int(mesure.entrees[size_t(i)].y), OrdonneeDeNote(34, m_geo));
+    }
+    QCOMPARE(m_surface.pixelColor(mesure.entrees[1].dessine.coin), couleurs.silence);
+    // The bar line after the last slot spans the staff, from its bottom line to its top one.
+    const int x = 100 + mesure.largeur;
+    QCOMPARE(m_surface.pixelColor(x, m_geo.PosiLigneDuBas), QColor(Qt::black));
+    QCOMPARE(m_surface.pixelColor(x, m_geo.PosiLigneDuBas - 4 * m_geo.Espacement),
+             QColor(Qt::black));
+    QCOMPARE(m_surface.pixelColor(x + 1, m_geo.PosiLigneDuBas), QColor(Qt::white));
+    // Where the entry left out would have had its picture.
+    const QPoint coinDuDernier = mesure.entrees[0].dessine.coin + QPoint(16 * 25, 0);
+    QCOMPARE(m_surface.pixelColor(mesure.entrees[15].dessine.coin), couleurs.noireh);
+    QCOMPARE(m_surface.pixelColor(coinDuDernier), QColor(Qt::white));
 }
 
 QTEST_MAIN(TestGlyphes)

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "practice/reponse.h"
+#include "settings/parametres.h"
+
+#include <QDateTime>
+
+#include <optional>
+#include <variant>
+#include <vector>
+
+// One row of the journal: an expected note with what became of it, or an answer that found no
+// expected note (an extra).
+struct LigneJournal
+{
+    int affichage = 0; // the display within the exercise, from 1
+    int attendue = -1; // the expected note number; -1 for an extra
+    IssueReponse issue = IssueReponse::manquee;
+    std::optional<Reponse> reponse; // none for a missed note
+    int tempsMs = -1;               // the response time; -1 when there is none
+};
+
+// The counts of one exercise.
+struct ComptesExercice
+{
+    int justes = 0;
+    int fausses = 0;
+    int manquees = 0;
+    int extras = 0;
+
+    bool operator==(const ComptesExercice &) const = default;
+};
+
+// What the journal hands over to its writer, carried out in the order handed over.
+namespace CommandesJournal {
+
+struct Commencer
+{
+    Parametres parametres;
+    EntreeReponse entree = EntreeReponse::clavier;
+    QDateTime debut;
+};
+
+// The rows of one closed display.
+struct Affichage
+{
+    std::vector<LigneJournal> lignes;
+};
+
+struct Terminer
+{
+    ComptesExercice comptes;
+    QDateTime fin;
+};
+
+// Clears the history.
+struct Effacer
+{
+};
+
+using Commande = std::variant<Commencer, Affichage, Terminer, Effacer>;
+
+} // namespace CommandesJournal
