@@ -61,7 +61,7 @@ QString GestionDesReponses::Demarrer(const PorteClic &porte)
         return probleme + QStringLiteral("\nL’exercice continue sans vérifier les réponses.");
     }
     m_scoreAffiche = true;
-    m_seance.Commencer(p.LectureDecallee, m_extras.OctaveIgnoree);
+    m_seance.Commencer(p.LectureDecallee, m_extras.OctaveIgnoree, p.MonTypeDeCle);
     journal().CommencerExercice(p, GenreDe(m_extras.Verif).entree, QDateTime::currentDateTime());
     emit scoreChange();
     return {};

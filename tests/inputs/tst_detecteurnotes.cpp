@@ -372,9 +372,11 @@ void TestDetecteurNotes::transposition()
     note.midi = sonnant;
     note.entreDeuxNotes = entreDeux;
     note.debut = InstantDe(12.5);
-    const Reponse r = ReponseDeNote(note, transposition);
-    QCOMPARE(r.entree, EntreeReponse::micro);
-    QCOMPARE(r.instant, note.debut);
+    const Reponse entendue = ReponseDeNote(note, transposition);
+    QCOMPARE(entendue.entree, EntreeReponse::micro);
+    QCOMPARE(entendue.instant, note.debut);
+    // As a treble-clef exercise reads it.
+    const Reponse r = LueDansLaCle(entendue, TypeDeCle::sol);
     QCOMPARE(r.genre, nommee ? Reponse::Genre::hauteur : Reponse::Genre::sansNom);
     QCOMPARE(TexteDeReponse(r), texte);
 }
