@@ -9,6 +9,7 @@
 //   bench_corpus --rapide     12 notes per sequence
 //   bench_corpus --details    every fault, for tuning
 //   bench_corpus --seul NOM   one instrument
+//   bench_corpus --reglage    the instruments tuned on only, today's detector only
 
 #include "avant/detecteurnotes.h"
 #include "bench/rapport.h"
@@ -139,6 +140,7 @@ int main(int argc, char **argv)
     const QStringList arguments = application.arguments();
     const bool rapide = arguments.contains(QStringLiteral("--rapide"));
     const bool details = arguments.contains(QStringLiteral("--details"));
+    const bool reglageSeul = arguments.contains(QStringLiteral("--reglage"));
     QString seul;
     if (const qsizetype i = arguments.indexOf(QStringLiteral("--seul"));
         i > 0 && i + 1 < arguments.size())
@@ -158,7 +160,6 @@ int main(int argc, char **argv)
     EnTete();
     // Tuned or held out, then each playing and each room.
     std::map<std::tuple<bool, Jeu, Salle>, Resultat> totaux;
-    unsigned graine = 1;
     for (Police police : {Police::fluid, Police::timgm}) {
         for (const Instrument &instrument : Instruments()) {
             // The second font holds out the instruments that the first one was tuned on.
@@ -167,9 +168,15 @@ int main(int argc, char **argv)
             if (!seul.isEmpty() && QString::fromUtf8(instrument.nom) != seul)
                 continue;
             const bool reglage = police == Police::fluid && instrument.reglage;
+            if (reglageSeul && !reglage)
+                continue;
             for (Jeu jeu : {Jeu::detache, Jeu::lie}) {
+                // The same sequence whatever the rows chosen.
+                const unsigned graine = unsigned(1 + 2 * (&instrument - Instruments().data())
+                                                 + (jeu == Jeu::lie ? 1 : 0)
+                                                 + (police == Police::timgm ? 1000 : 0));
                 const std::vector<NoteCorpus> notes
-                        = Partition(instrument, jeu, graine++, rapide ? 12 : 0);
+                        = Partition(instrument, jeu, graine, rapide ? 12 : 0);
                 const Rendu net = synthes[police]->Jouer(instrument, notes);
                 for (Salle salle : {Salle::nette, Salle::bruit, Salle::reverb}) {
                     Rendu rendu = net;
@@ -181,7 +188,8 @@ int main(int argc, char **argv)
                         return 1;
                     }
                     Resultat r;
-                    r.avant = Mesurer<DetecteurAvant>(notes, rendu, r.processeurAvant);
+                    if (!reglageSeul)
+                        r.avant = Mesurer<DetecteurAvant>(notes, rendu, r.processeurAvant);
                     r.apres = Mesurer<DetecteurNotes>(notes, rendu, r.processeurApres);
                     r.son = double(rendu.echantillons.size()) / rendu.frequence;
                     Ligne(QStringLiteral("%1%2, %3, %4, %5")

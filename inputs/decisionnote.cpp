@@ -14,13 +14,23 @@ constexpr float ChuteMaxPendantStabilite = 15.f;
 // A change of pitch without an attack counts while the note is this loud against its peak;
 // quieter, it is the tail dying away.
 constexpr float ChuteMaxLegato = 20.f;
-// The same note again needs a silence before it or this rise of level.
+// The same note again needs a silence before it or this rise of level…
 constexpr float RemonteeMin = 3.f;
+// …after a dip this deep below where it was given.
+constexpr float CreuxMin = 3.f;
 // A change of pitch counts from this many semitones away from the held note.
 constexpr float EcartLegato = 0.7f;
 // A pitch whose own partial is this much weaker than its strongest harmonic is not heard but
 // inferred: two notes overlapping share a lower period that neither plays.
 constexpr float FondamentaleMin = -20.f;
+// A pitch whose odd partials are this much weaker than its even ones is an octave too low.
+constexpr float ImpairsAbsents = 18.f;
+// Farther than this from every note, a pitch waits to hold twice as long, whatever the tolerance.
+constexpr float ToleranceDAttente = 35.f;
+// An octave this close to the pitch's own partial, and growing this much faster, is the note
+// coming.
+constexpr float OctaveProche = 10.f;
+constexpr float OctaveRapide = 6.f;
 // A window where a note's own partial is this much weaker than now comes before the note.
 constexpr float PartielAvantLaNote = 20.f;
 // Half windows looked at, a hop apart, to date a note that came without an attack.
@@ -84,6 +94,7 @@ std::optional<DecisionNote::Stable> DecisionNote::PasStables(float porteNiveau) 
 
 DecisionNote::Decision DecisionNote::Decider(qint64 echantillons,
                                              float porteNiveau,
+                                             float decalage,
                                              const SuiviAttaque &attaque,
                                              const SuiviNoteTenue &tenue) const
 {
@@ -93,14 +104,21 @@ DecisionNote::Decision DecisionNote::Decider(qint64 echantillons,
     const float hauteur = stable->hauteur;
     // A note out of tune is a wrong answer: it must hold twice as long, out of tune all the
     // while, so that a pitch still settling after an attack is not taken for one.
-    if (std::abs(hauteur - std::round(hauteur)) * 100.f > m_reglages.toleranceCents
-        && !HorsDeJustesseTenu(hauteur, 2 * m_cadre.pasStables, porteNiveau))
+    // A pitch far from every note is, more often than not, one still settling (a brass's scoop):
+    // even when the nearest note is asked for, it waits as long.
+    const float corrigee = hauteur - decalage;
+    if (std::abs(corrigee - std::round(corrigee)) * 100.f > ToleranceDeDecision()
+        && !HorsDeJustesseTenu(hauteur, 2 * m_cadre.pasStables, porteNiveau, decalage))
         return {};
     // The pitch must be played, not inferred from two notes (or a note and a click)
     // overlapping: its own partial must be there…
     const std::optional<Partiels> maintenant
             = m_partiels.Mesurer(hauteur, echantillons, echantillons);
     if (!maintenant || maintenant->fondamentale < maintenant->forte + FondamentaleMin)
+        return {};
+    // YIN may hear the period of two cycles at an attack: then the pitch's odd partials are
+    // missing, all its sound in the octave above.
+    if (SousOctave(hauteur, echantillons) || OctaveQuiMonte(hauteur, echantillons))
         return {};
     // …and must have risen since the attack.
     const std::optional<bool> remontee
@@ -165,12 +183,14 @@ std::optional<bool> DecisionNote::Remontee(float hauteur,
     if (!recent)
         return std::nullopt;
     const qint64 limite = attaque.ouverte ? attaque.debut : stable.debut;
+    // The same note again must have dipped since it was given: a note still swelling after its
+    // decision (a slow bow, a voice) rises without being played again.
+    const qint64 depuis = memeNote ? tenue.decision : tenue.debut;
     std::array<float, ReferencesAvant> partiels{};
     int nbReferences = 0;
     for (; nbReferences < ReferencesAvant; ++nbReferences) {
         const qint64 fin = limite - qint64(nbReferences) * 2 * m_cadre.pas;
-        if (tenue.dejaEntendue
-            && fin - (memeNote ? m_cadre.fenetre / 2 : m_cadre.fenetre) < tenue.debut)
+        if (tenue.dejaEntendue && fin - (memeNote ? m_cadre.fenetre / 2 : m_cadre.fenetre) < depuis)
             break;
         const std::optional<Partiels> p
                 = m_partiels.Mesurer(hauteur, fin, echantillons, true, memeNote);
@@ -180,9 +200,50 @@ std::optional<bool> DecisionNote::Remontee(float hauteur,
     }
     if (nbReferences > 0) {
         const float avant = *std::min_element(partiels.begin(), partiels.begin() + nbReferences);
+        if (memeNote) {
+            const std::optional<Partiels> donnee
+                    = m_partiels.Mesurer(hauteur, tenue.decision, echantillons, true, true);
+            if (donnee && donnee->fondamentale - avant < CreuxMin)
+                return false;
+        }
         return recent->fondamentale - avant >= RemonteeMin;
     }
+    if (memeNote)
+        return false;
     return stable.niveau - attaque.niveauAvant >= RemonteeMin;
+}
+
+float DecisionNote::ToleranceDeDecision() const
+{
+    return std::min(m_reglages.toleranceCents, ToleranceDAttente);
+}
+
+bool DecisionNote::SousOctave(float hauteur, qint64 echantillons) const
+{
+    const double hertz = 440.0 * std::pow(2.0, (double(hauteur) - 69.0) / 12.0);
+    float impairs = -200.f, pairs = -200.f;
+    for (int k = 1; k <= 6; ++k) {
+        const std::optional<float> p = m_partiels.Partiel(k * hertz, echantillons, echantillons);
+        if (!p)
+            break;
+        (k % 2 ? impairs : pairs) = std::max(k % 2 ? impairs : pairs, *p);
+    }
+    return pairs > -200.f && impairs < pairs - ImpairsAbsents;
+}
+
+bool DecisionNote::OctaveQuiMonte(float hauteur, qint64 echantillons) const
+{
+    // A breath or a bow's noise may sound an octave below the note it begins, while the note
+    // swells above it: wait while the octave grows much faster than the pitch heard.
+    const double hertz = 440.0 * std::pow(2.0, (double(hauteur) - 69.0) / 12.0);
+    const qint64 avant = echantillons - 4 * m_cadre.pas;
+    const auto p1 = m_partiels.Partiel(hertz, echantillons, echantillons);
+    const auto p2 = m_partiels.Partiel(2 * hertz, echantillons, echantillons);
+    const auto a1 = m_partiels.Partiel(hertz, avant, echantillons);
+    const auto a2 = m_partiels.Partiel(2 * hertz, avant, echantillons);
+    if (!p1 || !p2 || !a1 || !a2)
+        return false;
+    return *p2 >= *p1 - OctaveProche && (*p2 - *a2) - (*p1 - *a1) >= OctaveRapide;
 }
 
 float DecisionNote::CreteDepuis(qint64 debut, float plancher) const
@@ -199,7 +260,10 @@ float DecisionNote::CreteDepuis(qint64 debut, float plancher) const
     return crete;
 }
 
-bool DecisionNote::HorsDeJustesseTenu(float hauteur, int nbPas, float porteNiveau) const
+bool DecisionNote::HorsDeJustesseTenu(float hauteur,
+                                      int nbPas,
+                                      float porteNiveau,
+                                      float decalage) const
 {
     const qint64 nb = m_historique.Nb();
     if (nb < nbPas)
@@ -208,7 +272,8 @@ bool DecisionNote::HorsDeJustesseTenu(float hauteur, int nbPas, float porteNivea
         const MesurePas &m = m_historique.Lire(nb - 1 - i);
         if (m.masque || m.hauteur <= 0 || m.niveau < porteNiveau
             || std::abs(m.hauteur - hauteur) * 100.f > m_reglages.dispersionCents / 2
-            || std::abs(m.hauteur - std::round(hauteur)) * 100.f <= m_reglages.toleranceCents)
+            || std::abs(m.hauteur - decalage - std::round(hauteur - decalage)) * 100.f
+                       <= ToleranceDeDecision())
             return false;
     }
     return true;

@@ -40,9 +40,11 @@ public:
         qint64 debut = 0;
     };
 
-    // After `echantillons` samples of the stream, hops below `porteNiveau` being silence.
+    // After `echantillons` samples of the stream, hops below `porteNiveau` being silence, the
+    // reference pitch `decalage` semitones from La4 = 440 Hz.
     Decision Decider(qint64 echantillons,
                      float porteNiveau,
+                     float decalage,
                      const SuiviAttaque &attaque,
                      const SuiviNoteTenue &tenue) const;
 
@@ -57,7 +59,7 @@ private:
     };
     std::optional<Stable> PasStables(float porteNiveau) const;
     // Whether the last `nbPas` hops all held `hauteur`, out of tune.
-    bool HorsDeJustesseTenu(float hauteur, int nbPas, float porteNiveau) const;
+    bool HorsDeJustesseTenu(float hauteur, int nbPas, float porteNiveau, float decalage) const;
     // Whether the pitch's own partial rose since the attack; none when it cannot be told.
     std::optional<bool> Remontee(float hauteur,
                                  const Partiels &maintenant,
@@ -65,6 +67,12 @@ private:
                                  qint64 echantillons,
                                  const SuiviAttaque &attaque,
                                  const SuiviNoteTenue &tenue) const;
+    // Farther than this from its note, a pitch must hold longer before it counts.
+    float ToleranceDeDecision() const;
+    // Whether `hauteur` is heard an octave too low: its odd partials are missing.
+    bool SousOctave(float hauteur, qint64 echantillons) const;
+    // Whether the octave above `hauteur` swells much faster than it: the note is coming.
+    bool OctaveQuiMonte(float hauteur, qint64 echantillons) const;
     // The loudest the sound was since sample `debut`, clicks left out, and at least `plancher`.
     float CreteDepuis(qint64 debut, float plancher) const;
     // Where a note that came without an attack began, its pitch holding since `debutStable`.

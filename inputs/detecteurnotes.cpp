@@ -6,7 +6,7 @@
 namespace {
 
 // Below this confidence of YIN there is no pitch: noise, a breath, a chord.
-constexpr float ConfianceMin = 0.8f;
+constexpr float ConfianceMin = 0.7f;
 // The pitches that instruments and voices play: from below the lowest sung notes to above the
 // highest note of a piano.
 constexpr float HertzMin = 30.f;
@@ -14,7 +14,7 @@ constexpr float HertzMax = 4500.f;
 // Quieter than this is silence, whatever the background.
 constexpr float NiveauMin = -70.f;
 // A hop may carry a note when it is this much louder than the background.
-constexpr float MargeAuDessusDuFond = 10.f;
+constexpr float MargeAuDessusDuFond = 7.f;
 // How fast the background's level may rise, per hop without pitch; it falls at once.
 constexpr float MonteeDuFond = 0.3f;
 // An attack whose pitch never holds is forgotten after this long.
@@ -28,6 +28,8 @@ constexpr int FenetresGardees = 6;
 constexpr double PartUtileDeFenetre = 0.5;
 // Hops of stability at most.
 constexpr int StabiliteMax = 64;
+// How far the reference may drift with the player, in semitones.
+constexpr float DeriveMax = 0.08f;
 
 // The power of two nearest to `valeur`.
 int PuissanceDeDeux(double valeur)
@@ -53,9 +55,20 @@ float MidiDeHertz(double hertz)
 
 ReglagesDetecteur ReglagesDuMode(ModeMicro mode)
 {
-    if (mode == ModeMicro::voix)
-        return {40.f, 0.08f, 60.f};
-    return {};
+    ReglagesDetecteur reglages;
+    if (mode == ModeMicro::voix) {
+        reglages.stabilite = 0.08f;
+        reglages.dispersionCents = 60.f;
+    }
+    return reglages;
+}
+
+ReglagesDetecteur ReglagesDe(const Extras &extras)
+{
+    ReglagesDetecteur reglages = ReglagesDuMode(extras.MicroMode);
+    reglages.toleranceCents = ToleranceCents(extras.Justesse);
+    reglages.diapason = std::clamp(extras.DiapasonLa, Extras::DiapasonMin, Extras::DiapasonMax);
+    return reglages;
 }
 
 NoteProche NoteLaPlusProche(double hertz)
@@ -79,6 +92,8 @@ DetecteurNotes::DetecteurNotes(int frequence, const ReglagesDetecteur &reglages)
     , m_fenetre(m_pas * 8)
     , m_pasStables(std::clamp(
               int(std::ceil(m_reglages.stabilite * m_frequence / m_pas)), 2, StabiliteMax))
+    , m_decalageDiapason(
+              float(12.0 * std::log2(std::clamp(m_reglages.diapason, 400.0, 480.0) / 440.0)))
     , m_aubio(m_frequence, m_pas, m_fenetre, SuiviAttaque::ReattaqueMin, NiveauMin)
     , m_partiels(m_frequence, m_fenetre, FenetresGardees)
     , m_decision(
@@ -197,7 +212,7 @@ void DetecteurNotes::AnalyserPas(const SurNote &surNote)
     if (m_s.salve.EnCours())
         return;
     const DecisionNote::Decision decision
-            = m_decision.Decider(m_s.echantillons, porteNiveau, m_s.attaque, m_s.tenue);
+            = m_decision.Decider(m_s.echantillons, porteNiveau, Decalage(), m_s.attaque, m_s.tenue);
     if (decision.genre == DecisionNote::Decision::Genre::note)
         Emettre(decision.hauteur, decision.debut, surNote);
     else if (decision.genre == DecisionNote::Decision::Genre::attaqueOubliee)
@@ -276,8 +291,14 @@ void DetecteurNotes::OuvrirAttaque(qint64 debut, bool apresClic)
 void DetecteurNotes::Emettre(float hauteur, qint64 debut, const SurNote &surNote)
 {
     NoteEntendue note;
-    note.midi = int(std::lround(hauteur));
-    note.ecartCents = (hauteur - float(note.midi)) * 100.f;
+    const float corrigee = hauteur - Decalage();
+    note.midi = int(std::lround(corrigee));
+    note.ecartCents = (corrigee - float(note.midi)) * 100.f;
+    if (m_reglages.suivreDerive) {
+        // A twentieth of each note's deviation: slow enough that no single note sways it.
+        m_s.derive
+                = std::clamp(m_s.derive + 0.05f * note.ecartCents / 100.f, -DeriveMax, DeriveMax);
+    }
     note.entreDeuxNotes = std::abs(note.ecartCents) > m_reglages.toleranceCents;
     note.debut = InstantDe(debut);
     note.decision = InstantDe(m_s.echantillons);
@@ -286,6 +307,7 @@ void DetecteurNotes::Emettre(float hauteur, qint64 debut, const SurNote &surNote
     t.tenue = true;
     t.dejaEntendue = true;
     t.debut = debut;
+    t.decision = m_s.echantillons;
     t.hauteur = hauteur;
     t.crete = -120.f;
     for (int i = 0; i < m_pasStables; ++i)

@@ -14,19 +14,26 @@
 #include <memory>
 
 // What the detector asks of a sound before it becomes a note. The voice wavers and scoops
-// into its notes: it gets a wider tolerance and a longer stability than an instrument.
+// into its notes: it gets a longer stability than an instrument, and may wander more.
 struct ReglagesDetecteur
 {
-    float toleranceCents = 30.f;  // farther than this from the nearest note: between two notes
+    // Farther than this from the nearest note: between two notes; 50, always the nearest note.
+    float toleranceCents = 50.f;
     float stabilite = 0.025f;     // seconds the pitch must hold before it counts
     float dispersionCents = 30.f; // how far the pitch may wander meanwhile
+    double diapason = 440.0;      // Hz of La4, the reference pitch
+    // The reference follows the player's slow drift, a few cents at most.
+    bool suivreDerive = true;
 };
+// The nearest note to La4 = 440 Hz, with the mode's stability.
 ReglagesDetecteur ReglagesDuMode(ModeMicro mode);
+// The mode, the reference pitch and the tolerance of the settings.
+ReglagesDetecteur ReglagesDe(const Extras &extras);
 
 // One note heard.
 struct NoteEntendue
 {
-    int midi = 0;                // the nearest equal-tempered note, as it sounds (69 is La4)
+    int midi = 0;                // the nearest note to the reference, as it sounds (69 is La4)
     float ecartCents = 0.f;      // the measured pitch minus that note, -50 to 50
     bool entreDeuxNotes = false; // farther than the tolerance: no note at all
     Instant debut{};             // when the note began: its attack, or its change of pitch
@@ -76,6 +83,8 @@ public:
     int Pas() const { return m_pas; }         // samples per hop
     int Fenetre() const { return m_fenetre; } // samples the pitch is measured over
     const ReglagesDetecteur &Reglages() const { return m_reglages; }
+    // How far the reference has drifted from the one set, in cents.
+    float DeriveCents() const { return m_s.derive * 100.f; }
 
 private:
     MesurePas MesurerPas();
@@ -85,6 +94,8 @@ private:
     void OuvrirAttaque(qint64 debut, bool apresClic);
     void Emettre(float hauteur, qint64 debut, const SurNote &surNote);
     float PorteDeNiveau() const;
+    // Semitones from La4 = 440 Hz to the reference followed now.
+    float Decalage() const { return m_decalageDiapason + m_s.derive; }
     // Samples of the window, from its newest, that sway the pitch.
     qint64 UtileDeFenetre() const;
     Instant InstantDe(qint64 echantillon) const;
@@ -93,7 +104,8 @@ private:
     ReglagesDetecteur m_reglages;
     int m_pas = 256;
     int m_fenetre = 2048;
-    int m_pasStables = 6; // hops that make up the stability
+    int m_pasStables = 6;           // hops that make up the stability
+    float m_decalageDiapason = 0.f; // semitones from La4 = 440 Hz to the reference set
 
     DetecteursAubio m_aubio;
     MesureDesPartiels m_partiels;
@@ -115,6 +127,7 @@ private:
 
         HistoriqueDesPas historique;
         float fond = -90.f; // the background's level, followed on hops without pitch
+        float derive = 0.f; // semitones the player drifted from the reference set
 
         SuiviAttaque attaque;
         SuiviNoteTenue tenue;

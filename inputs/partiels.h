@@ -37,7 +37,12 @@ public:
                                     bool seule = false,
                                     bool courte = false) const;
 
+    // The power of one partial, at `hertz`, over the window that ends at sample `fin`, in the
+    // same dB; none when those samples are no longer kept.
+    std::optional<float> Partiel(double hertz, qint64 fin, qint64 echantillons) const;
+
 private:
+    double Goertzel(double hertz, qint64 fin, bool courte) const;
     size_t Place(qint64 echantillon) const { return size_t(echantillon % qint64(m_passe.size())); }
 
     int m_frequence = 48000;

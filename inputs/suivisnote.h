@@ -25,7 +25,8 @@ struct SuiviNoteTenue
 
     bool tenue = false;
     bool dejaEntendue = false;
-    qint64 debut = 0; // sample
+    qint64 debut = 0;    // sample
+    qint64 decision = 0; // sample: when it was given
     float hauteur = 0.f;
     float crete = -120.f;
     int pasMuets = 0;

@@ -25,6 +25,7 @@ struct Reponse
     qint16 valeur = 0;
     EntreeReponse entree = EntreeReponse::clavier;
     Instant instant{};
+    qint16 cents = 0; // a pitch too far from its note for the tolerance asked: how far, else 0
 };
 
 // What became of an expected note, or of an answer that found none.
@@ -41,5 +42,7 @@ int MidiDeNote(NumeroNote note);
 Reponse ReponseDeMidi(int midi, EntreeReponse entree, Instant instant);
 
 // The answer as the learner sees it written: "Ré" for a name, "Ré4" for a pitch, "Do♯4" for a
-// sound without a name of its own.
+// sound without a name of its own, "La4 +34 c" for a pitch too far from its note.
 QString TexteDeReponse(const Reponse &reponse);
+// "+34", "−7": a deviation in cents, signed.
+QString TexteDeCents(int cents);

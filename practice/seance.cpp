@@ -38,7 +38,13 @@ QRect SeanceVerifiee::Repondre(const Reponse &reponse)
     if (verdict->issue == IssueReponse::juste)
         return m_exercice.Marquer(verdict->indice, Marque::juste);
     QRect change = m_exercice.Marquer(verdict->indice, Marque::fausse);
-    change |= m_exercice.EcrireReponse(verdict->indice, TexteDeReponse(reponse));
+    // The right note played too far from it: how far is all there is to say.
+    const bool seulementHorsJustesse = reponse.cents != 0 && verdict->attendue
+                                       && reponse.valeur == MidiDeNote(*verdict->attendue);
+    change |= m_exercice.EcrireReponse(
+            verdict->indice,
+            seulementHorsJustesse ? QStringLiteral("%1\u00a0c").arg(TexteDeCents(reponse.cents))
+                                  : TexteDeReponse(reponse));
     return change;
 }
 

@@ -178,10 +178,9 @@ public:
     bool Pret() const { return m_erreur.isEmpty(); }
     QString Erreur() const { return m_erreur; }
 
-    // The notes played by `instrument`, tuned `cents` away from La = 440 Hz, mono, its peak at
-    // -6 dBFS, with 1.5 s of silence after the last note.
-    Rendu
-    Jouer(const Instrument &instrument, const std::vector<NoteCorpus> &notes, double cents = 0)
+    // The notes played by `instrument`, mono, its peak at -6 dBFS, with 1.5 s of silence after
+    // the last note.
+    Rendu Jouer(const Instrument &instrument, const std::vector<NoteCorpus> &notes)
     {
         Rendu rendu;
         rendu.frequence = Frequence;
@@ -189,11 +188,6 @@ public:
             return rendu;
         fluid_synth_system_reset(m_synthe.get());
         fluid_synth_program_select(m_synthe.get(), 0, m_police, 0, instrument.programme);
-        fluid_synth_pitch_wheel_sens(m_synthe.get(), 0, 2);
-        fluid_synth_pitch_bend(m_synthe.get(),
-                               0,
-                               std::clamp(8192 + int(std::lround(cents * 8192 / 200)), 0, 16383));
-
         struct Evenement
         {
             qint64 echantillon;
@@ -274,6 +268,31 @@ private:
     int m_police = FLUID_FAILED;
     QString m_erreur;
 };
+
+// The same sound played `cents` sharp (flat when negative), as by an instrument tuned away from
+// La = 440 Hz: read faster or slower, so that every preset is detuned alike; the notes' times
+// follow.
+inline void Desaccorder(Rendu &rendu, std::vector<NoteCorpus> &notes, double cents)
+{
+    const double rapport = std::pow(2.0, cents / 1200);
+    const std::vector<float> avant = rendu.echantillons;
+    const std::vector<bool> actifAvant = rendu.actif;
+    const size_t n = size_t(double(avant.size()) / rapport);
+    rendu.echantillons.assign(n, 0.f);
+    rendu.actif.assign(n, false);
+    for (size_t i = 0; i < n; ++i) {
+        const double x = double(i) * rapport;
+        const size_t j = size_t(x);
+        const double a = x - double(j);
+        const float suivant = j + 1 < avant.size() ? avant[j + 1] : 0.f;
+        rendu.echantillons[i] = float((1 - a) * avant[std::min(j, avant.size() - 1)] + a * suivant);
+        rendu.actif[i] = actifAvant[std::min(j, actifAvant.size() - 1)];
+    }
+    for (NoteCorpus &note : notes) {
+        note.debut /= rapport;
+        note.duree /= rapport;
+    }
+}
 
 // A room's noise, pink (Paul Kellet's filter on a seeded white noise), whose power is `snr` dB
 // under the mean power of the notes while they sound.
