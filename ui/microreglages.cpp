@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 QList<ChoixTransposition> ChoixDeTransposition()
 {
@@ -31,7 +32,7 @@ QList<ChoixTransposition> ChoixDeTransposition()
 }
 
 ReglagesMicro::ReglagesMicro(QWidget *parent)
-    : QWidget(parent)
+    : ReglagesEcoute(parent)
 {
     m_entree = new QComboBox(this);
     m_entree->setObjectName(QStringLiteral("entreeMicro"));
@@ -202,4 +203,11 @@ void ReglagesMicro::hideEvent(QHideEvent *event)
     if (m_accordage->EnCours())
         FinirAccordage(QString());
     QWidget::hideEvent(event);
+}
+
+// The module "ecoute": the microphone's settings in "Préférences…".
+extern "C" ReglagesEcoute *portelecteur_reglages_micro(QWidget *parent)
+{
+    static_assert(std::is_same_v<decltype(portelecteur_reglages_micro), FabriqueReglagesMicro>);
+    return new ReglagesMicro(parent);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "settings/extras.h"
+#include "ui/ecoute.h"
 
 #include <QList>
 #include <QString>
@@ -27,7 +28,7 @@ QList<ChoixTransposition> ChoixDeTransposition();
 // voix", the transposition, the reference pitch (« Diapason : La = 440 Hz », or « Accorder sur
 // mon instrument… » that finds it), « Justesse exigée », and the tester (level meter and
 // "Tester"). It shows a copy of the settings and writes them back only when asked.
-class ReglagesMicro : public QWidget
+class ReglagesMicro : public ReglagesEcoute
 {
     Q_OBJECT
 
@@ -35,10 +36,10 @@ public:
     explicit ReglagesMicro(QWidget *parent = nullptr);
 
     // Shows `extras`, and lists the inputs of the sound server as they are now.
-    void Charger(const Extras &extras);
+    void Charger(const Extras &extras) override;
     // Writes what is shown into `extras`: Micro, MicroMode, Transposition, DiapasonLa and
     // Justesse.
-    void Appliquer(Extras &extras) const;
+    void Appliquer(Extras &extras) const override;
 
     TesteurMicro *Testeur() const { return m_testeur; }
 

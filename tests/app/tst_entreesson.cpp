@@ -113,6 +113,7 @@ void TestEntreesSon::Jouer(const std::vector<float> &audio, int frequence)
 void TestEntreesSon::lesNotesJoueesSontMarquees()
 {
     Fenetre w(Verification::micro);
+    QVERIFY(w.Active());
     w.f.extras().Micro = BancMicro::Micro;
     w.f.extras().MicroMode = ModeMicro::instrument;
     w.Lancer();
@@ -142,6 +143,8 @@ void TestEntreesSon::lesNomsDitsSontMarques()
     QVERIFY2(Synthese::EcrirePrises(DossierDesPrises(), &erreur), qPrintable(erreur));
 
     Fenetre w(Verification::voix);
+
+    QVERIFY(w.Active());
     w.f.extras().Micro = BancMicro::Micro;
     w.Lancer();
     QCOMPARE(Avertissement(w.f), QString());
@@ -159,6 +162,7 @@ void TestEntreesSon::lesNomsDitsSontMarques()
 void TestEntreesSon::sansPriseLaVoixNeVerifiePas()
 {
     Fenetre w(Verification::voix);
+    QVERIFY(w.Active());
     w.f.extras().Micro = BancMicro::Micro;
     w.Lancer();
     const QString texte = Avertissement(w.f);
@@ -175,6 +179,7 @@ void TestEntreesSon::sansPriseLaVoixNeVerifiePas()
 void TestEntreesSon::uneEntreeAbsenteLaisseLExerciceSansVerification()
 {
     Fenetre w(Verification::micro);
+    QVERIFY(w.Active());
     w.f.extras().Micro = QStringLiteral("débranché");
     w.Lancer();
     QCOMPARE(Avertissement(w.f),
@@ -256,6 +261,8 @@ void TestEntreesSon::lesClicsDuMetronomeNeRepondentPas()
     QVERIFY(oreille.waitForStarted(5000));
 
     Fenetre w(Verification::micro);
+
+    QVERIFY(w.Active());
     Parametres &p = w.f.parametres();
     p.UseMetronome = true;
     p.DureeMetronome = 250;
@@ -265,7 +272,7 @@ void TestEntreesSon::lesClicsDuMetronomeNeRepondentPas()
     w.f.extras().Micro = BancMicro::Micro;
     w.Lancer();
     QTest::qWait(4000);
-    QVERIFY(w.f.metronome().Actif());
+    QVERIFY(w.f.metronome() && w.f.metronome()->Actif());
     QCOMPARE(Avertissement(w.f), QString());
     w.f.btLancerClick();
     oreille.terminate();
