@@ -7,5 +7,6 @@ qt_add_executable(bench_corpus ${CMAKE_CURRENT_LIST_DIR}/bench_corpus.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../tests/inputs/sonsmicro.h)
 target_include_directories(bench_corpus PRIVATE ${CMAKE_CURRENT_LIST_DIR}/..
     ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(bench_corpus PRIVATE portelecteur_inputs PkgConfig::SNDFILE
-    PkgConfig::FLUIDSYNTH benchmark::benchmark)
+portelecteur_lier_tout(bench_corpus)
+target_link_libraries(bench_corpus PRIVATE PkgConfig::SNDFILE PkgConfig::FLUIDSYNTH
+    benchmark::benchmark)
