@@ -74,6 +74,12 @@ Reponse ReponseDeMidi(int midi, EntreeReponse entree, Instant instant)
     return r;
 }
 
+QString TexteDeCents(int cents)
+{
+    // A true minus sign, as a measure is written.
+    return cents < 0 ? QStringLiteral("\u2212%1").arg(-cents) : QStringLiteral("+%1").arg(cents);
+}
+
 Reponse LueDansLaCle(const Reponse &reponse, TypeDeCle cle)
 {
     if (reponse.genre != Reponse::Genre::sonnant)
@@ -113,7 +119,10 @@ QString TexteDeReponse(const Reponse &reponse, TypeDeCle cle)
             indice = NoteDuDemiTon[demiTon - 1];
             diese = QStringLiteral("♯");
         }
-        return NomDeNote(NumeroNote(indice)) + diese + QString::number(octave);
+        const QString texte = NomDeNote(NumeroNote(indice)) + diese + QString::number(octave);
+        if (reponse.cents == 0)
+            return texte;
+        return texte + QStringLiteral(" %1\u00a0c").arg(TexteDeCents(reponse.cents));
     }
     }
     return {};

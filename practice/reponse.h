@@ -27,6 +27,7 @@ struct Reponse
     qint16 valeur = 0;
     EntreeReponse entree = EntreeReponse::clavier;
     Instant instant{};
+    qint16 cents = 0; // a pitch too far from its note for the tolerance asked: how far, else 0
 };
 
 // What became of an expected note, or of an answer that found none.
@@ -59,3 +60,5 @@ Reponse LueDansLaCle(const Reponse &reponse, TypeDeCle cle);
 // The answer as the learner sees it written, its octave as it sounds: "Ré" for a name, "Ré4"
 // for a pitch, "Do♯4" for a sound without a name of its own.
 QString TexteDeReponse(const Reponse &reponse, TypeDeCle cle = TypeDeCle::sol);
+// "+34", "−7": a deviation in cents, signed.
+QString TexteDeCents(int cents);

@@ -39,7 +39,15 @@ QRect SeanceVerifiee::Repondre(const Reponse &reponse)
     if (verdict->issue == IssueReponse::juste)
         return m_exercice.Marquer(verdict->indice, Marque::juste);
     QRect change = m_exercice.Marquer(verdict->indice, Marque::fausse);
-    change |= m_exercice.EcrireReponse(verdict->indice, TexteDeReponse(*verdict->reponse, m_cle));
+    // The right note played too far from it: how far is all there is to say.
+    const Reponse &lue = *verdict->reponse;
+    const bool seulementHorsJustesse = lue.cents != 0 && verdict->attendue
+                                       && lue.genre == Reponse::Genre::sansNom
+                                       && lue.valeur == MidiSonnant(m_cle, *verdict->attendue);
+    change |= m_exercice.EcrireReponse(
+            verdict->indice,
+            seulementHorsJustesse ? QStringLiteral("%1\u00a0c").arg(TexteDeCents(lue.cents))
+                                  : TexteDeReponse(lue, m_cle));
     return change;
 }
 
