@@ -1,7 +1,6 @@
 #include "app/portelecteurfrm.h"
 #include "ui_portelecteurfrm.h"
 
-#include "inputs/clavier.h"
 #include "settings/dossiers.h"
 #include "settings/stockage.h"
 #include "ui/aproposfrm.h"
@@ -73,9 +72,7 @@ TPortelecteurForm::TPortelecteurForm(QWidget *parent)
     m_notes = new RangeeDeNotes(ui->centralwidget);
     m_notes->setGeometry(PlaceDesNotes);
     m_notes->hide();
-    connect(m_notes, &RangeeDeNotes::nomChoisi, this, [this](int nom) {
-        RepondreParNom(nom, EntreeReponse::boutons);
-    });
+    connect(m_notes, &RangeeDeNotes::nomChoisi, &m_reponses, &GestionDesReponses::Bouton);
     m_score = new QLabel(ui->centralwidget);
     m_score->setObjectName(QStringLiteral("lblScore"));
     m_score->setGeometry(PlaceDuScore);
@@ -360,15 +357,6 @@ void TPortelecteurForm::MontrerLaVerification()
     ActualiserLeScore();
 }
 
-void TPortelecteurForm::RepondreParNom(int nom, EntreeReponse entree)
-{
-    Reponse r;
-    r.valeur = qint16(nom);
-    r.entree = entree;
-    r.instant = Horloge::now();
-    m_reponses.Repondre(r);
-}
-
 void TPortelecteurForm::ActualiserLeScore()
 {
     m_score->setText(m_reponses.TexteDuScore());
@@ -427,12 +415,8 @@ void TPortelecteurForm::BtQuitterClick()
 void TPortelecteurForm::keyPressEvent(QKeyEvent *event)
 {
     // Answers typed while the keyboard checks them; the key, not the character, names the note.
-    if (m_reponses.AuClavier() && EnCours()) {
-        if (const auto nom = NomDeLaTouche(event->key(), event->modifiers())) {
-            RepondreParNom(*nom, EntreeReponse::clavier);
-            return;
-        }
-    }
+    if (EnCours() && m_reponses.Touche(event->key(), event->modifiers()))
+        return;
     // Return or Enter that no button took presses the window's default button, "Quitter",
     // when it can be pressed: while an exercise runs it is hidden.
     const bool entree = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;

@@ -100,7 +100,6 @@ private:
     // Answers checked: the note buttons, the score line, the "?" of an unsure name, the next
     // display as soon as the reader has named every note.
     void MontrerLaVerification();
-    void RepondreParNom(int nom, EntreeReponse entree);
     void ActualiserLeScore();
     void MontrerIncertitude();
     void AffichageSuivant();

@@ -11,26 +11,6 @@
 
 #include <QDateTime>
 
-namespace {
-
-EntreeReponse EntreeDeLaVerification(Verification verification)
-{
-    switch (verification) {
-    case Verification::midi:
-        return EntreeReponse::midi;
-    case Verification::micro:
-        return EntreeReponse::micro;
-    case Verification::voix:
-        return EntreeReponse::voix;
-    case Verification::non:
-    case Verification::clavier:
-        break;
-    }
-    return EntreeReponse::clavier;
-}
-
-} // namespace
-
 GestionDesReponses::GestionDesReponses(Exercice &exercice,
                                        const Parametres &parametres,
                                        const Extras &extras,
@@ -49,7 +29,7 @@ GestionDesReponses::GestionDesReponses(Exercice &exercice,
 
 GestionDesReponses::~GestionDesReponses()
 {
-    FermerEntrees();
+    FermerEntree();
 }
 
 Journal &GestionDesReponses::journal()
@@ -77,7 +57,7 @@ QString GestionDesReponses::Demarrer()
     m_scoreAffiche = false;
     m_etatEntree.clear();
     if (!m_verifie) {
-        FermerEntrees();
+        FermerEntree();
         emit scoreChange();
         return {};
     }
@@ -89,39 +69,34 @@ QString GestionDesReponses::Demarrer()
     }
     m_scoreAffiche = true;
     m_seance.Commencer(p.LectureDecallee, m_extras.OctaveIgnoree);
-    journal().CommencerExercice(
-            p, EntreeDeLaVerification(m_extras.Verif), QDateTime::currentDateTime());
+    journal().CommencerExercice(p, GenreDe(m_extras.Verif).entree, QDateTime::currentDateTime());
     emit scoreChange();
     return {};
 }
 
 QString GestionDesReponses::OuvrirEntree()
 {
-    if (m_extras.Verif != Verification::midi && m_midi)
-        m_midi->Deconnecter();
-    switch (m_extras.Verif) {
-    case Verification::midi: {
-        if (!m_midi) {
-            m_midi = std::make_unique<EntreeMidi>();
-            connect(m_midi.get(), &EntreeMidi::reponse, this, &GestionDesReponses::Repondre);
-        }
-        // A keyboard plugged out and in again keeps its name but lost its connection.
-        const bool connecte = m_clavierMidi == m_extras.ClavierMidi && m_midi->Connectee()
-                                      ? m_midi->Verifier()
-                                      : m_midi->Connecter(m_extras.ClavierMidi);
-        m_clavierMidi = m_extras.ClavierMidi;
-        if (!connecte)
-            m_etatEntree = QStringLiteral("Aucun clavier MIDI n'est branché.");
-        return {};
+    // The input stays made from one run to the next while the way of checking stays the same:
+    // a MIDI keyboard, for one, keeps its connection.
+    if (!m_entree || m_genreEntree != m_extras.Verif) {
+        m_entree.reset();
+        QString erreur;
+        m_entree = CreerEntree(m_extras.Verif, &erreur);
+        if (!m_entree)
+            return erreur;
+        m_genreEntree = m_extras.Verif;
+        connect(m_entree.get(), &Entree::reponse, this, &GestionDesReponses::Repondre);
+        connect(m_entree.get(), &Entree::incertain, this, [this] {
+            if (m_verifie)
+                emit incertain();
+        });
+        connect(m_entree.get(), &Entree::perdue, this, &GestionDesReponses::EntreePerdue);
     }
-    case Verification::micro:
-        return OuvrirMicro();
-    case Verification::voix:
-        return OuvrirVoix();
-    case Verification::non:
-    case Verification::clavier:
-        break;
-    }
+    m_entree->setPorteClic(PorteDuMetronome());
+    QString erreur;
+    if (!m_entree->Ouvrir(m_extras, &erreur))
+        return erreur;
+    m_etatEntree = m_entree->Etat();
     return {};
 }
 
@@ -137,73 +112,15 @@ PorteClic GestionDesReponses::PorteDuMetronome() const
     };
 }
 
-QString GestionDesReponses::OuvrirMicro()
+void GestionDesReponses::FermerEntree()
 {
-    if (!m_micro) {
-        m_micro = std::make_unique<EntreeMicro>();
-        connect(m_micro.get(), &EntreeMicro::reponse, this, &GestionDesReponses::Repondre);
-        connect(m_micro.get(), &EntreeMicro::erreur, this, &GestionDesReponses::EntreePerdue);
-    }
-    m_micro->setPorteClic(PorteDuMetronome());
-    QString erreur;
-    if (!m_micro->Ouvrir(m_extras, &erreur))
-        return erreur;
-    return {};
-}
-
-QString GestionDesReponses::OuvrirVoix()
-{
-    if (!m_voix) {
-        m_voix = std::make_unique<EntreeVoix>();
-        connect(m_voix.get(), &EntreeVoix::reponse, this, &GestionDesReponses::Repondre);
-        connect(m_voix.get(), &EntreeVoix::incertain, this, [this] {
-            if (m_verifie)
-                emit incertain();
-        });
-        m_captureVoix = std::make_unique<CaptureAudio>();
-        m_captureVoix->setConsommateur([voix = m_voix.get()](const BlocAudio &bloc) {
-            voix->Alimenter(bloc.echantillons, int(bloc.nb), bloc.frequence, bloc.debut);
-        });
-        connect(m_captureVoix.get(),
-                &CaptureAudio::erreur,
-                this,
-                &GestionDesReponses::EntreePerdue);
-    }
-    m_captureVoix->Arreter();
-    m_voix->setPorteClic(PorteDuMetronome());
-    QString erreur;
-    if (!m_voix->Ouvrir(&erreur))
-        return erreur;
-    CaptureAudio::Options options;
-    options.source = m_extras.Micro;
-    if (!m_captureVoix->Demarrer(options, &erreur)) {
-        m_voix->Fermer();
-        return erreur;
-    }
-    return {};
-}
-
-void GestionDesReponses::FermerEntrees()
-{
-    if (m_midi)
-        m_midi->Deconnecter();
-    FermerMicros();
-}
-
-void GestionDesReponses::FermerMicros()
-{
-    // The microphone listens only while a run checks answers.
-    if (m_micro)
-        m_micro->Fermer();
-    if (m_captureVoix)
-        m_captureVoix->Arreter();
-    if (m_voix)
-        m_voix->Fermer();
+    if (m_entree)
+        m_entree->Fermer();
 }
 
 void GestionDesReponses::EntreePerdue(const QString &message)
 {
-    FermerMicros();
+    FermerEntree();
     if (!m_verifie)
         return;
     m_etatEntree = message;
@@ -211,9 +128,21 @@ void GestionDesReponses::EntreePerdue(const QString &message)
     emit avertissement(message);
 }
 
+bool GestionDesReponses::Touche(int touche, Qt::KeyboardModifiers modificateurs)
+{
+    return m_verifie && m_entree && m_entree->Touche(touche, modificateurs);
+}
+
+void GestionDesReponses::Bouton(int nom)
+{
+    if (m_verifie && m_entree)
+        m_entree->Bouton(nom);
+}
+
 void GestionDesReponses::Arreter()
 {
-    FermerMicros();
+    // An input is open only while a run checks answers: a microphone listens no longer.
+    FermerEntree();
     if (!m_verifie)
         return;
     const QRect change = m_seance.Terminer();

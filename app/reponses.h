@@ -1,6 +1,6 @@
 #pragma once
 
-#include "inputs/detecteurnotes.h"
+#include "inputs/entree.h"
 #include "journal/journal.h"
 #include "practice/seance.h"
 #include "settings/extras.h"
@@ -13,10 +13,6 @@
 #include <optional>
 #include <vector>
 
-class CaptureAudio;
-class EntreeMicro;
-class EntreeMidi;
-class EntreeVoix;
 class Exercice;
 class MetronomeIntegre;
 
@@ -44,13 +40,13 @@ public:
     void Arreter();
     // The exercise has just drawn a display, shown from `apparition`.
     void NouvelAffichage(Instant apparition);
-    // An answer from the keyboard or the buttons; the other inputs arrive by themselves.
-    void Repondre(const Reponse &reponse);
+    // A key typed to the main window: true when the keyboard's input took it as an answer.
+    bool Touche(int touche, Qt::KeyboardModifiers modificateurs);
+    // A note button clicked.
+    void Bouton(int nom);
 
     // This run checks answers.
     bool Verifie() const { return m_verifie; }
-    // Answers come from the computer's keyboard and the note buttons.
-    bool AuClavier() const { return m_verifie && m_extras.Verif == Verification::clavier; }
     // Whether the timer may bring the next display: always, but when the reader goes at their
     // own pace and the display in progress still waits for answers.
     bool AffichageAuTop() const;
@@ -75,12 +71,10 @@ signals:
     void avertissement(const QString &message);
 
 private:
+    void Repondre(const Reponse &reponse);
     void Noter(const ReleveAffichage &releve);
     QString OuvrirEntree();
-    QString OuvrirMicro();
-    QString OuvrirVoix();
-    void FermerEntrees();
-    void FermerMicros();
+    void FermerEntree();
     void EntreePerdue(const QString &message);
     // When the program's own metronome clicks, for the inputs that hear the room; none with
     // the external player, whose clicks nobody can date.
@@ -92,11 +86,8 @@ private:
     const MetronomeIntegre &m_metronome;
     SeanceVerifiee m_seance;
     std::unique_ptr<Journal> m_journal;
-    std::unique_ptr<EntreeMidi> m_midi;
-    std::unique_ptr<EntreeMicro> m_micro;
-    std::unique_ptr<EntreeVoix> m_voix;
-    std::unique_ptr<CaptureAudio> m_captureVoix; // feeds m_voix: declared after it, gone first
-    QString m_clavierMidi; // the keyboard asked for when the MIDI input was connected
+    std::unique_ptr<Entree> m_entree;
+    Verification m_genreEntree = Verification::non; // what m_entree was made for
     std::vector<LigneJournal> m_lignes;
     bool m_verifie = false;
     bool m_scoreAffiche = false; // from a checked run's start until the next unchecked one

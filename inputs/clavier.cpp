@@ -29,3 +29,33 @@ std::optional<int> NomDeLaTouche(int touche, Qt::KeyboardModifiers modificateurs
     }
     return std::nullopt;
 }
+
+bool EntreeClavier::Ouvrir(const Extras &, QString *)
+{
+    m_ouverte = true;
+    return true;
+}
+
+bool EntreeClavier::Touche(int touche, Qt::KeyboardModifiers modificateurs)
+{
+    const auto nom = NomDeLaTouche(touche, modificateurs);
+    if (!nom || !m_ouverte)
+        return false;
+    Nommer(*nom, EntreeReponse::clavier);
+    return true;
+}
+
+void EntreeClavier::Bouton(int nom)
+{
+    if (m_ouverte && nom >= 0 && nom < 7)
+        Nommer(nom, EntreeReponse::boutons);
+}
+
+void EntreeClavier::Nommer(int nom, EntreeReponse entree)
+{
+    Reponse r;
+    r.valeur = qint16(nom);
+    r.entree = entree;
+    r.instant = Horloge::now();
+    emit reponse(r);
+}

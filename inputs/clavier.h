@@ -1,5 +1,7 @@
 #pragma once
 
+#include "inputs/entree.h"
+
 #include <Qt>
 
 #include <optional>
@@ -10,3 +12,23 @@
 // the keypad and on the number row, where an AZERTY keyboard types & é " ' ( - è without
 // Shift. A key held with Ctrl, Alt or Meta names nothing: it belongs to the window's shortcuts.
 std::optional<int> NomDeLaTouche(int touche, Qt::KeyboardModifiers modificateurs);
+
+// Answers typed on the computer's keyboard or clicked on the note buttons: names, without an
+// octave, stamped when they reach the program.
+class EntreeClavier : public Entree
+{
+    Q_OBJECT
+
+public:
+    using Entree::Entree;
+
+    bool Ouvrir(const Extras &extras, QString *erreur) override;
+    void Fermer() override { m_ouverte = false; }
+    bool Touche(int touche, Qt::KeyboardModifiers modificateurs) override;
+    void Bouton(int nom) override;
+
+private:
+    void Nommer(int nom, EntreeReponse entree);
+
+    bool m_ouverte = false;
+};

@@ -22,12 +22,12 @@ Reponse ReponseDeNote(const NoteEntendue &note, int transposition)
 }
 
 EntreeMicro::EntreeMicro(QObject *parent)
-    : QObject(parent)
+    : Entree(parent)
 {
     connect(&m_capture, &CaptureAudio::niveau, this, &EntreeMicro::niveau);
     connect(&m_capture, &CaptureAudio::erreur, this, [this](const QString &message) {
         Fermer();
-        emit erreur(message);
+        emit perdue(message);
     });
 }
 

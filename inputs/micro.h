@@ -2,10 +2,7 @@
 
 #include "inputs/capture.h"
 #include "inputs/detecteurnotes.h"
-#include "practice/reponse.h"
-#include "settings/extras.h"
-
-#include <QObject>
+#include "inputs/entree.h"
 
 #include <memory>
 
@@ -20,7 +17,7 @@ Reponse ReponseDeNote(const NoteEntendue &note, int transposition);
 
 // Answers played or sung into a microphone: the capture, the note detector, the transposition
 // and the click gate together. It listens only between Ouvrir() and Fermer().
-class EntreeMicro : public QObject
+class EntreeMicro : public Entree
 {
     Q_OBJECT
 
@@ -39,19 +36,17 @@ public:
     // False, with a French message in `erreur`, when the input cannot be opened.
     bool
     Ouvrir(const QString &source, ModeMicro mode, int transposition, QString *erreur = nullptr);
-    bool Ouvrir(const Extras &extras, QString *erreur = nullptr);
-    void Fermer();
+    bool Ouvrir(const Extras &extras, QString *erreur = nullptr) override;
+    void Fermer() override;
     bool Ouverte() const { return m_capture.Active(); }
 
     const CaptureAudio &Capture() const { return m_capture; }
 
 signals:
-    // Emitted on the main thread, in the order the notes were played.
-    void reponse(const Reponse &reponse);
-    // The same note as heard, sounding pitch and tuning, for a display.
+    // Each note as heard, on the main thread in the order played, just before its answer: the
+    // same note as heard, sounding pitch and tuning, for a display.
     void entendue(const NoteEntendue &note, const Reponse &reponse);
     void niveau(float decibels);
-    void erreur(const QString &message); // the capture stopped by itself, in French
 
 private:
     CaptureAudio m_capture;

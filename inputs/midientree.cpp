@@ -169,7 +169,7 @@ EntreesMidi ListerEntreesMidi()
 }
 
 EntreeMidi::EntreeMidi(QObject *parent)
-    : QObject(parent)
+    : Entree(parent)
     , m_reception(std::make_unique<ReceptionMidi>())
 {
     m_reception->reveil = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -183,7 +183,7 @@ EntreeMidi::EntreeMidi(QObject *parent)
 
 EntreeMidi::~EntreeMidi()
 {
-    Fermer(); // RtMidi's thread stops here: nothing writes to the eventfd any more
+    Lacher(); // RtMidi's thread stops here: nothing writes to the eventfd any more
     delete m_reveil;
     if (m_reception->reveil >= 0)
         close(m_reception->reveil);
@@ -199,13 +199,13 @@ bool EntreeMidi::Connecter(const QString &nom)
 void EntreeMidi::Deconnecter()
 {
     m_choisi = false;
-    Fermer();
+    Lacher();
 }
 
 bool EntreeMidi::Verifier()
 {
     // The old connection goes first: there is never more than one thread writing to the queue.
-    Fermer();
+    Lacher();
     if (!m_choisi || m_reception->reveil < 0)
         return false;
 
@@ -259,7 +259,21 @@ quint64 EntreeMidi::NotesPerdues() const
     return m_reception->perdues.load(std::memory_order_relaxed);
 }
 
-void EntreeMidi::Fermer()
+bool EntreeMidi::Ouvrir(const Extras &extras, QString *)
+{
+    // A keyboard plugged out and in again keeps its name but lost its connection: connecting
+    // anew takes it back.
+    Connecter(extras.ClavierMidi);
+    return true;
+}
+
+QString EntreeMidi::Etat() const
+{
+    return m_choisi && !Connectee() ? QStringLiteral("Aucun clavier MIDI n'est branché.")
+                                    : QString();
+}
+
+void EntreeMidi::Lacher()
 {
     m_client.reset();
     m_port = PortMidi();

@@ -1,9 +1,8 @@
 #pragma once
 
+#include "inputs/entree.h"
 #include "inputs/midiports.h"
-#include "practice/reponse.h"
 
-#include <QObject>
 #include <QString>
 
 #include <memory>
@@ -22,13 +21,19 @@ EntreesMidi ListerEntreesMidi();
 // locks, and `reponse` is emitted there. A keyboard that goes away just stops answering;
 // Verifier() takes it back when it returns. With no MIDI system at all nothing fails: there is
 // no keyboard, that is all.
-class EntreeMidi : public QObject
+class EntreeMidi : public Entree
 {
     Q_OBJECT
 
 public:
     explicit EntreeMidi(QObject *parent = nullptr);
     ~EntreeMidi() override;
+
+    // For a run: connects to the keyboard `extras.ClavierMidi` names, or takes it back. Always
+    // true: a keyboard that is not plugged in is said by Etat(), and the exercise goes on.
+    bool Ouvrir(const Extras &extras, QString *erreur) override;
+    void Fermer() override { Deconnecter(); }
+    QString Etat() const override;
 
     // Chooses the keyboard by the name that ListerEntreesMidi() gave it (`Extras::ClavierMidi`;
     // empty for the first keyboard found) and connects to it when it is there. True when
@@ -49,11 +54,8 @@ public:
     // Notes dropped because the main thread had not taken the previous ones yet.
     quint64 NotesPerdues() const;
 
-signals:
-    void reponse(const Reponse &reponse);
-
 private:
-    void Fermer();
+    void Lacher();
     void Relever();
 
     std::unique_ptr<ReceptionMidi> m_reception; // what the MIDI thread shares with this one

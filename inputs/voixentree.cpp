@@ -1,5 +1,7 @@
 #include "inputs/voixentree.h"
 
+#include "commun/filesansverrou.h"
+
 #include <QMetaObject>
 #include <QPointer>
 
@@ -14,12 +16,11 @@
 namespace {
 
 constexpr int EchantillonsParBloc = 1024;
-constexpr size_t NbBlocs = 512; // over 10 s at 48 kHz
+constexpr std::size_t NbBlocs = 512; // over 10 s at 48 kHz
 
 } // namespace
 
-// A single-producer, single-consumer ring of blocks: the capture writes, the hearing thread
-// reads, neither waits for the other.
+// The capture writes blocks, the hearing thread reads them; neither waits for the other.
 struct EntreeVoix::Anneau
 {
     struct Bloc
@@ -30,9 +31,7 @@ struct EntreeVoix::Anneau
         Instant instant{};
     };
 
-    std::array<Bloc, NbBlocs> blocs{};
-    std::atomic<size_t> ecrits = 0;
-    std::atomic<size_t> lus = 0;
+    FileSansVerrou<Bloc, NbBlocs> blocs;
     // Wakes the hearing thread; the capture only notifies, which takes no lock.
     std::mutex verrou;
     std::condition_variable reveil;
@@ -57,9 +56,17 @@ struct EntreeVoix::Ecoute
 };
 
 EntreeVoix::EntreeVoix(QObject *parent)
-    : QObject(parent)
+    : Entree(parent)
     , m_anneau(std::make_unique<Anneau>())
-{}
+{
+    m_capture.setConsommateur([this](const BlocAudio &bloc) {
+        Alimenter(bloc.echantillons, int(bloc.nb), bloc.frequence, bloc.debut);
+    });
+    connect(&m_capture, &CaptureAudio::erreur, this, [this](const QString &message) {
+        Fermer();
+        emit perdue(message);
+    });
+}
 
 EntreeVoix::~EntreeVoix()
 {
@@ -71,7 +78,20 @@ void EntreeVoix::setPorteClic(PorteClic porte)
     m_porte = std::move(porte);
 }
 
-bool EntreeVoix::Ouvrir(QString *erreur, const QString &dossier)
+bool EntreeVoix::Ouvrir(const Extras &extras, QString *erreur)
+{
+    if (!Entendre(erreur, m_dossier))
+        return false;
+    CaptureAudio::Options options;
+    options.source = extras.Micro;
+    if (!m_capture.Demarrer(options, erreur)) {
+        Arreter();
+        return false;
+    }
+    return true;
+}
+
+bool EntreeVoix::Entendre(QString *erreur, const QString &dossier)
 {
     ChargementVoix chargement = ChargerPrises(dossier);
     QString raison;
@@ -82,10 +102,10 @@ bool EntreeVoix::Ouvrir(QString *erreur, const QString &dossier)
             *erreur = raison;
         return false;
     }
-    return Ouvrir(std::move(chargement.gabarits), erreur);
+    return Entendre(std::move(chargement.gabarits), erreur);
 }
 
-bool EntreeVoix::Ouvrir(GabaritsVoix gabarits, QString *erreur)
+bool EntreeVoix::Entendre(GabaritsVoix gabarits, QString *erreur)
 {
     Fermer();
     if (!gabarits.Complets(erreur))
@@ -93,7 +113,7 @@ bool EntreeVoix::Ouvrir(GabaritsVoix gabarits, QString *erreur)
     m_ecoute = std::make_unique<Ecoute>(std::move(gabarits), m_reglages);
     m_ecoute->reconnaisseur.setPorteClic(m_porte);
     m_ecoute->reconnaisseur.setSortie([this](const DecisionVoix &d) { Publier(d); });
-    m_anneau->lus.store(m_anneau->ecrits.load());
+    m_anneau->blocs.Vider();
     m_perdus = 0;
     m_arret = false;
     ++m_generation;
@@ -103,6 +123,12 @@ bool EntreeVoix::Ouvrir(GabaritsVoix gabarits, QString *erreur)
 }
 
 void EntreeVoix::Fermer()
+{
+    m_capture.Arreter();
+    Arreter();
+}
+
+void EntreeVoix::Arreter()
 {
     if (!m_travailleur.joinable())
         return;
@@ -125,17 +151,17 @@ void EntreeVoix::Alimenter(const float *echantillons, int nb, int frequence, Ins
     }
     Anneau &a = *m_anneau;
     for (int fait = 0; fait < nb; fait += EchantillonsParBloc) {
-        const size_t ecrits = a.ecrits.load(std::memory_order_relaxed);
-        if (ecrits - a.lus.load(std::memory_order_acquire) >= NbBlocs) {
+        Anneau::Bloc *bloc = a.blocs.AEcrire();
+        if (!bloc) {
             m_perdus.fetch_add(1, std::memory_order_relaxed);
             continue;
         }
-        Anneau::Bloc &bloc = a.blocs[ecrits % NbBlocs];
-        bloc.nb = std::min(EchantillonsParBloc, nb - fait);
-        std::copy_n(echantillons + fait, bloc.nb, bloc.echantillons.begin());
-        bloc.frequence = frequence;
-        bloc.instant = instant + std::chrono::nanoseconds(qint64(fait) * 1'000'000'000 / frequence);
-        a.ecrits.store(ecrits + 1, std::memory_order_release);
+        bloc->nb = std::min(EchantillonsParBloc, nb - fait);
+        std::copy_n(echantillons + fait, bloc->nb, bloc->echantillons.begin());
+        bloc->frequence = frequence;
+        bloc->instant
+                = instant + std::chrono::nanoseconds(qint64(fait) * 1'000'000'000 / frequence);
+        a.blocs.Publier();
     }
     a.reveil.notify_one();
 }
@@ -148,14 +174,13 @@ void EntreeVoix::Ecouter(Ecoute *ecoute)
             std::unique_lock<std::mutex> verrou(a.verrou);
             // The capture notifies without the lock: a wake-up may be missed, never for long.
             a.reveil.wait_for(verrou, std::chrono::milliseconds(20), [&] {
-                return m_arret.load() || a.ecrits.load() != a.lus.load();
+                return m_arret.load() || a.blocs.ALire();
             });
             if (m_arret)
                 return;
         }
-        while (a.lus.load(std::memory_order_relaxed) != a.ecrits.load(std::memory_order_acquire)) {
-            const size_t lus = a.lus.load(std::memory_order_relaxed);
-            const Anneau::Bloc &bloc = a.blocs[lus % NbBlocs];
+        while (const Anneau::Bloc *suivant = a.blocs.ALire()) {
+            const Anneau::Bloc &bloc = *suivant;
             if (bloc.frequence == Voix::Frequence) {
                 ecoute->reconnaisseur.Ecrire(bloc.echantillons.data(), bloc.nb, bloc.instant);
             } else {
@@ -178,7 +203,7 @@ void EntreeVoix::Ecouter(Ecoute *ecoute)
                             ecoute->sortie.data(), int(donnees.output_frames_gen), bloc.instant);
                 }
             }
-            a.lus.store(lus + 1, std::memory_order_release);
+            a.blocs.Liberer();
         }
     }
 }
@@ -188,7 +213,7 @@ void EntreeVoix::Publier(const DecisionVoix &decision)
     // On the hearing thread: the answer reaches the window's thread through its event queue,
     // unless the input was closed or opened again meanwhile.
     const int generation = m_generation;
-    QPointer<EntreeVoix> moi(this);
+    const QPointer<EntreeVoix> moi(this);
     QMetaObject::invokeMethod(
             this,
             [moi, generation, decision] {

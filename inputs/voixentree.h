@@ -1,9 +1,9 @@
 #pragma once
 
+#include "inputs/capture.h"
+#include "inputs/entree.h"
 #include "inputs/voixreconnaisseur.h"
-#include "practice/reponse.h"
 
-#include <QObject>
 #include <QString>
 
 #include <atomic>
@@ -13,7 +13,7 @@
 // Names said aloud as answers: the samples of the microphone, brought to 16 kHz, heard by the
 // recogniser on a thread of its own; each name heard surely becomes a name answer, each word
 // heard unsurely a request to say it again. Runs only between Ouvrir() and Fermer().
-class EntreeVoix : public QObject
+class EntreeVoix : public Entree
 {
     Q_OBJECT
 
@@ -21,17 +21,24 @@ public:
     explicit EntreeVoix(QObject *parent = nullptr);
     ~EntreeVoix() override;
 
+    // Loads the learner's takes and listens to the input `extras.Micro` (empty: the default
+    // one). False, with the French reason, when some name has no usable take or the input
+    // cannot be opened.
+    bool Ouvrir(const Extras &extras, QString *erreur) override;
+    void Fermer() override;
+    // Where the takes are kept (tests give their own).
+    void setDossier(const QString &dossier) { m_dossier = dossier; }
+
     // Says when the integrated metronome clicks: what is heard then is left out. Called on the
     // hearing thread; set it before Ouvrir().
-    void setPorteClic(PorteClic porte);
+    void setPorteClic(PorteClic porte) override;
     void setReglages(const ReglagesVoix &reglages) { m_reglages = reglages; }
 
-    // Loads the takes of `dossier` and starts hearing. False, with the French reason, when
-    // some name has no usable take.
-    bool Ouvrir(QString *erreur = nullptr, const QString &dossier = DossierDesPrises());
-    // The same with takes already loaded (the enrollment window's, or a test's).
-    bool Ouvrir(GabaritsVoix gabarits, QString *erreur = nullptr);
-    void Fermer();
+    // Starts hearing what Alimenter() gives, without the capture: with the takes of `dossier`,
+    // or with takes already loaded (the enrolment window's, or a test's). False, with the French
+    // reason, when some name has no usable take.
+    bool Entendre(QString *erreur = nullptr, const QString &dossier = DossierDesPrises());
+    bool Entendre(GabaritsVoix gabarits, QString *erreur = nullptr);
     bool Ouverte() const { return m_travailleur.joinable(); }
 
     // Samples of the microphone, mono, at `frequence`; `instant`: when the first one was heard.
@@ -42,18 +49,16 @@ public:
     // Blocks dropped since Ouvrir() because the ring was full.
     int BlocsPerdus() const { return m_perdus.load(std::memory_order_relaxed); }
 
-signals:
-    void reponse(const Reponse &reponse);
-    // A word was heard but no name stood out: the learner is asked to say it again.
-    void incertain(Instant instant);
-
 private:
     struct Anneau;
     struct Ecoute;
 
     void Ecouter(Ecoute *ecoute);
     void Publier(const DecisionVoix &decision);
+    void Arreter();
 
+    QString m_dossier = DossierDesPrises();
+    CaptureAudio m_capture; // feeds the ring: stopped before the hearing thread
     ReglagesVoix m_reglages;
     PorteClic m_porte;
     std::unique_ptr<Anneau> m_anneau;

@@ -153,23 +153,6 @@ QString CheminDuJournal()
     return DossierDesDonnees() + QStringLiteral("/journal.sqlite");
 }
 
-QString TexteDEntree(EntreeReponse entree)
-{
-    switch (entree) {
-    case EntreeReponse::clavier:
-        return QStringLiteral("clavier");
-    case EntreeReponse::boutons:
-        return QStringLiteral("boutons");
-    case EntreeReponse::midi:
-        return QStringLiteral("midi");
-    case EntreeReponse::micro:
-        return QStringLiteral("micro");
-    case EntreeReponse::voix:
-        return QStringLiteral("voix");
-    }
-    return {};
-}
-
 QString TexteDIssue(IssueReponse issue)
 {
     switch (issue) {

@@ -44,9 +44,8 @@ struct ComptesExercice
 // The journal's file: "journal.sqlite" in the user's data folder.
 QString CheminDuJournal();
 
-// The stored texts of the inputs ("clavier", "boutons", "midi", "micro", "voix") and of the
-// outcomes ("juste", "fausse", "manquée", "extra").
-QString TexteDEntree(EntreeReponse entree);
+// The stored texts of the outcomes ("juste", "fausse", "manquée", "extra"); those of the inputs
+// are TexteDEntree's.
 QString TexteDIssue(IssueReponse issue);
 
 // The practice journal: every exercise, every expected note and every answer, kept in an SQLite

@@ -1,15 +1,13 @@
 #pragma once
 
 #include "commun/horloge.h"
+#include "settings/entrees.h"
 #include "settings/parametres.h"
 
 #include <QString>
 
 #include <chrono>
 #include <optional>
-
-// Where an answer came from.
-enum class EntreeReponse : quint8 { clavier, boutons, midi, micro, voix };
 
 // One answer of the learner, whatever the input. Inputs that hear only a name (the keyboard,
 // the buttons, the voice) give a name; inputs that know the octave (a MIDI keyboard, a

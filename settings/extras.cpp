@@ -15,14 +15,6 @@ constexpr std::array<std::pair<SortieMetronome, const char *>, 2> Sorties{{
         {SortieMetronome::integre, "integre"},
 }};
 
-constexpr std::array<std::pair<Verification, const char *>, 5> Verifications{{
-        {Verification::non, "non"},
-        {Verification::clavier, "clavier"},
-        {Verification::midi, "midi"},
-        {Verification::micro, "micro"},
-        {Verification::voix, "voix"},
-}};
-
 constexpr std::array<std::pair<ModeMicro, const char *>, 2> ModesMicro{{
         {ModeMicro::instrument, "instrument"},
         {ModeMicro::voix, "voix"},
@@ -89,11 +81,6 @@ QString TexteDeSortie(SortieMetronome sortie)
     return TexteDe(Sorties, sortie);
 }
 
-QString TexteDeVerification(Verification verification)
-{
-    return TexteDe(Verifications, verification);
-}
-
 QString TexteDeModeMicro(ModeMicro mode)
 {
     return TexteDe(ModesMicro, mode);
@@ -106,7 +93,8 @@ void ChargerExtras(Extras &e, const QString &fichier)
         return;
     Affecter(e.Metronome, Choix(registre, QStringLiteral("Metronome"), Sorties));
     Affecter(e.AccentAffichage, Drapeau(registre, QStringLiteral("AccentAffichage")));
-    Affecter(e.Verif, Choix(registre, QStringLiteral("Verification"), Verifications));
+    if (const auto texte = registre.ReadString(QStringLiteral("Verification")))
+        Affecter(e.Verif, VerificationDuTexte(*texte));
     Affecter(e.OctaveIgnoree, Drapeau(registre, QStringLiteral("OctaveIgnoree")));
     Affecter(e.AMonRythme, Drapeau(registre, QStringLiteral("AMonRythme")));
     Affecter(e.ClavierMidi, Nom(registre, QStringLiteral("ClavierMidi")));
@@ -124,7 +112,8 @@ bool EnregistrerExtras(const Extras &e, QString *messageErreur, const QString &f
     registre.OpenKey(GroupeExtras, true);
     registre.WriteString(QStringLiteral("Metronome"), TexteDeSortie(e.Metronome));
     registre.WriteInteger(QStringLiteral("AccentAffichage"), e.AccentAffichage ? 1 : 0);
-    registre.WriteString(QStringLiteral("Verification"), TexteDeVerification(e.Verif));
+    registre.WriteString(QStringLiteral("Verification"),
+                         QString::fromLatin1(GenreDe(e.Verif).texte));
     registre.WriteInteger(QStringLiteral("OctaveIgnoree"), e.OctaveIgnoree ? 1 : 0);
     registre.WriteInteger(QStringLiteral("AMonRythme"), e.AMonRythme ? 1 : 0);
     registre.WriteString(QStringLiteral("ClavierMidi"), e.ClavierMidi);

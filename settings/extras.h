@@ -1,5 +1,6 @@
 #pragma once
 
+#include "settings/entrees.h"
 #include "settings/registre.h"
 
 #include <QString>
@@ -7,9 +8,6 @@
 // How the metronome sounds: through an external player started for every click, or through
 // the program's own audio output, whose clicks are placed sample by sample.
 enum class SortieMetronome : quint8 { externe, integre };
-
-// Which answers are checked, and from which input.
-enum class Verification : quint8 { non, clavier, midi, micro, voix };
 
 // What the microphone listens to: an instrument of fixed pitch, or a singing voice.
 enum class ModeMicro : quint8 { instrument, voix };
@@ -45,7 +43,6 @@ bool EnregistrerExtras(const Extras &e,
                        QString *messageErreur,
                        const QString &fichier = CheminDesReglages());
 
-// The stored texts of the choices ("externe", "clavier", "voix"…).
+// The stored texts of the choices ("externe", "voix"…).
 QString TexteDeSortie(SortieMetronome sortie);
-QString TexteDeVerification(Verification verification);
 QString TexteDeModeMicro(ModeMicro mode);

@@ -64,7 +64,7 @@ TesteurMicro::TesteurMicro(QWidget *parent)
     connect(&m_entree, &EntreeMicro::entendue, this, [this](const NoteEntendue &note) {
         m_note->setText(TexteDeNote(note, m_transposition));
     });
-    connect(&m_entree, &EntreeMicro::erreur, this, [this](const QString &message) {
+    connect(&m_entree, &EntreeMicro::perdue, this, [this](const QString &message) {
         Arreter(message);
     });
 }

@@ -380,7 +380,7 @@ void TestVoix::entreeVoixA48kHz()
     QSignalSpy reponses(&entree, &EntreeVoix::reponse);
     QSignalSpy incertains(&entree, &EntreeVoix::incertain);
     QString erreur;
-    QVERIFY2(entree.Ouvrir(m_gabarits, &erreur), qPrintable(erreur));
+    QVERIFY2(entree.Entendre(m_gabarits, &erreur), qPrintable(erreur));
     const Instant origine = Horloge::now();
     std::thread capture([&] {
         for (size_t n = 0; n + 480 <= a48.size(); n += 480) {
@@ -420,7 +420,7 @@ void TestVoix::entreeVoixRefuseSansPrises()
     QTemporaryDir vide;
     EntreeVoix entree;
     QString erreur;
-    QVERIFY(!entree.Ouvrir(&erreur, vide.path()));
+    QVERIFY(!entree.Entendre(&erreur, vide.path()));
     QVERIFY(!entree.Ouverte());
     QVERIFY2(erreur.startsWith(QStringLiteral("Aucune prise utilisable pour « do », « ré », "
                                               "« mi », « fa », « sol », « la », « si »")),

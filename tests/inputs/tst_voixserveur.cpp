@@ -53,7 +53,7 @@ void TestVoixServeur::nomsDitsDansLeServeur()
     QVERIFY2(Synthese::EcrirePrises(dossier.path(), &erreur), qPrintable(erreur));
     EntreeVoix entree;
     QSignalSpy reponses(&entree, &EntreeVoix::reponse);
-    QVERIFY2(entree.Ouvrir(&erreur, dossier.path()), qPrintable(erreur));
+    QVERIFY2(entree.Entendre(&erreur, dossier.path()), qPrintable(erreur));
 
     QProcess micro;
     micro.setProcessEnvironment(m_serveur.Environnement());
