@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -53,6 +54,8 @@ ReconnaisseurVoix::ReconnaisseurVoix(GabaritsVoix gabarits, const ReglagesVoix &
     m_pret = m_gabarits.Complets();
     m_niveauParole = m_gabarits.niveau;
     m_niveauCompense = m_niveauParole;
+    m_decroissance = m_gabarits.decroissance;
+    m_mesuresEcho.fill(m_decroissance);
     Compenser();
 }
 
@@ -110,11 +113,13 @@ void ReconnaisseurVoix::TraiterFenetre()
         ++m_ignorees;
         const TrameEntendue &avant = m_memoire.De(rang - 1);
         t.cepstre = avant.cepstre;
+        t.spectre = avant.spectre;
         t.energie = avant.energie;
         m_trame.energieBande = avant.energie;
     } else {
         m_analyse.Analyser(m_tampon.data(), m_trame);
         t.cepstre = m_trame.cepstre;
+        t.spectre = m_trame.spectre;
         t.energie = m_trame.energieBande;
         m_plancher.Suivre(m_trame.energieBande, m_memoire.Prochain() - m_memoire.Premier() > 2);
         if (!m_mots.Actif() && m_trame.energieBande < m_plancher.Valeur() + BruitSousPlancher) {
@@ -130,14 +135,25 @@ void ReconnaisseurVoix::TraiterFenetre()
 
     const float energie = m_trame.energieBande;
     if (!m_mots.Actif()) {
-        if (m_mots.Guetter(energie, m_plancher.Valeur()) && m_pret)
+        MesurerEcho(rang);
+        // The echo of the last word is no new word.
+        const float fond
+                = m_decroissance < Voix::DecroissanceSeche
+                          ? std::max(m_plancher.Valeur(),
+                                     m_echoRepos.A(rang, m_decroissance) + m_reglages.margeEcho)
+                          : m_plancher.Valeur();
+        if (m_mots.Guetter(energie, fond) && m_pret)
             Demarrer(rang - m_reglages.tramesDebut + 1 - m_reglages.tramesAvant);
         else if (m_bruit.Connu())
             Compenser();
     }
     if (!m_mots.Actif())
         return;
-    m_mots.Suivre(energie, m_plancher.Valeur());
+    m_mots.Suivre(energie,
+                  m_plancher.Valeur(),
+                  m_scoreSilence < Inatteignable && m_decroissance < Voix::DecroissanceSeche
+                          ? m_echoSilence.A(rang, m_decroissance) + m_reglages.margeEcho
+                          : -1000);
     while (m_mots.Actif() && m_rangDp <= rang - 2) {
         Avancer(m_rangDp++);
         Accorder();
@@ -177,6 +193,8 @@ void ReconnaisseurVoix::Demarrer(qint64 premier)
     m_finTout = 0;
     m_rangDp = premier;
     m_frontiere = premier - 1;
+    m_echoSilence = m_echoRepos;
+    m_finQueue = -1;
     m_mots.Commencer();
 }
 
@@ -208,13 +226,16 @@ void ReconnaisseurVoix::Avancer(qint64 rang)
     if (finMot + m_reglages.penaliteSilence < b) {
         b = finMot + m_reglages.penaliteSilence;
         m_debutSilence = rang;
+        m_echoSilence = EchoDe(rang - 1);
     }
     // The silence knows the room's spectrum but not its level: a loud frame is no pause,
-    // however unlike every take it sounds.
-    const float forte = std::max(0.f, m_memoire.De(rang).emergence - m_reglages.seuilDebut);
-    m_scoreSilence = b >= Inatteignable ? Infini
-                                        : b + Dtw::Distance(x, m_traitsSilence)
-                                                  + m_reglages.poidsForte * forte;
+    // however unlike every take it sounds; unless it is the echo of the word before.
+    const TrameEntendue &trame = m_memoire.De(rang);
+    const float forte = std::max(0.f, trame.emergence - m_reglages.seuilDebut);
+    float cout = Dtw::Distance(x, m_traitsSilence) + m_reglages.poidsForte * forte;
+    if (Echo(rang, m_echoSilence))
+        cout = std::min(cout, m_reglages.coutEcho);
+    m_scoreSilence = b >= Inatteignable ? Infini : b + cout;
     meilleur = std::min(meilleur, m_scoreSilence);
 
     Fin &fm = m_finsMot[rang % Memoire];
@@ -317,6 +338,57 @@ void ReconnaisseurVoix::Clore()
         Emettre({dernier, m_scoreSilence <= m_finMot});
     m_mots.Arreter();
     m_frontiere = dernier;
+    // What follows is the echo of the last word, until it has died away.
+    m_echoRepos = m_scoreSilence <= m_finMot ? m_echoSilence : EchoDe(dernier);
+    m_finQueue = m_finEmise;
+    if (m_affinage.first >= 0) {
+        const auto [nom, debut] = std::exchange(m_affinage, {-1, Instant{}});
+        AppliquerAffinage(nom, debut);
+    }
+}
+
+bool ReconnaisseurVoix::Echo(qint64 rang, const EchoMot &echo) const
+{
+    // Only in a room that echoes, and only a sound that does not rise: a word that starts
+    // rises, however soft.
+    if (m_decroissance >= Voix::DecroissanceSeche || !m_memoire.Valide(rang - 1))
+        return false;
+    const float energie = m_memoire.De(rang).energie;
+    return energie <= echo.A(rang, m_decroissance) + m_reglages.margeEcho
+           && energie <= m_memoire.De(rang - 1).energie + 1.5f;
+}
+
+EchoMot ReconnaisseurVoix::EchoDe(qint64 fin) const
+{
+    EchoMot echo{-1000, fin};
+    for (qint64 t = fin - 2; t <= fin; ++t) {
+        if (m_memoire.Valide(t))
+            echo.niveau = std::max(echo.niveau, m_memoire.De(t).energie);
+    }
+    return echo;
+}
+
+void ReconnaisseurVoix::MesurerEcho(qint64 rang)
+{
+    // The echo after the last word tells how the room decays now: once it has died away, or
+    // after 40 frames, its slope counts for a fifth.
+    if (m_finQueue < 0 || !m_memoire.Valide(m_finQueue + 1))
+        return;
+    const bool mort = m_memoire.De(rang).energie < m_plancher.Valeur() + 6;
+    if (!mort && rang - m_finQueue < 40)
+        return;
+    std::array<float, 40> energies{};
+    int nb = 0;
+    for (qint64 t = m_finQueue + 1; t <= rang && nb < int(energies.size()); ++t)
+        energies[size_t(nb++)] = m_memoire.De(t).energie;
+    const float mesure = DecroissanceApres(energies.data(), nb, m_plancher.Valeur());
+    // The median of the last few words: one fading word is no room.
+    m_mesuresEcho[size_t(m_prochaineMesure)] = mesure > 0 ? mesure : Voix::DecroissanceSeche;
+    m_prochaineMesure = (m_prochaineMesure + 1) % int(m_mesuresEcho.size());
+    std::array<float, 5> triees = m_mesuresEcho;
+    std::nth_element(triees.begin(), triees.begin() + 2, triees.end());
+    m_decroissance = triees[2];
+    m_finQueue = -1;
 }
 
 void ReconnaisseurVoix::Emettre(Noeud jusque)
@@ -364,6 +436,31 @@ float ReconnaisseurVoix::Rescorer(const GabaritVoix &g, qint64 debut, qint64 fin
     return meilleur;
 }
 
+float ReconnaisseurVoix::Exigence(int nom, qint64 longueur, qint64 debut, qint64 fin) const
+{
+    // Said much faster or slower than the takes of that name, or much louder or softer than
+    // the takes: the nearest take says less, and the name must stand out more.
+    float somme = 0;
+    int nb = 0;
+    for (const GabaritVoix &g : m_gabarits.gabarits) {
+        if (g.nom == nom) {
+            somme += float(g.longueur);
+            ++nb;
+        }
+    }
+    float exigence = 1;
+    if (nb > 0) {
+        const float rapport = std::abs(std::log(float(longueur) * float(nb) / somme));
+        exigence += m_reglages.poidsVitesse * std::max(0.f, rapport - m_reglages.vitesseLibre);
+    }
+    float crete = -1000;
+    for (qint64 t = debut; t <= fin; ++t)
+        crete = std::max(crete, m_memoire.De(t).energie);
+    const float ecartNiveau = std::abs(crete - m_gabarits.niveau);
+    exigence += m_reglages.poidsNiveau * std::max(0.f, ecartNiveau - m_reglages.niveauLibre) / 6;
+    return exigence;
+}
+
 void ReconnaisseurVoix::Decider(int gabarit, qint64 debut, qint64 fin)
 {
     const qint64 longueur = fin - debut + 1;
@@ -403,8 +500,14 @@ void ReconnaisseurVoix::Decider(int gabarit, qint64 debut, qint64 fin)
             decision.nom = premier;
             decision.distance = d1;
             decision.ecart = second < Inatteignable ? (second - d1) / std::max(d1, 1e-3f) : 1;
-            decision.sur = decision.ecart >= m_reglages.ecartMin && d1 <= m_reglages.distanceMax;
+            const float exigence = Exigence(premier, longueur, debut, fin);
+            decision.sur = decision.ecart >= m_reglages.ecartMin * exigence
+                           && d1 <= m_reglages.distanceMax;
         }
+    }
+    if (decision.sur && m_adaptation) {
+        m_motsSurs[size_t(m_prochainMotSur)] = MotSur{decision.debut, debut, fin, decision.nom};
+        m_prochainMotSur = (m_prochainMotSur + 1) % int(m_motsSurs.size());
     }
     if (decision.sur) {
         float crete = -1000;
@@ -414,4 +517,67 @@ void ReconnaisseurVoix::Decider(int gabarit, qint64 debut, qint64 fin)
     }
     if (m_sortie)
         m_sortie(decision);
+}
+
+bool ReconnaisseurVoix::Affiner(int nom, Instant debut)
+{
+    if (!m_adaptation)
+        return false;
+    // Between words only: the warping of a word being heard keeps its takes.
+    if (m_mots.Actif()) {
+        m_affinage = {nom, debut};
+        return true;
+    }
+    return AppliquerAffinage(nom, debut);
+}
+
+bool ReconnaisseurVoix::AppliquerAffinage(int nom, Instant debut)
+{
+    const auto mot = std::find_if(m_motsSurs.begin(), m_motsSurs.end(), [&](const MotSur &m) {
+        return m.nom == nom && m.debut == debut;
+    });
+    if (mot == m_motsSurs.end() || !m_memoire.Valide(mot->premier)
+        || !m_memoire.Valide(mot->dernier)
+        || mot->dernier - mot->premier + 1 > Voix::TramesMaxParGabarit) {
+        return false;
+    }
+    // The take of that name that this word matched least well gives way to it.
+    GabaritVoix *remplacee = nullptr;
+    float pire = -1;
+    for (GabaritVoix &g : m_gabarits.gabarits) {
+        if (g.nom != nom)
+            continue;
+        const float d = Rescorer(g, mot->premier, mot->dernier);
+        if (d > pire) {
+            pire = d;
+            remplacee = &g;
+        }
+    }
+    if (!remplacee)
+        return false;
+    // The room's noise is taken out: the takes are heard through it again below.
+    GabaritVoix &g = *remplacee;
+    g.longueur = int(mot->dernier - mot->premier + 1);
+    g.spectres.resize(size_t(g.longueur));
+    g.cepstres.resize(size_t(g.longueur));
+    g.traits.resize(size_t(g.longueur));
+    const SpectreVoix &bruit = m_bruit.Spectre();
+    for (int t = 0; t < g.longueur; ++t) {
+        const SpectreVoix &s = m_memoire.De(mot->premier + t).spectre;
+        for (int k = 0; k < Voix::NbCases; ++k)
+            g.spectres[size_t(t)][k] = std::max(s[k] - bruit[k], 0.1f * s[k]);
+    }
+    int total = 0;
+    for (size_t k = 0; k < m_gabarits.gabarits.size(); ++k) {
+        m_decalages[k] = total;
+        total += m_gabarits.gabarits[k].longueur;
+    }
+    m_scores.assign(size_t(total), Infini);
+    m_debuts.assign(size_t(total), 0);
+    m_scoresRescore.assign(std::max(m_scoresRescore.size(), size_t(g.longueur)), Infini);
+    m_debutsRescore.assign(m_scoresRescore.size(), 0);
+    *mot = MotSur{};
+    m_bruitCompense = -1000; // heard through the room again, now
+    Compenser();
+    return true;
 }

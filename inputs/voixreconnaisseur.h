@@ -50,6 +50,15 @@ public:
     // Forgets the stream (the takes and the room's noise stay).
     void Reinitialiser();
 
+    // With it, a name answered surely and then found right (Affiner) refines the learner's
+    // takes: its word replaces the take of that name that it matched least well. Affiner
+    // allocates; off, nothing changes.
+    void setAdaptation(bool adapter) { m_adaptation = adapter; }
+    // The name `nom` answered from the word that began at `debut` was right. False when that
+    // word is not among the last ones answered surely, or has left the memory.
+    bool Affiner(int nom, Instant debut);
+    const GabaritsVoix &Gabarits() const { return m_gabarits; }
+
     // Whether every name has a take: without, nothing is heard.
     bool Pret() const { return m_pret; }
     qint64 TramesEntendues() const { return m_memoire.Prochain(); }
@@ -72,7 +81,14 @@ private:
     void Emettre(Noeud jusque);
     void Decider(int gabarit, qint64 debut, qint64 fin);
     float Rescorer(const GabaritVoix &g, qint64 debut, qint64 fin);
+    // How much more than usual the best name must stand out, for a voice unlike the takes.
+    float Exigence(int nom, qint64 longueur, qint64 debut, qint64 fin) const;
     void Compenser();
+    EchoMot EchoDe(qint64 fin) const;
+    bool AppliquerAffinage(int nom, Instant debut);
+    // Whether frame `rang` is no more than the echo `echo` of the word before.
+    bool Echo(qint64 rang, const EchoMot &echo) const;
+    void MesurerEcho(qint64 rang);
 
     Noeud NoeudDeFin(qint64 trame) const;
     Noeud Precedent(Noeud n) const;
@@ -106,6 +122,26 @@ private:
     TraitsVoix m_traitsSilence{};
 
     ReperageMots m_mots{m_reglages};
+    // The last words answered surely, while adaptation is on.
+    struct MotSur
+    {
+        Instant debut{};
+        qint64 premier = -1;
+        qint64 dernier = -1;
+        int nom = -1;
+    };
+    bool m_adaptation = false;
+    std::array<MotSur, 8> m_motsSurs{};
+    int m_prochainMotSur = 0;
+    std::pair<int, Instant> m_affinage{-1, Instant{}}; // asked while a word was heard
+    // The room's echo: its decay, from the takes then from the words heard here; the echo of
+    // the last word while no word is heard, and the one that the best pause hears.
+    float m_decroissance = Voix::DecroissanceSeche;
+    EchoMot m_echoRepos;
+    EchoMot m_echoSilence;
+    qint64 m_finQueue = -1;               // the last word's end, while its echo is measured
+    std::array<float, 5> m_mesuresEcho{}; // the decay after the last words, the takes' at first
+    int m_prochaineMesure = 0;
 
     // The warping over every take: one score and start per frame of each take.
     std::vector<int> m_decalages; // first state of each take

@@ -11,6 +11,10 @@ struct ReglagesVoix
     int tramesDebut = 2;
     int tramesFin = 5;
     int tramesAvant = 15; // heard before the start: "f" and "s" lie above the band
+    // The echo of a word: frames no louder than this over the line that falls from the word's
+    // end at the room's decay are echo, and cost this much a frame as a pause.
+    float margeEcho = 3;
+    float coutEcho = 1;
 
     // Matching, frame by frame.
     float poidsDeltas = 0.8f;
@@ -29,4 +33,11 @@ struct ReglagesVoix
     // this near to the take.
     float ecartMin = 0.05f;
     float distanceMax = 7;
+    // A voice unlike the takes must win by more: the share above is multiplied by one plus
+    // these for each unit of difference, in speed (the log of the length's ratio, beyond
+    // `vitesseLibre`) and in level (per 6 dB beyond `niveauLibre` dB).
+    float poidsVitesse = 4;
+    float vitesseLibre = 0.25f;
+    float poidsNiveau = 1;
+    float niveauLibre = 6;
 };

@@ -12,7 +12,8 @@ struct TrameEntendue
 {
     qint64 rang = -1;
     CepstreVoix cepstre{};
-    TraitsVoix traits{}; // the cepstra and their deltas, scaled
+    TraitsVoix traits{};   // the cepstra and their deltas, scaled
+    SpectreVoix spectre{}; // what a take made of this frame would hold
     float energie = 0;
     float emergence = 0; // dB above the floor
     Instant debut{};

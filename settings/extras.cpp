@@ -103,6 +103,7 @@ void ChargerExtras(Extras &e, const QString &fichier)
     Affecter(e.Transposition, Transposition(registre));
     Affecter(e.InsisterNotesDifficiles,
              Drapeau(registre, QStringLiteral("InsisterNotesDifficiles")));
+    Affecter(e.AdapterVoix, Drapeau(registre, QStringLiteral("AdapterVoix")));
     registre.CloseKey();
 }
 
@@ -122,6 +123,7 @@ bool EnregistrerExtras(const Extras &e, QString *messageErreur, const QString &f
     registre.WriteInteger(QStringLiteral("Transposition"), e.Transposition);
     registre.WriteInteger(QStringLiteral("InsisterNotesDifficiles"),
                           e.InsisterNotesDifficiles ? 1 : 0);
+    registre.WriteInteger(QStringLiteral("AdapterVoix"), e.AdapterVoix ? 1 : 0);
     if (registre.CloseKey())
         return true;
     if (messageErreur) {

@@ -29,6 +29,7 @@ struct Extras
     ModeMicro MicroMode = ModeMicro::instrument;
     int Transposition = 0; // written note = sounding note + this many semitones
     bool InsisterNotesDifficiles = false;
+    bool AdapterVoix = false; // the learner's sure, confirmed names refine their takes
 
     bool operator==(const Extras &) const = default;
 };

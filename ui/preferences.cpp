@@ -135,8 +135,11 @@ void TPreferences::btMaVoixClick()
     Extras choisi = m_regles.brouillon;
     m_ui->reglagesMicro->Appliquer(choisi);
     FenetreEnrolement fenetre(this, m_dossierVoix);
+    fenetre.setAdapterVoix(m_regles.brouillon.AdapterVoix);
     MicroEnrolement micro(fenetre, choisi.Micro);
     fenetre.exec();
+    // Kept with the other preferences, by "Ok".
+    m_regles.brouillon.AdapterVoix = fenetre.AdapterVoix();
     MontrerEtatVoix();
 }
 
