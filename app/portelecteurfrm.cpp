@@ -7,12 +7,11 @@
 #include "ui/aproposfrm.h"
 #include "ui/preferences.h"
 #include "ui/presentateur.h"
-#include "ui/progresfrm.h"
+#include "ui/progres.h"
 #include "ui/rangeedenotes.h"
 
 #include <QCloseEvent>
 #include <QDialog>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -56,8 +55,6 @@ TPortelecteurForm::TPortelecteurForm(QWidget *parent)
     police.setPixelSize(13);
     setFont(police);
 
-    m_timer1.setTimerType(Qt::PreciseTimer);
-    connect(&m_timer1, &QTimer::timeout, this, &TPortelecteurForm::Timer1Timer);
     connect(ui->btLancer, &QPushButton::clicked, this, &TPortelecteurForm::btLancerClick);
     connect(ui->BtQuitter, &QPushButton::clicked, this, &TPortelecteurForm::BtQuitterClick);
     connect(ui->MenuQuitter, &QAction::triggered, this, &TPortelecteurForm::MenuQuitterClick);
@@ -66,14 +63,15 @@ TPortelecteurForm::TPortelecteurForm(QWidget *parent)
             &QAction::triggered,
             this,
             &TPortelecteurForm::MenuPreferencesClick);
-    connect(&m_metronome, &MetronomeIntegre::panne, this, &TPortelecteurForm::SignalerErreurSon);
+    connect(&m_conduite, &ConduiteExercice::erreurSon, this, &TPortelecteurForm::SignalerErreurSon);
+    connect(&m_conduite, &ConduiteExercice::affichage, this, &TPortelecteurForm::MontrerAffichage);
     connect(ui->MenuApropos, &QAction::triggered, this, &TPortelecteurForm::MenuAproposClick);
     connect(ui->MenuProgres, &QAction::triggered, this, &TPortelecteurForm::MenuProgresClick);
 
     m_notes = new RangeeDeNotes(ui->centralwidget);
     m_notes->setGeometry(PlaceDesNotes);
     m_notes->hide();
-    connect(m_notes, &RangeeDeNotes::nomChoisi, &m_reponses, &GestionDesReponses::Bouton);
+    connect(m_notes, &RangeeDeNotes::nomChoisi, &reponses(), &GestionDesReponses::Bouton);
     m_score = new QLabel(ui->centralwidget);
     m_score->setObjectName(QStringLiteral("lblScore"));
     m_score->setGeometry(PlaceDuScore);
@@ -82,22 +80,16 @@ TPortelecteurForm::TPortelecteurForm(QWidget *parent)
     m_incertitude->setObjectName(QStringLiteral("lblIncertitude"));
     m_incertitude->setStyleSheet(QStringLiteral("color: rgb(210, 0, 0); font-weight: bold;"));
     m_incertitude->hide();
-    connect(&m_reponses, &GestionDesReponses::surfaceChangee, this, [this](const QRect &zone) {
+    GestionDesReponses *reponses = &m_conduite.reponses();
+    connect(reponses, &GestionDesReponses::surfaceChangee, this, [this](const QRect &zone) {
         ui->Image1->update(zone);
     });
-    connect(&m_reponses,
+    connect(reponses,
             &GestionDesReponses::scoreChange,
             this,
             &TPortelecteurForm::ActualiserLeScore);
-    connect(&m_reponses,
-            &GestionDesReponses::affichageSuivant,
-            this,
-            &TPortelecteurForm::AffichageSuivant);
-    connect(&m_reponses,
-            &GestionDesReponses::incertain,
-            this,
-            &TPortelecteurForm::MontrerIncertitude);
-    connect(&m_reponses, &GestionDesReponses::avertissement, this, &TPortelecteurForm::Avertir);
+    connect(reponses, &GestionDesReponses::incertain, this, &TPortelecteurForm::MontrerIncertitude);
+    connect(reponses, &GestionDesReponses::avertissement, this, &TPortelecteurForm::Avertir);
 
     // Return presses the button that has the focus; outside a dialog Qt leaves that to each
     // button.
@@ -109,7 +101,7 @@ TPortelecteurForm::TPortelecteurForm(QWidget *parent)
     m_ctrlT->setContext(Qt::WindowShortcut);
     connect(m_ctrlT, &QShortcut::activated, this, &TPortelecteurForm::btLancerClick);
 
-    ui->Image1->setImage(&m_exercice.Surface());
+    ui->Image1->setImage(&exercice().Surface());
     FormCreate();
 }
 
@@ -117,17 +109,7 @@ TPortelecteurForm::~TPortelecteurForm() = default;
 
 void TPortelecteurForm::FormCreate()
 {
-    // The generator was seeded from the clock when this window was built.
-    m_parametres = ParametresParDefaut(GetUserPath());
-    m_exercice.images.Creer();
-    m_exercice.memoire.globalNbn = 0;
-    m_exercice.DefaultNbTopsMetronome = 1;
-    m_exercice.DefaultNbTopsAffichage = 1;
-}
-
-void TPortelecteurForm::setLecteur(LecteurDeSon *lecteur)
-{
-    m_lecteur = lecteur ? lecteur : &m_lecteurExterne;
+    m_conduite.Creer(GetUserPath());
 }
 
 void TPortelecteurForm::showEvent(QShowEvent *event)
@@ -143,10 +125,6 @@ void TPortelecteurForm::showEvent(QShowEvent *event)
 
 void TPortelecteurForm::FormActivate()
 {
-    m_timer1.stop();
-    RetrieveFromRegistry(m_parametres);
-    ChargerExtras(m_extras);
-
     const QScreen *ecran = QGuiApplication::primaryScreen();
     const Disposition d = DispositionALActivation(ecran ? ecran->size() : QSize(695, 376));
     resize(d.fenetre.size());
@@ -154,152 +132,54 @@ void TPortelecteurForm::FormActivate()
     ui->btLancer->move(ui->btLancer->x(), d.hautBoutons);
     ui->BtQuitter->move(ui->BtQuitter->x(), d.hautBoutons);
     ui->Image1->setGeometry(d.image);
-    m_exercice.setTailleImage(d.image.width(), d.image.height());
-
-    // A folder of that name is no sound file either; links are followed.
-    const QString &son = m_parametres.fPathToSoundFile;
-    if (son.isEmpty() || !QFileInfo(son).isFile())
-        m_parametres.UseMetronome = false;
-
-    m_exercice.Initialiser();
-    m_timer1.setInterval(m_exercice.PeriodeMinuterie());
+    m_conduite.Activer(d.image.size());
     MontrerLaVerification();
-}
-
-bool TPortelecteurForm::EnCours() const
-{
-    return ui->btLancer->text() == Stopper;
 }
 
 void TPortelecteurForm::btLancerClick()
 {
     if (!EnCours()) {
-        ui->BtQuitter->hide();
-        ui->MenuParams->setEnabled(false);
-        ui->MenuPreferences->setEnabled(false);
-        ui->MenuProgres->setEnabled(false);
-        ui->MenuApropos->setEnabled(false);
-        ui->btLancer->setText(Stopper);
-        const QString probleme = m_reponses.Demarrer();
+        const QString probleme = m_conduite.Lancer();
+        MontrerLEtat();
         if (!probleme.isEmpty())
             Avertir(probleme);
         MontrerLaVerification();
         m_incertitude->hide();
-        m_exercice.Demarrer();
         AfficherSurface();
-        DemarrerMinuterie();
     } else {
-        m_timer1.stop();
-        ArreterMetronomeIntegre();
-        m_reponses.Arreter();
+        m_conduite.Stopper();
         m_incertitude->hide();
-        ui->btLancer->setText(Lancer);
-        ui->BtQuitter->show();
-        ui->MenuParams->setEnabled(true);
-        ui->MenuPreferences->setEnabled(true);
-        ui->MenuProgres->setEnabled(true);
-        ui->MenuApropos->setEnabled(true);
+        MontrerLEtat();
     }
+}
+
+void TPortelecteurForm::MontrerLEtat()
+{
+    const bool enCours = EnCours();
+    ui->btLancer->setText(enCours ? Stopper : Lancer);
+    ui->BtQuitter->setVisible(!enCours);
+    for (QAction *entree : {ui->MenuParams, ui->MenuPreferences, ui->MenuProgres, ui->MenuApropos})
+        entree->setEnabled(!enCours);
 }
 
 void TPortelecteurForm::Timer1Timer()
 {
-    // Following the stream, the timer may wake before the tick: the estimate of what is heard
-    // moves as the output tells its progress.
-    if (m_sourceDesTops == SourceDesTops::flux && !TopEchu())
-        return;
-    const Top top = m_exercice.DessinerLaPortee(LecteurDuTop(), m_reponses.AffichageAuTop());
-    if (top.affichage) {
-        AfficherSurface();
-        const Instant maintenant = Horloge::now();
-        m_incertitude->hide();
-        m_reponses.NouvelAffichage(maintenant);
-        emit affichageMontre(maintenant);
-    }
-    if (!top.erreurSon.isEmpty())
-        SignalerErreurSon(top.erreurSon);
-    if (m_sourceDesTops == SourceDesTops::flux) {
-        ++m_top;
-        ProgrammerTop();
-    }
+    m_conduite.Timer1Timer();
 }
 
-void TPortelecteurForm::DemarrerMinuterie()
+void TPortelecteurForm::MontrerAffichage(Instant quand)
 {
-    m_sourceDesTops = SourceDesTops::minuterie;
-    if (m_parametres.UseMetronome && m_extras.Metronome == SortieMetronome::integre) {
-        const Cadence cadence{m_exercice.PeriodeMinuterie(),
-                              m_exercice.DefaultNbTopsMetronome,
-                              m_exercice.DefaultNbTopsAffichage};
-        QString message;
-        switch (m_metronome.Demarrer(
-                m_parametres.fPathToSoundFile, cadence, m_extras.AccentAffichage, &message)) {
-        case MetronomeIntegre::Demarrage::demarre:
-            m_sourceDesTops = SourceDesTops::flux;
-            break;
-        case MetronomeIntegre::Demarrage::sonIllisible:
-            m_sourceDesTops = SourceDesTops::muette;
-            break;
-        case MetronomeIntegre::Demarrage::sansSortie:
-            break;
-        }
-        if (!message.isEmpty())
-            SignalerErreurSon(message);
-    }
-    if (m_sourceDesTops == SourceDesTops::flux) {
-        // Each tick is set for the moment its place in the stream is heard.
-        m_top = 1;
-        m_timer1.setSingleShot(true);
-        ProgrammerTop();
-    } else {
-        m_timer1.start(m_exercice.PeriodeMinuterie());
-    }
-}
-
-std::chrono::microseconds TPortelecteurForm::AvantLeTop() const
-{
-    return std::chrono::duration_cast<std::chrono::microseconds>(m_metronome.InstantDuTop(m_top)
-                                                                 - Horloge::now());
-}
-
-bool TPortelecteurForm::TopEchu()
-{
-    if (AvantLeTop() < std::chrono::milliseconds(1))
-        return true;
-    ProgrammerTop();
-    return false;
-}
-
-void TPortelecteurForm::ProgrammerTop()
-{
-    // Qt's timers wake in whole milliseconds, rounded up: the whole milliseconds left, rounded
-    // down, wake within a millisecond of the tick. And at least every 50 ms, to read the
-    // estimate again.
-    const qint64 ms = AvantLeTop().count() / 1000;
-    m_timer1.start(int(std::clamp<qint64>(ms, 0, 50)));
-}
-
-void TPortelecteurForm::ArreterMetronomeIntegre()
-{
-    if (m_sourceDesTops == SourceDesTops::minuterie)
-        return;
-    m_metronome.Arreter();
-    m_sourceDesTops = SourceDesTops::minuterie;
-    m_timer1.setSingleShot(false);
-    m_timer1.setInterval(m_exercice.PeriodeMinuterie());
-}
-
-LecteurDeSon &TPortelecteurForm::LecteurDuTop()
-{
-    // With the integrated output the click is in the stream already.
-    return m_sourceDesTops == SourceDesTops::minuterie ? *m_lecteur : m_lecteurMuet;
+    AfficherSurface();
+    m_incertitude->hide();
+    emit affichageMontre(quand);
 }
 
 void TPortelecteurForm::AfficherSurface()
 {
-    if (ui->Image1->width() < m_exercice.LargeurImage())
-        ui->Image1->resize(m_exercice.LargeurImage(), ui->Image1->height());
-    ui->Image1->setImage(&m_exercice.Surface());
+    const Exercice &e = m_conduite.exercice();
+    if (ui->Image1->width() < e.LargeurImage())
+        ui->Image1->resize(e.LargeurImage(), ui->Image1->height());
+    ui->Image1->setImage(&e.Surface());
 }
 
 void TPortelecteurForm::MontrerUneFois(QPointer<QMessageBox> &boite,
@@ -326,47 +206,44 @@ void TPortelecteurForm::SignalerErreurSon(const QString &message)
 
 void TPortelecteurForm::MenuParamsClick()
 {
-    m_timer1.stop();
-    ArreterMetronomeIntegre();
-    m_exercice.Blanchir();
+    m_conduite.Suspendre();
     AfficherSurface();
-    ui->btLancer->setText(Lancer);
+    MontrerLEtat();
     if (!m_options || m_options->exec() != QDialog::Accepted)
         return;
     QString erreur;
-    if (!StoreInRegistry(m_parametres, &erreur))
+    if (!StoreInRegistry(parametres(), &erreur))
         PresentateurParDefaut().Afficher(this, erreur);
-    m_exercice.Initialiser();
-    m_timer1.setInterval(m_exercice.PeriodeMinuterie());
+    m_conduite.Preparer();
 }
 
 void TPortelecteurForm::MenuPreferencesClick()
 {
-    TPreferences preferences(m_extras, this);
+    TPreferences preferences(extras(), this);
     preferences.exec();
     MontrerLaVerification();
 }
 
 void TPortelecteurForm::MenuProgresClick()
 {
-    MontrerProgres(m_reponses.journal(), m_parametres, this);
+    OuvrirProgres(reponses().journal(), parametres(), this);
 }
 
 void TPortelecteurForm::MontrerLaVerification()
 {
-    m_notes->setVisible(m_extras.Verif == Verification::clavier);
+    m_notes->setVisible(extras().Verif == Verification::clavier);
     ActualiserLeScore();
 }
 
 void TPortelecteurForm::ActualiserLeScore()
 {
-    m_score->setText(m_reponses.TexteDuScore());
+    m_score->setText(reponses().TexteDuScore());
 }
 
 void TPortelecteurForm::MontrerIncertitude()
 {
     // Over the note that the name was meant for: say it again.
-    const QRect note = m_reponses.ProchaineNote();
+    const QRect note = reponses().ProchaineNote();
     if (note.isEmpty())
         return;
     m_incertitude->adjustSize();
@@ -378,21 +255,6 @@ void TPortelecteurForm::MontrerIncertitude()
                                 .topLeft());
     m_incertitude->show();
     m_incertitude->raise();
-}
-
-void TPortelecteurForm::AffichageSuivant()
-{
-    // The reader named every note: the next display comes now, and the one after waits for
-    // them too (or, having no note to name, its interval).
-    if (!EnCours())
-        return;
-    m_exercice.DessinerAffichage();
-    m_exercice.NbTopsAffichage = m_exercice.DefaultNbTopsAffichage;
-    AfficherSurface();
-    const Instant maintenant = Horloge::now();
-    m_incertitude->hide();
-    m_reponses.NouvelAffichage(maintenant);
-    emit affichageMontre(maintenant);
 }
 
 void TPortelecteurForm::Avertir(const QString &message)
@@ -420,7 +282,7 @@ void TPortelecteurForm::BtQuitterClick()
 void TPortelecteurForm::keyPressEvent(QKeyEvent *event)
 {
     // Answers typed while the keyboard checks them; the key, not the character, names the note.
-    if (EnCours() && m_reponses.Touche(event->key(), event->modifiers()))
+    if (EnCours() && reponses().Touche(event->key(), event->modifiers()))
         return;
     // Return or Enter that no button took presses the window's default button, "Quitter",
     // when it can be pressed: while an exercise runs it is hidden.
@@ -442,7 +304,5 @@ void TPortelecteurForm::closeEvent(QCloseEvent *event)
 
 void TPortelecteurForm::TroncCommunQuitter()
 {
-    m_exercice.images.Liberer();
-    m_lecteurExterne.Liberer();
-    ArreterMetronomeIntegre();
+    m_conduite.TroncCommunQuitter();
 }

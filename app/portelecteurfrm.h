@@ -1,18 +1,11 @@
 #pragma once
 
-#include "app/reponses.h"
-#include "engine/aleatoire.h"
-#include "engine/exercice.h"
-#include "settings/extras.h"
-#include "settings/parametres.h"
-#include "sound/lecteurson.h"
-#include "sound/metronomeintegre.h"
+#include "app/conduite.h"
 
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPointer>
 #include <QRect>
-#include <QTimer>
 
 #include <memory>
 
@@ -35,7 +28,8 @@ struct Disposition
 // The window spans the screen's width, 376 pixels high, vertically centred.
 Disposition DispositionALActivation(const QSize &ecran);
 
-// The main window: the staff, "Lancer"/"Stopper", "Quitter" and the menus.
+// The main window: the staff, "Lancer"/"Stopper", "Quitter" and the menus. It shows what the
+// exercise's conduct (ConduiteExercice) says, and hands it the user's commands.
 class TPortelecteurForm : public QMainWindow
 {
     Q_OBJECT
@@ -44,21 +38,21 @@ public:
     explicit TPortelecteurForm(QWidget *parent = nullptr);
     ~TPortelecteurForm() override;
 
-    Parametres &parametres() { return m_parametres; }
+    Parametres &parametres() { return m_conduite.parametres(); }
     // The program's own settings, loaded at the first activation and set in "Préférences…".
-    Extras &extras() { return m_extras; }
-    // The integrated metronome: when its clicks are heard, for the inputs that must not take
-    // them for answers.
-    const MetronomeIntegre &metronome() const { return m_metronome; }
-    Exercice &exercice() { return m_exercice; }
+    Extras &extras() { return m_conduite.extras(); }
+    ConduiteExercice &conduite() { return m_conduite; }
+    // The integrated metronome, once a run has made it.
+    const MetronomeIntegre *metronome() const { return m_conduite.metronome(); }
+    Exercice &exercice() { return m_conduite.exercice(); }
     // The answers of a checked exercise.
-    GestionDesReponses &reponses() { return m_reponses; }
-    QTimer &Timer1() { return m_timer1; }
+    GestionDesReponses &reponses() { return m_conduite.reponses(); }
+    QTimer &Timer1() { return m_conduite.Timer1(); }
 
     // The options dialog, created after this window; shown by "&Paramètres".
     void setOptions(QDialog *options) { m_options = options; }
     // Replaces the external-player sound (benchmarks and tests).
-    void setLecteur(LecteurDeSon *lecteur);
+    void setLecteur(LecteurDeSon *lecteur) { m_conduite.setLecteur(lecteur); }
 
     void FormActivate();
     void btLancerClick();
@@ -71,7 +65,7 @@ public:
     void BtQuitterClick();
     void TroncCommunQuitter();
 
-    bool EnCours() const;
+    bool EnCours() const { return m_conduite.EnCours(); }
 
 signals:
     // A display was drawn and handed to Image1.
@@ -89,40 +83,21 @@ private:
     void
     MontrerUneFois(QPointer<QMessageBox> &boite, QMessageBox::Icon icone, const QString &message);
     void SignalerErreurSon(const QString &message);
-    // The metronome of a run: the external player, or the integrated output whose stream the
-    // ticks then follow, or nothing when its sound cannot be read.
-    void DemarrerMinuterie();
-    void ArreterMetronomeIntegre();
-    std::chrono::microseconds AvantLeTop() const;
-    bool TopEchu();
-    void ProgrammerTop();
-    LecteurDeSon &LecteurDuTop();
-    // Answers checked: the note buttons, the score line, the "?" of an unsure name, the next
-    // display as soon as the reader has named every note.
+    // Whether an exercise runs, as the buttons and the menus show it.
+    void MontrerLEtat();
+    void MontrerAffichage(Instant quand);
+    // Answers checked: the note buttons, the score line, the "?" of an unsure name.
     void MontrerLaVerification();
     void ActualiserLeScore();
     void MontrerIncertitude();
-    void AffichageSuivant();
     void Avertir(const QString &message);
 
     std::unique_ptr<Ui::TPortelecteurForm> ui;
-    Parametres m_parametres;
-    GenerateurSysteme m_generateur{GenerateurSysteme::GraineDeLHorloge()};
-    Exercice m_exercice{m_parametres, m_generateur};
-    LecteurExterne m_lecteurExterne;
-    LecteurDeSon *m_lecteur = &m_lecteurExterne;
-    Extras m_extras;
-    MetronomeIntegre m_metronome;
-    LecteurMuet m_lecteurMuet;
-    enum class SourceDesTops : quint8 { minuterie, flux, muette };
-    SourceDesTops m_sourceDesTops = SourceDesTops::minuterie;
-    qint64 m_top = 0; // the next tick, when they follow the stream
-    QTimer m_timer1;
+    ConduiteExercice m_conduite;
     QShortcut *m_ctrlT = nullptr;
     QDialog *m_options = nullptr;
     QPointer<QMessageBox> m_boiteErreurSon;
     QPointer<QMessageBox> m_boiteAvertissement;
-    GestionDesReponses m_reponses{m_exercice, m_parametres, m_extras, m_metronome};
     RangeeDeNotes *m_notes = nullptr;
     QLabel *m_score = nullptr;
     QLabel *m_incertitude = nullptr;

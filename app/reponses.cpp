@@ -2,25 +2,18 @@
 
 #include "engine/exercice.h"
 #include "engine/ponderation.h"
-#include "inputs/capture.h"
-#include "inputs/micro.h"
-#include "inputs/midientree.h"
-#include "inputs/voixentree.h"
 #include "journal/lecture.h"
-#include "sound/metronomeintegre.h"
 
 #include <QDateTime>
 
 GestionDesReponses::GestionDesReponses(Exercice &exercice,
                                        const Parametres &parametres,
                                        const Extras &extras,
-                                       const MetronomeIntegre &metronome,
                                        QObject *parent)
     : QObject(parent)
     , m_exercice(exercice)
     , m_parametres(parametres)
     , m_extras(extras)
-    , m_metronome(metronome)
     , m_seance(exercice)
 {
     m_lignes.reserve(2 * ContenuAffichage::Capacite);
@@ -41,7 +34,7 @@ Journal &GestionDesReponses::journal()
     return *m_journal;
 }
 
-QString GestionDesReponses::Demarrer()
+QString GestionDesReponses::Demarrer(const PorteClic &porte)
 {
     const Parametres &p = m_parametres;
     if (m_extras.InsisterNotesDifficiles) {
@@ -61,7 +54,7 @@ QString GestionDesReponses::Demarrer()
         emit scoreChange();
         return {};
     }
-    const QString probleme = OuvrirEntree();
+    const QString probleme = OuvrirEntree(porte);
     if (!probleme.isEmpty()) {
         m_verifie = false;
         emit scoreChange();
@@ -74,7 +67,7 @@ QString GestionDesReponses::Demarrer()
     return {};
 }
 
-QString GestionDesReponses::OuvrirEntree()
+QString GestionDesReponses::OuvrirEntree(const PorteClic &porte)
 {
     // The input stays made from one run to the next while the way of checking stays the same:
     // a MIDI keyboard, for one, keeps its connection.
@@ -92,24 +85,12 @@ QString GestionDesReponses::OuvrirEntree()
         });
         connect(m_entree.get(), &Entree::perdue, this, &GestionDesReponses::EntreePerdue);
     }
-    m_entree->setPorteClic(PorteDuMetronome());
+    m_entree->setPorteClic(porte);
     QString erreur;
     if (!m_entree->Ouvrir(m_extras, &erreur))
         return erreur;
     m_etatEntree = m_entree->Etat();
     return {};
-}
-
-PorteClic GestionDesReponses::PorteDuMetronome() const
-{
-    if (!m_parametres.UseMetronome || m_extras.Metronome != SortieMetronome::integre)
-        return {};
-    // Asked from the capture's thread: the metronome answers from any thread, and reports no
-    // click while it does not play.
-    const MetronomeIntegre *metronome = &m_metronome;
-    return [metronome](Instant debut, Instant fin) {
-        return metronome->ClicEntendu(debut, fin);
-    };
 }
 
 void GestionDesReponses::FermerEntree()

@@ -14,7 +14,6 @@
 #include <vector>
 
 class Exercice;
-class MetronomeIntegre;
 
 // The answers of a checked exercise, whatever their input: the input chosen in "Préférences…"
 // opened for the run, its answers checked and marked on the staff, each display kept in the
@@ -27,15 +26,15 @@ public:
     GestionDesReponses(Exercice &exercice,
                        const Parametres &parametres,
                        const Extras &extras,
-                       const MetronomeIntegre &metronome,
                        QObject *parent = nullptr);
     ~GestionDesReponses() override;
 
     // "Lancer": when answers are checked, opens the chosen input and starts the checker and
-    // the journal. Also prepares the draw of pitches: weighted from the journal when the
+    // the journal; `porte` tells the inputs that hear the room when the program's own
+    // metronome clicks. Also prepares the draw of pitches: weighted from the journal when the
     // learner asked to insist on difficult notes. Returns a French message when the input
     // cannot be used, the exercise then going on unchecked; empty otherwise.
-    QString Demarrer();
+    QString Demarrer(const PorteClic &porte = {});
     // "Stopper": the run ends, the staff keeps its marks and the notes nobody named turn grey.
     void Arreter();
     // The exercise has just drawn a display, shown from `apparition`.
@@ -73,17 +72,13 @@ signals:
 private:
     void Repondre(const Reponse &reponse);
     void Noter(const ReleveAffichage &releve);
-    QString OuvrirEntree();
+    QString OuvrirEntree(const PorteClic &porte);
     void FermerEntree();
     void EntreePerdue(const QString &message);
-    // When the program's own metronome clicks, for the inputs that hear the room; none with
-    // the external player, whose clicks nobody can date.
-    PorteClic PorteDuMetronome() const;
 
     Exercice &m_exercice;
     const Parametres &m_parametres;
     const Extras &m_extras;
-    const MetronomeIntegre &m_metronome;
     SeanceVerifiee m_seance;
     std::unique_ptr<Journal> m_journal;
     std::unique_ptr<Entree> m_entree;

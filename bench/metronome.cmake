@@ -10,7 +10,7 @@ if(NOT PORTELECTEUR_SANITIZE)
     qt_add_executable(bench_metronome metronome.cpp)
     target_include_directories(bench_metronome PRIVATE
         ${CMAKE_CURRENT_SOURCE_DIR}/.. ${CMAKE_CURRENT_SOURCE_DIR}/../tests)
-    target_link_libraries(bench_metronome PRIVATE portelecteur_app)
+    portelecteur_lier_tout(bench_metronome)
     target_compile_definitions(bench_metronome PRIVATE
         SON_METRONOME="${CMAKE_CURRENT_SOURCE_DIR}/../resources/sons/SonMetronome0.wav")
 endif()

@@ -221,7 +221,7 @@ Mesure Mesurer(const Chemin &chemin,
     const long long blocs = blocsDuFil.exchange(0);
     const double secondes = double(duree.elapsed()) / 1000.0;
     filSurveille = 0;
-    m.interruptions = fenetre.metronome().Interruptions();
+    m.interruptions = fenetre.metronome() ? fenetre.metronome()->Interruptions() : 0;
     fenetre.btLancerClick();
     if (chemin.sortie == SortieMetronome::integre)
         m.blocsParSeconde = double(blocs) / secondes;

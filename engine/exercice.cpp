@@ -145,6 +145,12 @@ Top Exercice::DessinerLaPortee(LecteurDeSon &son, bool affichagePermis)
     return top;
 }
 
+void Exercice::AffichageAnticipe()
+{
+    DessinerAffichage();
+    NbTopsAffichage = DefaultNbTopsAffichage;
+}
+
 int Exercice::NbMesures() const
 {
     // Stored settings edited by hand may ask for more bars than the memory holds.

@@ -63,6 +63,9 @@ public:
 
     // The whole redraw of one display.
     void DessinerAffichage();
+    // A display drawn before its tick, the reader having named every note of the last one: the
+    // countdown to the next display starts again from now.
+    void AffichageAnticipe();
 
     // Composes (or recalls, in offset reading) bar `cptMesures` (from 1) of the display, draws
     // it from x = PosiDepart with its bar line, and returns its width.

@@ -29,7 +29,10 @@ Appareils AppareilsDe(Verification verification)
     QString erreur;
     auto *liste = PointDEntree<ListeAppareils>(
             GenreDe(verification).module, Symbole("appareils", verification).constData(), &erreur);
-    if (!liste)
-        return {{}, erreur};
-    return liste();
+    Appareils appareils;
+    if (liste)
+        liste(&appareils);
+    else
+        appareils.message = erreur;
+    return appareils;
 }

@@ -77,6 +77,6 @@ Appareils AppareilsDe(Verification verification);
 
 // A module's entry points, one pair per input it brings, named after the input's stored text:
 //   Entree *portelecteur_entree_<texte>()
-//   Appareils portelecteur_appareils_<texte>()
+//   void portelecteur_appareils_<texte>(Appareils *)
 using FabriqueEntree = Entree *();
-using ListeAppareils = Appareils();
+using ListeAppareils = void(Appareils *);

@@ -3,6 +3,7 @@
 #include <QMetaObject>
 
 #include <algorithm>
+#include <type_traits>
 
 int MidiEcrit(int midiSonnant, int transposition)
 {
@@ -84,4 +85,18 @@ void EntreeMicro::Fermer()
 {
     m_capture.Arreter();
     m_detecteur.reset();
+}
+
+// The module "ecoute": the microphone, and the inputs of the sound server it listens to.
+extern "C" Entree *portelecteur_entree_micro()
+{
+    static_assert(std::is_same_v<decltype(portelecteur_entree_micro), FabriqueEntree>);
+    return new EntreeMicro;
+}
+
+extern "C" void portelecteur_appareils_micro(Appareils *appareils)
+{
+    static_assert(std::is_same_v<decltype(portelecteur_appareils_micro), ListeAppareils>);
+    for (const EntreeAudio &entree : EntreesAudio())
+        appareils->liste.append({entree.nom, entree.description, entree.parDefaut});
 }

@@ -16,6 +16,7 @@
 #include <array>
 #include <atomic>
 #include <mutex>
+#include <type_traits>
 #include <utility>
 
 namespace {
@@ -293,4 +294,20 @@ void EntreeMidi::Relever()
         if (!moi)
             return; // a receiver deleted this input
     }
+}
+
+// The module "midi": the MIDI keyboard.
+extern "C" Entree *portelecteur_entree_midi()
+{
+    static_assert(std::is_same_v<decltype(portelecteur_entree_midi), FabriqueEntree>);
+    return new EntreeMidi;
+}
+
+extern "C" void portelecteur_appareils_midi(Appareils *appareils)
+{
+    static_assert(std::is_same_v<decltype(portelecteur_appareils_midi), ListeAppareils>);
+    const EntreesMidi entrees = ListerEntreesMidi();
+    for (const PortMidi &port : entrees.ports)
+        appareils->liste.append({port.nom, port.nom, false});
+    appareils->message = entrees.message;
 }

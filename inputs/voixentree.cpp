@@ -12,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <type_traits>
 
 namespace {
 
@@ -253,4 +254,18 @@ void EntreeVoix::Publier(const DecisionVoix &decision)
                 emit moi->reponse(r);
             },
             Qt::QueuedConnection);
+}
+
+// The module "ecoute": names said aloud, heard from the same inputs as the microphone.
+extern "C" Entree *portelecteur_entree_voix()
+{
+    static_assert(std::is_same_v<decltype(portelecteur_entree_voix), FabriqueEntree>);
+    return new EntreeVoix;
+}
+
+extern "C" void portelecteur_appareils_voix(Appareils *appareils)
+{
+    static_assert(std::is_same_v<decltype(portelecteur_appareils_voix), ListeAppareils>);
+    for (const EntreeAudio &entree : EntreesAudio())
+        appareils->liste.append({entree.nom, entree.description, entree.parDefaut});
 }

@@ -78,11 +78,6 @@ QString TexteDuNomVoix(int nom)
     return nom >= 0 && nom < Voix::NbNoms ? QString::fromUtf8(NomsEnTexte[nom]) : QString();
 }
 
-QString DossierDesPrises()
-{
-    return DossierDesDonnees() + QStringLiteral("/voix");
-}
-
 QString CheminDePrise(const QString &dossier, int nom, int prise)
 {
     return QStringLiteral("%1/%2-%3.wav").arg(dossier, NomDeFichierVoix(nom)).arg(prise);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "inputs/voixanalyse.h"
+#include "settings/dossiers.h"
 
 #include <QString>
 #include <QStringList>
@@ -23,8 +24,6 @@ QString NomDeFichierVoix(int nom);
 // The name as the learner reads it: "do", "ré" …
 QString TexteDuNomVoix(int nom);
 
-// Where the takes live: the user's data folder, "voix" (~/.local/share/Portelecteur/voix).
-QString DossierDesPrises();
 // "<dossier>/<nom>-<prise>.wav", `prise` from 1 to 3.
 QString CheminDePrise(const QString &dossier, int nom, int prise);
 

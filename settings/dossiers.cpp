@@ -22,3 +22,8 @@ QString DossierDesDonnees()
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
            + QStringLiteral("/Portelecteur");
 }
+
+QString DossierDesPrises()
+{
+    return DossierDesDonnees() + QStringLiteral("/voix");
+}

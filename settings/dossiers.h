@@ -10,3 +10,7 @@ QString GetUserPath();
 // takes of their voice): ~/.local/share/Portelecteur, under $XDG_DATA_HOME when it is set. The
 // same whatever the application's organisation, unlike Qt's AppDataLocation.
 QString DossierDesDonnees();
+
+// Where the takes of the learner's voice live: the data folder's "voix"
+// (~/.local/share/Portelecteur/voix).
+QString DossierDesPrises();

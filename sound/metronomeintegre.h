@@ -5,13 +5,10 @@
 
 #include <QObject>
 #include <QString>
-#include <QThread>
 
 #include <array>
 #include <atomic>
 #include <memory>
-
-class ProducteurClics;
 
 // Plays nothing: with the integrated output the click is already in the stream, and the run
 // control's ticks only draw.
@@ -44,10 +41,10 @@ private:
     std::array<std::atomic<qint64>, NbMots> m_mots{};
 };
 
-// The integrated metronome: one output stream (Qt Multimedia, PulseAudio on Linux) opened when
-// an exercise starts and kept until it stops, into which the click is mixed at the frames the
-// calendar gives. The stream is fed on a thread of its own, so a busy window never starves it.
-// Lives on the main thread; the queries marked so may be called from any thread.
+// The integrated metronome: one output stream opened when an exercise starts and kept until it
+// stops, into which the click is mixed at the frames the calendar gives. Lives on the main
+// thread; the queries marked so may be called from any thread. Its stream comes from the module
+// "son", loaded by CreerMetronomeIntegre() the first time it is needed.
 class MetronomeIntegre : public QObject
 {
     Q_OBJECT
@@ -59,28 +56,29 @@ public:
         sonIllisible // the sound file cannot be read: the exercise goes on without clicks
     };
 
-    explicit MetronomeIntegre(QObject *parent = nullptr);
-    ~MetronomeIntegre() override;
+    using QObject::QObject;
 
     // Reads the click, opens the output and starts the stream: its time 0 is now. On failure
     // `message` receives the French text for the user.
-    Demarrage Demarrer(const QString &fichierSon, Cadence cadence, bool accent, QString *message);
-    void Arreter();
-    bool Actif() const;
+    virtual Demarrage
+    Demarrer(const QString &fichierSon, Cadence cadence, bool accent, QString *message)
+            = 0;
+    virtual void Arreter() = 0;
+    virtual bool Actif() const = 0;
 
     // Any thread. The steady-clock instant at which tick n (n ≥ 1) is heard, estimated from the
     // output's progress and latency; before the first estimate, from the start. After a
     // failure of the output, the last estimate goes on at the clock's pace.
-    Instant InstantDuTop(qint64 n) const;
+    virtual Instant InstantDuTop(qint64 n) const = 0;
     // Any thread. The instant at which click k (k ≥ 0) starts to be heard.
-    Instant InstantDuClic(qint64 k) const;
+    virtual Instant InstantDuClic(qint64 k) const = 0;
     // Any thread. Whether a click is heard at some moment between `debut` and `fin`; false when
     // the metronome is not playing.
-    bool ClicEntendu(Instant debut, Instant fin) const;
+    virtual bool ClicEntendu(Instant debut, Instant fin) const = 0;
 
     // How many times in the run the output found nothing to play: each gap delays every later
     // click, and the displays with them.
-    int Interruptions() const { return m_interruptions.load(std::memory_order_relaxed); }
+    virtual int Interruptions() const = 0;
 
     // The texts for the user.
     static QString MessageSansSortie();
@@ -89,10 +87,11 @@ public:
 signals:
     // The output stopped during a run; emitted once per run, on the main thread.
     void panne(const QString &message);
-
-private:
-    QThread m_fil;
-    std::unique_ptr<ProducteurClics> m_producteur; // lives on m_fil while it runs
-    EcouteAtomique m_ecoute;
-    std::atomic<int> m_interruptions{0};
 };
+
+// The integrated metronome, its module loaded the first time; null, with the French reason in
+// `erreur`, when the module cannot be loaded.
+std::unique_ptr<MetronomeIntegre> CreerMetronomeIntegre(QString *erreur = nullptr);
+
+// The module's entry point: MetronomeIntegre *portelecteur_metronome_integre().
+using FabriqueMetronome = MetronomeIntegre *();

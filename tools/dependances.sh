@@ -10,12 +10,12 @@ set -eu
 paquets="cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
 libgl-dev qt6-multimedia-dev libqt6sql6-sqlite qt6-charts-dev libqt6opengl6-dev
 libsndfile1-dev libsamplerate0-dev librtmidi-dev libaubio-dev fonts-liberation2 fonts-dejavu-core lilypond-fonts
-desktop-file-utils appstream"
+desktop-file-utils appstream imagemagick"
 # Testing and measuring: real sound and MIDI servers started by the tests themselves, players
 # for the external metronome, synthetic voices and tones, the benchmark library, clang for the
 # fuzzers.
 paquets="$paquets alsa-utils libasound2-plugins pulseaudio pulseaudio-utils jackd2 sox
-espeak-ng libbenchmark-dev clang"
+espeak-ng libbenchmark-dev clang xvfb openbox xdotool"
 
 manquants=""
 for p in $paquets; do

@@ -1,4 +1,5 @@
 #include "ui/enrolement.h"
+#include "ui/ecoute.h"
 
 #include "ui_enrolement.h"
 
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 FenetreEnrolement::FenetreEnrolement(QWidget *parent, const QString &dossier)
     : QDialog(parent)
@@ -299,4 +301,26 @@ void MicroEnrolement::Capturer(bool active)
     QString erreur;
     if (!m_capture.Demarrer(options, &erreur))
         m_fenetre.CaptureImpossible(erreur);
+}
+
+// The module "ecoute": « Ma voix… », and whether the takes are all there.
+extern "C" void portelecteur_ma_voix(QWidget *parent,
+                                     const QString *dossier,
+                                     const QString *source,
+                                     bool *adapterVoix)
+{
+    static_assert(std::is_same_v<decltype(portelecteur_ma_voix), FenetreMaVoix>);
+    FenetreEnrolement fenetre(parent, *dossier);
+    if (adapterVoix)
+        fenetre.setAdapterVoix(*adapterVoix);
+    MicroEnrolement micro(fenetre, *source);
+    fenetre.exec();
+    if (adapterVoix)
+        *adapterVoix = fenetre.AdapterVoix();
+}
+
+extern "C" bool portelecteur_voix_prete(const QString *dossier, QString *raison)
+{
+    static_assert(std::is_same_v<decltype(portelecteur_voix_prete), EtatDeLaVoix>);
+    return VoixPrete(raison, *dossier);
 }

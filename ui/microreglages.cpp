@@ -7,6 +7,8 @@
 #include <QFormLayout>
 #include <QVBoxLayout>
 
+#include <type_traits>
+
 QList<ChoixTransposition> ChoixDeTransposition()
 {
     // Written = sounding + semitones: a clarinet in Si♭ sounds a tone below what it reads.
@@ -23,7 +25,7 @@ QList<ChoixTransposition> ChoixDeTransposition()
 }
 
 ReglagesMicro::ReglagesMicro(QWidget *parent)
-    : QWidget(parent)
+    : ReglagesEcoute(parent)
 {
     m_entree = new QComboBox(this);
     m_entree->setObjectName(QStringLiteral("entreeMicro"));
@@ -101,4 +103,11 @@ void ReglagesMicro::Transmettre()
     m_testeur->setSource(extras.Micro);
     m_testeur->setMode(extras.MicroMode);
     m_testeur->setTransposition(extras.Transposition);
+}
+
+// The module "ecoute": the microphone's settings in "Préférences…".
+extern "C" ReglagesEcoute *portelecteur_reglages_micro(QWidget *parent)
+{
+    static_assert(std::is_same_v<decltype(portelecteur_reglages_micro), FabriqueReglagesMicro>);
+    return new ReglagesMicro(parent);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "settings/extras.h"
+#include "ui/ecoute.h"
 
 #include <QList>
 #include <QString>
@@ -23,7 +24,7 @@ QList<ChoixTransposition> ChoixDeTransposition();
 // The microphone's settings for "Préférences…": the input, "Micro : instrument à son fixe /
 // voix", the transposition, and the tester (level meter and "Tester"). It shows a copy of the
 // settings and writes them back only when asked.
-class ReglagesMicro : public QWidget
+class ReglagesMicro : public ReglagesEcoute
 {
     Q_OBJECT
 
@@ -31,9 +32,9 @@ public:
     explicit ReglagesMicro(QWidget *parent = nullptr);
 
     // Shows `extras`, and lists the inputs of the sound server as they are now.
-    void Charger(const Extras &extras);
+    void Charger(const Extras &extras) override;
     // Writes what is shown into `extras`: Micro, MicroMode and Transposition.
-    void Appliquer(Extras &extras) const;
+    void Appliquer(Extras &extras) const override;
 
     TesteurMicro *Testeur() const { return m_testeur; }
 

@@ -7,6 +7,7 @@
 #include "ui/microreglages.h"
 #include "ui/presentateur.h"
 
+#include <QLabel>
 #include <QShowEvent>
 
 #include <algorithm>
@@ -26,13 +27,13 @@ QString ReglesPreferences::Confirmer()
 }
 
 QList<ReglesPreferences::ChoixMidi>
-ReglesPreferences::ChoixDesClaviers(const EntreesMidi &entrees) const
+ReglesPreferences::ChoixDesClaviers(const Appareils &claviers) const
 {
     QList<ChoixMidi> choix{{QString(), QStringLiteral("le premier clavier trouvé")}};
     bool present = brouillon.ClavierMidi.isEmpty();
-    for (const PortMidi &port : entrees.ports) {
-        choix.append({port.nom, port.nom});
-        present |= port.nom == brouillon.ClavierMidi;
+    for (const Appareil &clavier : claviers.liste) {
+        choix.append({clavier.id, clavier.description});
+        present |= clavier.id == brouillon.ClavierMidi;
     }
     if (!present)
         choix.append({brouillon.ClavierMidi, brouillon.ClavierMidi + QStringLiteral(" (absent)")});
@@ -44,12 +45,14 @@ TPreferences::TPreferences(Extras &extras, QWidget *parent)
     , m_ui(std::make_unique<Ui::TPreferences>())
     , m_regles(extras)
     , m_presentateur(&PresentateurParDefaut())
-    , m_listeMidi(ListerEntreesMidi)
+    , m_listeMidi([] { return AppareilsDe(Verification::midi); })
     , m_dossierVoix(DossierDesPrises())
 {
     m_ui->setupUi(this);
-    connect(m_ui->cbVerification, &QComboBox::currentIndexChanged, this, [this](int indice) {
-        m_regles.brouillon.Verif = Verification(std::clamp(indice, 0, 4));
+    for (const GenreVerification &genre : GenresVerification)
+        m_ui->cbVerification->addItem(QString::fromUtf8(genre.libelle), int(genre.verification));
+    connect(m_ui->cbVerification, &QComboBox::currentIndexChanged, this, [this] {
+        m_regles.brouillon.Verif = Verification(m_ui->cbVerification->currentData().toInt());
         m_ui->cbOctaveIgnoree->setEnabled(m_regles.OctaveDisponible());
     });
     connect(m_ui->rbIntegre, &QRadioButton::toggled, this, [this](bool integre) {
@@ -57,6 +60,7 @@ TPreferences::TPreferences(Extras &extras, QWidget *parent)
                 = integre ? SortieMetronome::integre : SortieMetronome::externe;
         m_ui->cbAccent->setEnabled(m_regles.AccentDisponible());
     });
+    MontrerReglagesMicro();
     connect(m_ui->btMaVoix, &QPushButton::clicked, this, &TPreferences::btMaVoixClick);
     connect(m_ui->btOk, &QPushButton::clicked, this, &TPreferences::btOkClick);
     connect(m_ui->btAnnuler, &QPushButton::clicked, this, &QDialog::reject);
@@ -69,9 +73,11 @@ void TPreferences::setPresentateur(PresentateurMessages *presentateur)
     m_presentateur = presentateur ? presentateur : &PresentateurParDefaut();
 }
 
-void TPreferences::setListeMidi(std::function<EntreesMidi()> liste)
+void TPreferences::setListeMidi(std::function<Appareils()> liste)
 {
-    m_listeMidi = liste ? std::move(liste) : std::function<EntreesMidi()>(ListerEntreesMidi);
+    m_listeMidi
+            = liste ? std::move(liste)
+                    : std::function<Appareils()>([] { return AppareilsDe(Verification::midi); });
 }
 
 void TPreferences::setDossierVoix(const QString &dossier)
@@ -101,30 +107,49 @@ void TPreferences::Montrer()
     m_ui->cbAccent->setChecked(e.AccentAffichage);
     m_ui->cbAccent->setEnabled(m_regles.AccentDisponible());
 
-    m_ui->cbVerification->setCurrentIndex(int(e.Verif));
+    m_ui->cbVerification->setCurrentIndex(m_ui->cbVerification->findData(int(e.Verif)));
     m_ui->cbOctaveIgnoree->setChecked(e.OctaveIgnoree);
     m_ui->cbOctaveIgnoree->setEnabled(m_regles.OctaveDisponible());
     m_ui->cbAMonRythme->setChecked(e.AMonRythme);
     m_ui->cbInsister->setChecked(e.InsisterNotesDifficiles);
 
     // Keyboards are plugged in and out: the list is made afresh at each opening.
-    const EntreesMidi entrees = m_listeMidi();
+    const Appareils claviers = m_listeMidi();
     m_ui->cbClavierMidi->clear();
-    for (const auto &choix : m_regles.ChoixDesClaviers(entrees))
+    for (const auto &choix : m_regles.ChoixDesClaviers(claviers))
         m_ui->cbClavierMidi->addItem(choix.texte, choix.nom);
     m_ui->cbClavierMidi->setCurrentIndex(std::max(m_ui->cbClavierMidi->findData(e.ClavierMidi), 0));
-    m_ui->lblEtatMidi->setText(entrees.message);
-    m_ui->lblEtatMidi->setVisible(!entrees.message.isEmpty());
+    m_ui->lblEtatMidi->setText(claviers.message);
+    m_ui->lblEtatMidi->setVisible(!claviers.message.isEmpty());
 
     // Inputs too come and go: listed afresh as well.
-    m_ui->reglagesMicro->Charger(e);
+    if (m_reglagesMicro)
+        m_reglagesMicro->Charger(e);
     MontrerEtatVoix();
+}
+
+void TPreferences::MontrerReglagesMicro()
+{
+    // Their module is loaded when the dialog is first made, not when the program starts.
+    QString erreur;
+    m_reglagesMicro = CreerReglagesMicro(m_ui->gbMicro, &erreur);
+    if (m_reglagesMicro) {
+        m_reglagesMicro->setObjectName(QStringLiteral("reglagesMicro"));
+        m_ui->dispositionReglagesMicro->addWidget(m_reglagesMicro);
+        setTabOrder(m_ui->cbClavierMidi, m_reglagesMicro);
+        setTabOrder(m_reglagesMicro, m_ui->btMaVoix);
+    } else {
+        m_sansMicro = new QLabel(erreur, m_ui->gbMicro);
+        m_sansMicro->setWordWrap(true);
+        m_ui->dispositionReglagesMicro->addWidget(m_sansMicro);
+        m_ui->btMaVoix->setEnabled(false);
+    }
 }
 
 void TPreferences::MontrerEtatVoix()
 {
     QString raison;
-    m_ui->lblEtatVoix->setText(VoixPrete(&raison, m_dossierVoix)
+    m_ui->lblEtatVoix->setText(VoixEnregistree(m_dossierVoix, &raison)
                                        ? QStringLiteral("Votre voix est enregistrée.")
                                        : raison);
 }
@@ -133,13 +158,13 @@ void TPreferences::btMaVoixClick()
 {
     // The takes are recorded from the input shown, confirmed or not.
     Extras choisi = m_regles.brouillon;
-    m_ui->reglagesMicro->Appliquer(choisi);
-    FenetreEnrolement fenetre(this, m_dossierVoix);
-    fenetre.setAdapterVoix(m_regles.brouillon.AdapterVoix);
-    MicroEnrolement micro(fenetre, choisi.Micro);
-    fenetre.exec();
-    // Kept with the other preferences, by "Ok".
-    m_regles.brouillon.AdapterVoix = fenetre.AdapterVoix();
+    if (m_reglagesMicro)
+        m_reglagesMicro->Appliquer(choisi);
+    QString erreur;
+    // « Améliorer ma voix » is set there, and kept with the other preferences by "Ok".
+    if (!EnregistrerMaVoix(
+                this, m_dossierVoix, choisi.Micro, &m_regles.brouillon.AdapterVoix, &erreur))
+        m_presentateur->Afficher(this, erreur);
     MontrerEtatVoix();
 }
 
@@ -149,12 +174,13 @@ void TPreferences::Relire()
     e.Metronome
             = m_ui->rbIntegre->isChecked() ? SortieMetronome::integre : SortieMetronome::externe;
     e.AccentAffichage = m_ui->cbAccent->isChecked();
-    e.Verif = Verification(std::clamp(m_ui->cbVerification->currentIndex(), 0, 4));
+    e.Verif = Verification(m_ui->cbVerification->currentData().toInt());
     e.OctaveIgnoree = m_ui->cbOctaveIgnoree->isChecked();
     e.AMonRythme = m_ui->cbAMonRythme->isChecked();
     e.InsisterNotesDifficiles = m_ui->cbInsister->isChecked();
     e.ClavierMidi = m_ui->cbClavierMidi->currentData().toString();
-    m_ui->reglagesMicro->Appliquer(e);
+    if (m_reglagesMicro)
+        m_reglagesMicro->Appliquer(e);
 }
 
 void TPreferences::btOkClick()

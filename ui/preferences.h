@@ -1,6 +1,6 @@
 #pragma once
 
-#include "inputs/midiports.h"
+#include "inputs/entree.h"
 #include "settings/extras.h"
 
 #include <QDialog>
@@ -9,7 +9,9 @@
 #include <memory>
 
 class PresentateurMessages;
+class QLabel;
 class QShowEvent;
+class ReglagesEcoute;
 
 namespace Ui {
 class TPreferences;
@@ -28,10 +30,7 @@ public:
     // The accent is played by the integrated output alone.
     bool AccentDisponible() const { return brouillon.Metronome == SortieMetronome::integre; }
     // Only the inputs that hear the octave can ignore it.
-    bool OctaveDisponible() const
-    {
-        return brouillon.Verif == Verification::midi || brouillon.Verif == Verification::micro;
-    }
+    bool OctaveDisponible() const { return GenreDe(brouillon.Verif).entendOctave; }
 
     // The keyboards to choose from, with what the list's first entry says: the first keyboard
     // found. A keyboard chosen earlier and not plugged in now stays in the list, so that
@@ -41,7 +40,7 @@ public:
         QString nom;   // as stored; empty: the first keyboard found
         QString texte; // as shown
     };
-    QList<ChoixMidi> ChoixDesClaviers(const EntreesMidi &entrees) const;
+    QList<ChoixMidi> ChoixDesClaviers(const Appareils &claviers) const;
     // "Ok": the values shown become the settings in force and are stored in the group [Extras].
     // When they cannot be stored, they stay in force until the program ends, and the French
     // message to show is returned; otherwise an empty text.
@@ -64,8 +63,9 @@ public:
     ~TPreferences() override;
 
     void setPresentateur(PresentateurMessages *presentateur);
-    // Where the MIDI inputs are listed from, each time the dialog opens (tests give their own).
-    void setListeMidi(std::function<EntreesMidi()> liste);
+    // Where the MIDI keyboards are listed from, each time the dialog opens (tests give their
+    // own).
+    void setListeMidi(std::function<Appareils()> liste);
     // Where the takes of "Ma voix…" are kept (tests give their own).
     void setDossierVoix(const QString &dossier);
 
@@ -74,6 +74,7 @@ protected:
 
 private:
     void Montrer();
+    void MontrerReglagesMicro();
     void MontrerEtatVoix();
     void Relire();
     void btOkClick();
@@ -82,6 +83,8 @@ private:
     std::unique_ptr<Ui::TPreferences> m_ui;
     ReglesPreferences m_regles;
     PresentateurMessages *m_presentateur = nullptr;
-    std::function<EntreesMidi()> m_listeMidi;
+    std::function<Appareils()> m_listeMidi;
+    ReglagesEcoute *m_reglagesMicro = nullptr; // made at the first opening, from its module
+    QLabel *m_sansMicro = nullptr;             // why they could not be made
     QString m_dossierVoix;
 };

@@ -5,6 +5,7 @@
 #include "settings/nomsnotes.h"
 #include "ui/porteeprogres.h"
 #include "ui/presentateur.h"
+#include "ui/progres.h"
 
 #include <QCategoryAxis>
 #include <QChart>
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace {
 
@@ -310,4 +312,12 @@ TProgres *MontrerProgres(Journal &journal, const Parametres &parametres, QWidget
     fenetre->setAttribute(Qt::WA_DeleteOnClose);
     fenetre->show();
     return fenetre;
+}
+
+// The module "progres".
+extern "C" void
+portelecteur_progres(Journal *journal, const Parametres *parametres, QWidget *parent)
+{
+    static_assert(std::is_same_v<decltype(portelecteur_progres), FenetreProgres>);
+    MontrerProgres(*journal, *parametres, parent);
 }

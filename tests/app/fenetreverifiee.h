@@ -22,8 +22,10 @@ struct Fenetre
         f.extras().AMonRythme = aMonRythme;
         f.exercice().Initialiser();
         QApplication::setActiveWindow(&f);
-        QVERIFY(QTest::qWaitForWindowActive(&f));
     }
+
+    // Keys reach the window only once it is active: each test checks it first.
+    [[nodiscard]] bool Active() { return QTest::qWaitForWindowActive(&f); }
 
     void Lancer()
     {

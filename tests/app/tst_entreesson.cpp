@@ -114,6 +114,7 @@ void TestEntreesSon::Jouer(const std::vector<float> &audio, int frequence)
 void TestEntreesSon::lesNotesJoueesSontMarquees()
 {
     Fenetre w(Verification::micro);
+    QVERIFY(w.Active());
     w.f.extras().Micro = BancMicro::Micro;
     w.f.extras().MicroMode = ModeMicro::instrument;
     w.Lancer();
@@ -143,6 +144,8 @@ void TestEntreesSon::lesNomsDitsSontMarques()
     QVERIFY2(Synthese::EcrirePrises(DossierDesPrises(), &erreur), qPrintable(erreur));
 
     Fenetre w(Verification::voix);
+
+    QVERIFY(w.Active());
     w.f.extras().Micro = BancMicro::Micro;
     w.Lancer();
     QCOMPARE(Avertissement(w.f), QString());
@@ -198,6 +201,7 @@ void TestEntreesSon::lesNomsDitsDansUneSalleSontMarques()
 void TestEntreesSon::sansPriseLaVoixNeVerifiePas()
 {
     Fenetre w(Verification::voix);
+    QVERIFY(w.Active());
     w.f.extras().Micro = BancMicro::Micro;
     w.Lancer();
     const QString texte = Avertissement(w.f);
@@ -214,6 +218,7 @@ void TestEntreesSon::sansPriseLaVoixNeVerifiePas()
 void TestEntreesSon::uneEntreeAbsenteLaisseLExerciceSansVerification()
 {
     Fenetre w(Verification::micro);
+    QVERIFY(w.Active());
     w.f.extras().Micro = QStringLiteral("débranché");
     w.Lancer();
     QCOMPARE(Avertissement(w.f),
@@ -299,6 +304,8 @@ void TestEntreesSon::lesClicsDuMetronomeNeRepondentPas()
     QVERIFY(oreille.waitForStarted(5000));
 
     Fenetre w(Verification::micro);
+
+    QVERIFY(w.Active());
     Parametres &p = w.f.parametres();
     p.UseMetronome = true;
     p.DureeMetronome = 250;
@@ -308,7 +315,7 @@ void TestEntreesSon::lesClicsDuMetronomeNeRepondentPas()
     w.f.extras().Micro = BancMicro::Micro;
     w.Lancer();
     QTest::qWait(4000);
-    QVERIFY(w.f.metronome().Actif());
+    QVERIFY(w.f.metronome() && w.f.metronome()->Actif());
     QCOMPARE(Avertissement(w.f), QString());
     w.f.btLancerClick();
     oreille.terminate();

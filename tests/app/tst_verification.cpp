@@ -64,6 +64,7 @@ void TestVerification::auClavierChaqueNoteEstMarquee()
 {
     QFETCH(QList<int>, touches);
     Fenetre w(Verification::clavier);
+    QVERIFY(w.Active());
     w.Lancer();
     QVERIFY(w.f.findChild<RangeeDeNotes *>()->isVisible());
     QCOMPARE(w.Tete(0), QColor(Qt::black));
@@ -83,6 +84,7 @@ void TestVerification::auClavierChaqueNoteEstMarquee()
 void TestVerification::lesBoutonsRepondentEtCtrlTResteAuFenetre()
 {
     Fenetre w(Verification::clavier);
+    QVERIFY(w.Active());
     w.Lancer();
     QPushButton *lancer = Bouton(w.f, QStringLiteral("btLancer"));
     lancer->setFocus();
@@ -100,6 +102,7 @@ void TestVerification::lesBoutonsRepondentEtCtrlTResteAuFenetre()
 void TestVerification::sansVerificationRienNeChange()
 {
     Fenetre w(Verification::non);
+    QVERIFY(w.Active());
     QVERIFY(!w.f.findChild<RangeeDeNotes *>()->isVisible());
     w.Lancer();
     const QImage avant = w.f.exercice().Surface().copy();
@@ -116,6 +119,7 @@ void TestVerification::sansVerificationRienNeChange()
 void TestVerification::aMonRythmeLAffichageSuivantVientALaDerniereReponse()
 {
     Fenetre w(Verification::clavier, true);
+    QVERIFY(w.Active());
     QSignalSpy affichages(&w.f, &TPortelecteurForm::affichageMontre);
     w.Lancer();
     QCOMPARE(affichages.size(), 1);
@@ -136,6 +140,7 @@ void TestVerification::aMonRythmeLAffichageSuivantVientALaDerniereReponse()
 void TestVerification::chaqueAffichageVaAuJournal()
 {
     Fenetre w(Verification::clavier);
+    QVERIFY(w.Active());
     w.Lancer();
     QTest::keyClick(&w.f, Qt::Key_M);
     w.f.Timer1Timer(); // a second display: the first is written, one right and two missed

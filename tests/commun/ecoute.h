@@ -68,6 +68,12 @@ public:
 
     // After Arreter().
     const std::vector<qint16> &Son() const { return m_echantillons; }
+    // While it records: what came so far.
+    std::vector<qint16> Copie() const
+    {
+        std::lock_guard verrou(m_mutex);
+        return m_echantillons;
+    }
     int Taux() const { return m_taux; }
 
     // When sample `n` came out of the server. Each read tells that its last sample existed by

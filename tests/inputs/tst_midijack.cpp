@@ -58,6 +58,7 @@ private:
     QStringList
     Jouer(const Paquets &paquets, ClavierDeTest &clavier, std::chrono::microseconds ecart = {});
     QStringList Jouer(const Paquets &paquets) { return Jouer(paquets, *m_clavier); }
+    bool OuvrirSurLeClavier();
 
     ServeurJack m_serveur;
     std::optional<ClavierDeTest> m_leurre; // a Through port, listed before the keyboard
@@ -116,6 +117,15 @@ void TestMidiJack::init()
 {
     m_recues.clear();
     m_emissions.clear();
+}
+
+bool TestMidiJack::OuvrirSurLeClavier()
+{
+    // As a run opens it: every test that plays connects for itself.
+    Extras extras;
+    extras.ClavierMidi = PortDuClavier;
+    return m_entree->Ouvrir(extras, nullptr) && m_entree->Connectee()
+           && m_entree->PortConnecte() == PortDuClavier;
 }
 
 void TestMidiJack::cleanupTestCase()
@@ -234,12 +244,13 @@ void TestMidiJack::chaqueToucheEnfonceeEstUneReponse()
 {
     QFETCH(Paquets, paquets);
     QFETCH(QStringList, reponses);
-    QVERIFY(m_entree->Connectee());
+    QVERIFY(OuvrirSurLeClavier());
     QCOMPARE(Jouer(paquets), reponses);
 }
 
 void TestMidiJack::reponseDateeDeSonArrivee()
 {
+    QVERIFY(OuvrirSurLeClavier());
     const Instant avant = Horloge::now();
     QCOMPARE(Jouer({Octets({0x90, 60, 100})}), QStringList{"Do4"});
     QVERIFY(m_recues[0].instant > avant);
@@ -249,6 +260,7 @@ void TestMidiJack::reponseDateeDeSonArrivee()
 
 void TestMidiJack::rafaleDeCentNotesEnDixMillisecondes()
 {
+    QVERIFY(OuvrirSurLeClavier());
     // MIDI 21 to 120, white and black keys, 100 µs apart.
     Paquets rafale;
     QStringList attendues;

@@ -2,7 +2,7 @@
 #include "commun/ecoute.h"
 #include "commun/factices.h"
 #include "commun/serveurson.h"
-#include "sound/metronomeintegre.h"
+#include "sound/sortieclics.h"
 
 #include <QMessageBox>
 #include <QTemporaryDir>
@@ -106,7 +106,7 @@ void TestMetronomeIntegre::soixanteClicsSurLaGrille()
 {
     Enregistreur enregistreur;
     QVERIFY(enregistreur.Demarrer(m_serveur.Environnement(), QStringLiteral("puits.monitor")));
-    MetronomeIntegre metronome;
+    SortieClics metronome;
     QString message;
     QCOMPARE(metronome.Demarrer(QStringLiteral(SON_METRONOME), {250, 1, 1}, false, &message),
              MetronomeIntegre::Demarrage::demarre);
@@ -163,7 +163,7 @@ void TestMetronomeIntegre::affichagesAuMomentDesClics()
     f.btLancerClick();
     QVERIFY(f.Timer1().isSingleShot());
     QTRY_VERIFY_WITH_TIMEOUT(affichages.size() >= 60, 30000);
-    qInfo("gaps in the output: %d", f.metronome().Interruptions());
+    qInfo("gaps in the output: %d", f.metronome()->Interruptions());
     f.btLancerClick();
     QVERIFY(!f.Timer1().isActive());
     QVERIFY(!f.Timer1().isSingleShot());
@@ -204,7 +204,7 @@ void TestMetronomeIntegre::accentSurLesClicsDAffichage()
     Enregistreur enregistreur;
     QVERIFY(enregistreur.Demarrer(m_serveur.Environnement(), QStringLiteral("puits.monitor")));
     f.btLancerClick();
-    QTRY_VERIFY_WITH_TIMEOUT(Horloge::now() > f.metronome().InstantDuClic(11) + 100ms, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(Horloge::now() > f.metronome()->InstantDuClic(11) + 100ms, 10000);
     f.btLancerClick();
     enregistreur.Arreter();
 
@@ -276,7 +276,7 @@ void TestMetronomeIntegre::sonIllisibleUnMessageEtLesAffichagesContinuent()
     QCOMPARE(boites.first()->text(), message.arg(faux));
     // Neither the stream nor the external player sounds.
     QVERIFY(lecteur.joues.isEmpty());
-    QVERIFY(!f.metronome().Actif());
+    QVERIFY(f.metronome() && !f.metronome()->Actif());
     f.btLancerClick();
     boites.first()->close();
 }
@@ -310,13 +310,15 @@ void TestMetronomeIntegre::cheminExterneParAplay()
     QVERIFY(!f.Timer1().isSingleShot());
     QTRY_VERIFY_WITH_TIMEOUT(affichages >= 12, 10000);
     f.btLancerClick();
-    QTest::qWait(500); // the last player ends
+    // Each player takes its time to start and to sound, more on a busy machine: the recording
+    // goes on until the twelfth click is heard.
+    const auto attaques = [&] {
+        return Attaques(enregistreur.Copie(), 0.2, enregistreur.Taux() / 20).size();
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(attaques() >= 12, qPrintable(QString::number(attaques())), 20000);
     enregistreur.Arreter();
     QVERIFY(Boites().isEmpty());
-    QVERIFY(!f.metronome().Actif());
-    const std::vector<qint64> attaques
-            = Attaques(enregistreur.Son(), 0.2, enregistreur.Taux() / 20);
-    QVERIFY2(attaques.size() >= 12, qPrintable(QString::number(attaques.size())));
+    QVERIFY(!f.metronome()); // the external player only: the stream was never even made
 }
 
 void TestMetronomeIntegre::panneDeLaSortieUnMessageEtLesAffichagesContinuent()
@@ -340,7 +342,7 @@ void TestMetronomeIntegre::panneDeLaSortieUnMessageEtLesAffichagesContinuent()
     QVERIFY2(affichages.size() >= avant + 5,
              qPrintable(QString::number(affichages.size() - avant)));
     QCOMPARE(Boites().size(), 1);
-    QVERIFY(!f.metronome().ClicEntendu(panne, Horloge::now()));
+    QVERIFY(!f.metronome()->ClicEntendu(panne, Horloge::now()));
     f.btLancerClick();
     QVERIFY(!f.Timer1().isActive());
     Boites().first()->close();

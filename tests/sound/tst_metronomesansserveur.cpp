@@ -1,6 +1,6 @@
 #include "app/portelecteurfrm.h"
 #include "commun/factices.h"
-#include "sound/metronomeintegre.h"
+#include "sound/sortieclics.h"
 
 #include <QMessageBox>
 #include <QTemporaryDir>
@@ -33,7 +33,7 @@ void TestMetronomeSansServeur::initTestCase()
 
 void TestMetronomeSansServeur::aucuneSortie()
 {
-    MetronomeIntegre metronome;
+    SortieClics metronome;
     QString message;
     QCOMPARE(metronome.Demarrer(QStringLiteral(SON_METRONOME), {250, 1, 1}, false, &message),
              MetronomeIntegre::Demarrage::sansSortie);

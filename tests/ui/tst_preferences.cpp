@@ -287,11 +287,11 @@ void TestPreferences::verificationEtClavierMidi()
     TPreferences preferences(extras);
     // Two keyboards plugged in; the lists are made afresh at each opening.
     preferences.setListeMidi([] {
-        EntreesMidi entrees;
-        entrees.systemePresent = true;
-        entrees.ports = {{QStringLiteral("Piano:Piano MIDI 1 20:0"), SystemeMidi::alsa},
-                         {QStringLiteral("Orgue:out"), SystemeMidi::jack}};
-        return entrees;
+        Appareils claviers;
+        claviers.liste = {{QStringLiteral("Piano:Piano MIDI 1 20:0"),
+                           QStringLiteral("Piano:Piano MIDI 1 20:0")},
+                          {QStringLiteral("Orgue:out"), QStringLiteral("Orgue:out")}};
+        return claviers;
     });
     PendantLeDialogue([](TPreferences &d) {
         auto *verification = Enfant<QComboBox>(d, "cbVerification");
@@ -323,9 +323,9 @@ void TestPreferences::verificationEtClavierMidi()
 
     // No MIDI system now: the dialog says so, and the chosen keyboard is not forgotten.
     preferences.setListeMidi([] {
-        EntreesMidi entrees;
-        entrees.message = QStringLiteral("Aucun système MIDI.");
-        return entrees;
+        Appareils claviers;
+        claviers.message = QStringLiteral("Aucun système MIDI.");
+        return claviers;
     });
     PendantLeDialogue([](TPreferences &d) {
         QCOMPARE(Enfant<QLabel>(d, "lblEtatMidi")->text(), QStringLiteral("Aucun système MIDI."));
@@ -364,11 +364,11 @@ void TestPreferences::choixDesClaviers()
     extras.ClavierMidi = choisi;
     ReglesPreferences regles(extras);
     regles.Ouvrir();
-    EntreesMidi entrees;
+    Appareils claviers;
     for (const QString &nom : ports)
-        entrees.ports.append({nom, SystemeMidi::alsa});
+        claviers.liste.append({nom, nom});
     QStringList obtenus;
-    for (const auto &choix : regles.ChoixDesClaviers(entrees))
+    for (const auto &choix : regles.ChoixDesClaviers(claviers))
         obtenus << choix.texte;
     QCOMPARE(obtenus, textes);
 }
@@ -413,12 +413,12 @@ void TestPreferences::rienNEstEcrase()
     QTemporaryDir prises;
     preferences.setDossierVoix(prises.path()); // no takes: the longest state of the voice
     preferences.setListeMidi([] {
-        EntreesMidi entrees;
-        entrees.message = QStringLiteral("Aucun système MIDI sur cet ordinateur (ni séquenceur "
-                                         "ALSA, ni serveur JACK) : le clavier MIDI ne peut pas "
-                                         "répondre, les autres façons de répondre restent "
-                                         "possibles.");
-        return entrees;
+        Appareils claviers;
+        claviers.message = QStringLiteral("Aucun système MIDI sur cet ordinateur (ni séquenceur "
+                                          "ALSA, ni serveur JACK) : le clavier MIDI ne peut pas "
+                                          "répondre, les autres façons de répondre restent "
+                                          "possibles.");
+        return claviers;
     });
     PendantLeDialogue([](TPreferences &d) {
         QVERIFY(QTest::qWaitForWindowExposed(&d));

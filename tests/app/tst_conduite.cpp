@@ -1,0 +1,159 @@
+#include "app/conduite.h"
+#include "commun/factices.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// The exercise run without a window: what "Lancer", the timer's ticks, "Stopper", the options
+// dialog and quitting do to it, driven tick by tick.
+class TestConduite : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cadenceDesTops_data();
+    void cadenceDesTops();
+    void lancerStopperEtSuspendre();
+    void affichageSuivantQuandToutEstNomme();
+    void troncCommunQuitterSansDommageRepete();
+
+private:
+    // Made and activated as the window does it, with `p` in force and a fake player.
+    void Preparer(ConduiteExercice &c, int intervalle, int metronome);
+
+    QTemporaryDir m_maison;
+    QString m_son;
+    LecteurFactice m_lecteur;
+};
+
+void TestConduite::initTestCase()
+{
+    QVERIFY(m_maison.isValid());
+    qputenv("HOME", m_maison.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (m_maison.path() + QStringLiteral("/config")).toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (m_maison.path() + QStringLiteral("/donnees")).toLocal8Bit());
+    m_son = m_maison.filePath(QStringLiteral("clic.wav"));
+    QFile son(m_son);
+    QVERIFY(son.open(QIODevice::WriteOnly));
+}
+
+void TestConduite::init()
+{
+    m_lecteur.joues.clear();
+}
+
+void TestConduite::Preparer(ConduiteExercice &c, int intervalle, int metronome)
+{
+    c.Creer(m_maison.path() + QLatin1Char('/'));
+    c.setLecteur(&m_lecteur);
+    c.parametres().fPathToSoundFile = m_son;
+    c.parametres().UseMetronome = metronome > 0;
+    c.parametres().Intervalle = quint16(intervalle);
+    c.parametres().DureeMetronome = quint16(metronome);
+    c.parametres().NoteBasse = 30;
+    c.parametres().NoteHaute = 30;
+    c.exercice().setTailleImage(1920, 301);
+    c.Preparer();
+}
+
+void TestConduite::cadenceDesTops_data()
+{
+    QTest::addColumn<int>("intervalle");
+    QTest::addColumn<int>("metronome");
+    QTest::addColumn<int>("periode");
+    QTest::addColumn<int>("affichages"); // in 12 ticks
+    QTest::addColumn<int>("clics");
+    QTest::newRow("a click, a display") << 1000 << 1000 << 1000 << 12 << 12;
+    QTest::newRow("two clicks a display") << 1000 << 500 << 500 << 6 << 12;
+    QTest::newRow("a click every three displays") << 500 << 1500 << 500 << 12 << 4;
+    QTest::newRow("no metronome") << 700 << 0 << 700 << 12 << 0;
+}
+
+void TestConduite::cadenceDesTops()
+{
+    QFETCH(int, intervalle);
+    QFETCH(int, metronome);
+    QFETCH(int, periode);
+    QFETCH(int, affichages);
+    QFETCH(int, clics);
+    ConduiteExercice c;
+    Preparer(c, intervalle, metronome);
+    QCOMPARE(c.Timer1().interval(), periode);
+    QSignalSpy montres(&c, &ConduiteExercice::affichage);
+    QVERIFY(c.Lancer().isEmpty());
+    QVERIFY(c.EnCours());
+    QVERIFY(c.Timer1().isActive());
+    QCOMPARE(c.Timer1().interval(), periode);
+    for (int i = 0; i < 12; ++i)
+        c.Timer1Timer();
+    QCOMPARE(montres.size(), affichages);
+    QCOMPARE(m_lecteur.joues.size(), clics);
+    c.Stopper();
+}
+
+void TestConduite::lancerStopperEtSuspendre()
+{
+    ConduiteExercice c;
+    Preparer(c, 1000, 0);
+    QVERIFY(!c.EnCours());
+    QVERIFY(!c.Timer1().isActive());
+    c.Lancer();
+    c.Timer1Timer();
+    QVERIFY(c.exercice().contenu.nb > 0);
+    c.Stopper();
+    QVERIFY(!c.EnCours());
+    QVERIFY(!c.Timer1().isActive());
+
+    // Before the options dialog: stopped, and the staff blank.
+    c.Lancer();
+    c.Timer1Timer();
+    c.Suspendre();
+    QVERIFY(!c.EnCours());
+    QVERIFY(!c.Timer1().isActive());
+    const QImage &surface = c.exercice().Surface();
+    QCOMPARE(surface.pixelColor(surface.width() / 4, surface.height() / 2), QColor(Qt::white));
+}
+
+void TestConduite::affichageSuivantQuandToutEstNomme()
+{
+    ConduiteExercice c;
+    Preparer(c, 60000, 0);
+    c.parametres().NbNotesParmesure = 2;
+    c.extras().Verif = Verification::clavier;
+    c.extras().AMonRythme = true;
+    c.Preparer();
+    QSignalSpy montres(&c, &ConduiteExercice::affichage);
+    c.Lancer();
+    c.Timer1Timer();
+    QCOMPARE(montres.size(), 1);
+    // Mi4 twice: the second name brings the next display at once.
+    QVERIFY(c.reponses().Touche(Qt::Key_M, Qt::NoModifier));
+    QCOMPARE(montres.size(), 1);
+    QVERIFY(c.reponses().Touche(Qt::Key_M, Qt::NoModifier));
+    QCOMPARE(montres.size(), 2);
+    QCOMPARE(c.exercice().NbTopsAffichage, c.exercice().DefaultNbTopsAffichage);
+    c.Stopper();
+    // Stopped, nothing comes from a key.
+    QVERIFY(!c.reponses().Touche(Qt::Key_M, Qt::NoModifier));
+    QCOMPARE(montres.size(), 2);
+    c.reponses().journal().Attendre();
+}
+
+void TestConduite::troncCommunQuitterSansDommageRepete()
+{
+    ConduiteExercice c;
+    Preparer(c, 1000, 1000);
+    c.Lancer();
+    c.Timer1Timer();
+    c.TroncCommunQuitter();
+    QVERIFY(!c.exercice().images.ImageCle);
+    c.TroncCommunQuitter(); // the button's and the close query's: twice
+    QVERIFY(!c.exercice().images.ImageCle);
+}
+
+QTEST_MAIN(TestConduite)
+#include "tst_conduite.moc"
