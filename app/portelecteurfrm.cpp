@@ -250,8 +250,8 @@ void TPortelecteurForm::MontrerIncertitude()
     // Never over a wrong answer's name written there.
     m_incertitude->move(PlaceDuDoute(note,
                                      m_incertitude->size(),
-                                     m_exercice.ReponsesEcrites(),
-                                     m_exercice.Surface().rect())
+                                     exercice().ReponsesEcrites(),
+                                     exercice().Surface().rect())
                                 .topLeft());
     m_incertitude->show();
     m_incertitude->raise();
