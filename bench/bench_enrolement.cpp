@@ -99,7 +99,8 @@ int main(int argc, char *argv[])
             break;
         ++dites;
         // The window cuts the take once the word is over, and asks for the next.
-        QTest::qWaitFor([&] { return consigne->text() != demande || !fenetre.Ecoute(); }, 3000);
+        static_cast<void>(QTest::qWaitFor(
+                [&] { return consigne->text() != demande || !fenetre.Ecoute(); }, 3000));
         Capturer(captures, etape++);
     }
     const double secondes = double(chrono.elapsed()) / 1000;
