@@ -149,7 +149,10 @@ void GestionDesReponses::Repondre(const Reponse &reponse)
     if (!m_verifie)
         return;
     m_etatEntree.clear();
+    const int justes = m_seance.verificateur().Bilan().justes;
     const QRect change = m_seance.Repondre(reponse);
+    if (m_entree && m_seance.verificateur().Bilan().justes > justes)
+        m_entree->Confirmer(reponse);
     if (!change.isEmpty())
         emit surfaceChangee(change);
     emit scoreChange();

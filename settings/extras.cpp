@@ -137,6 +137,7 @@ void ChargerExtras(Extras &e, const QString &fichier)
     Affecter(e.Justesse, Choix(registre, QStringLiteral("Justesse"), Justesses));
     Affecter(e.InsisterNotesDifficiles,
              Drapeau(registre, QStringLiteral("InsisterNotesDifficiles")));
+    Affecter(e.AdapterVoix, Drapeau(registre, QStringLiteral("AdapterVoix")));
     registre.CloseKey();
 }
 
@@ -158,6 +159,7 @@ bool EnregistrerExtras(const Extras &e, QString *messageErreur, const QString &f
     registre.WriteString(QStringLiteral("Justesse"), TexteDeJustesse(e.Justesse));
     registre.WriteInteger(QStringLiteral("InsisterNotesDifficiles"),
                           e.InsisterNotesDifficiles ? 1 : 0);
+    registre.WriteInteger(QStringLiteral("AdapterVoix"), e.AdapterVoix ? 1 : 0);
     if (registre.CloseKey())
         return true;
     if (messageErreur) {

@@ -37,6 +37,7 @@ struct Extras
     int DiapasonLa = 440;  // Hz: the microphone's reference pitch
     JustesseExigee Justesse = JustesseExigee::lecture;
     bool InsisterNotesDifficiles = false;
+    bool AdapterVoix = false; // the learner's sure, confirmed names refine their takes
 
     bool operator==(const Extras &) const = default;
 };
