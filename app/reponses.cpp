@@ -140,8 +140,13 @@ void GestionDesReponses::Arreter()
 
 void GestionDesReponses::NouvelAffichage(Instant apparition)
 {
-    if (m_verifie)
-        m_seance.NouvelAffichage(apparition);
+    if (!m_verifie)
+        return;
+    // The display that closes counts its notes nobody named: the score says so at once.
+    const int manquees = m_seance.verificateur().Bilan().manquees;
+    m_seance.NouvelAffichage(apparition);
+    if (m_seance.verificateur().Bilan().manquees != manquees)
+        emit scoreChange();
 }
 
 void GestionDesReponses::Repondre(const Reponse &reponse)
