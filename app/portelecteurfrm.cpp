@@ -2,8 +2,11 @@
 #include "ui_portelecteurfrm.h"
 
 #include "engine/marques.h"
+#include "journal/journal.h"
 #include "settings/dossiers.h"
+#include "settings/registre.h"
 #include "settings/stockage.h"
+#include "ui/aide.h"
 #include "ui/aproposfrm.h"
 #include "ui/preferences.h"
 #include "ui/presentateur.h"
@@ -67,6 +70,7 @@ TPortelecteurForm::TPortelecteurForm(QWidget *parent)
     connect(&m_conduite, &ConduiteExercice::affichage, this, &TPortelecteurForm::MontrerAffichage);
     connect(ui->MenuApropos, &QAction::triggered, this, &TPortelecteurForm::MenuAproposClick);
     connect(ui->MenuProgres, &QAction::triggered, this, &TPortelecteurForm::MenuProgresClick);
+    connect(ui->MenuAide, &QAction::triggered, this, &TPortelecteurForm::MenuAideClick);
 
     m_notes = new RangeeDeNotes(ui->centralwidget);
     m_notes->setGeometry(PlaceDesNotes);
@@ -150,6 +154,8 @@ void TPortelecteurForm::btLancerClick()
         m_conduite.Stopper();
         m_incertitude->hide();
         MontrerLEtat();
+        // Return now starts the next exercise, where "Quitter" would end the program.
+        ui->btLancer->setFocus();
     }
 }
 
@@ -267,6 +273,26 @@ void TPortelecteurForm::MenuAproposClick()
     MontrerApropos(this);
 }
 
+void TPortelecteurForm::MenuAideClick()
+{
+    // Beside the window and never modal: an exercise may go on while it is read.
+    if (!m_aide) {
+        m_aide = new QMessageBox(
+                QMessageBox::NoIcon,
+                QStringLiteral("Aide de Portelecteur"),
+                TexteDeLAide({CheminDesReglages(), CheminDuJournal(), DossierDesPrises()}),
+                QMessageBox::Close,
+                this);
+        m_aide->setTextFormat(Qt::RichText);
+        m_aide->setModal(false);
+        m_aide->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    // During an exercise the keys keep answering: the help comes without taking them.
+    m_aide->setAttribute(Qt::WA_ShowWithoutActivating, EnCours());
+    m_aide->show();
+    m_aide->raise();
+}
+
 void TPortelecteurForm::MenuQuitterClick()
 {
     TroncCommunQuitter();
@@ -284,6 +310,10 @@ void TPortelecteurForm::keyPressEvent(QKeyEvent *event)
     // Answers typed while the keyboard checks them; the key, not the character, names the note.
     if (EnCours() && reponses().Touche(event->key(), event->modifiers()))
         return;
+    if (EnCours() && event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        btLancerClick();
+        return;
+    }
     // Return or Enter that no button took presses the window's default button, "Quitter",
     // when it can be pressed: while an exercise runs it is hidden.
     const bool entree = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;

@@ -61,6 +61,7 @@ public:
     void MenuPreferencesClick();
     void MenuProgresClick();
     void MenuAproposClick();
+    void MenuAideClick();
     void MenuQuitterClick();
     void BtQuitterClick();
     void TroncCommunQuitter();
@@ -98,6 +99,7 @@ private:
     QDialog *m_options = nullptr;
     QPointer<QMessageBox> m_boiteErreurSon;
     QPointer<QMessageBox> m_boiteAvertissement;
+    QPointer<QMessageBox> m_aide;
     RangeeDeNotes *m_notes = nullptr;
     QLabel *m_score = nullptr;
     QLabel *m_incertitude = nullptr;

@@ -6,8 +6,11 @@
 #include "ui/rangeedenotes.h"
 
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QtTest>
 
 namespace {
@@ -33,6 +36,9 @@ private slots:
     void aMonRythmeLAffichageSuivantVientALaDerniereReponse();
     void chaqueAffichageVaAuJournal();
     void lesManqueesSeComptentQuandLAffichagePasse();
+    void lesTouchesSontALEcranEtEchapArrete();
+    void lAideSOuvreSansPrendreLesTouches();
+    void ctrlQQuitte();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dossier;
@@ -172,6 +178,80 @@ void TestVerification::lesManqueesSeComptentQuandLAffichagePasse()
     w.f.Timer1Timer();
     QVERIFY2(w.Score().startsWith(QStringLiteral("Justes 1 · Fausses 0 · Manquées 5 · ")),
              qPrintable(w.Score()));
+}
+
+void TestVerification::lesTouchesSontALEcranEtEchapArrete()
+{
+    Fenetre w(Verification::clavier);
+    QVERIFY(w.Active());
+    const QStringList attendus
+            = {"Do\nD, 1", "Ré\nR, 2", "Mi\nM, 3", "Fa\nF, 4", "Sol\nS, 5", "La\nL, 6", "Si\nI, 7"};
+    for (int nom = 0; nom < 7; ++nom)
+        QCOMPARE(Bouton(w.f, QStringLiteral("btNote%1").arg(nom))->text(), attendus[nom]);
+    w.Lancer();
+    // Each button shows its whole text at the window's size.
+    for (int nom = 0; nom < 7; ++nom) {
+        QPushButton *b = Bouton(w.f, QStringLiteral("btNote%1").arg(nom));
+        QStyleOptionButton option;
+        option.initFrom(b);
+        const QRect place = b->style()->subElementRect(QStyle::SE_PushButtonContents, &option, b);
+        const QRect texte = b->fontMetrics().boundingRect(place, Qt::AlignCenter, b->text());
+        QVERIFY2(place.contains(texte),
+                 qPrintable(QStringLiteral("%1: %2×%3 px of %4×%5")
+                                    .arg(b->text())
+                                    .arg(place.width())
+                                    .arg(place.height())
+                                    .arg(texte.width())
+                                    .arg(texte.height())));
+    }
+    QTest::keyClick(&w.f, Qt::Key_Escape);
+    QVERIFY(!w.f.EnCours());
+    QCOMPARE(w.Tete(0), CouleurDeMarque(Marque::manquee));
+    // Return after "Stopper" starts again instead of quitting.
+    QCOMPARE(QApplication::focusWidget(), Bouton(w.f, QStringLiteral("btLancer")));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QVERIFY(w.f.EnCours());
+    QVERIFY(w.f.isVisible());
+    // Stopped, Escape does nothing.
+    w.f.btLancerClick();
+    QTest::keyClick(&w.f, Qt::Key_Escape);
+    QVERIFY(!w.f.EnCours());
+    QVERIFY(w.f.isVisible());
+}
+
+void TestVerification::lAideSOuvreSansPrendreLesTouches()
+{
+    Fenetre w(Verification::clavier);
+    QVERIFY(w.Active());
+    w.Lancer();
+    QTest::keyClick(&w.f, Qt::Key_F1);
+    QMessageBox *aide = nullptr;
+    QTRY_VERIFY((aide = w.f.findChild<QMessageBox *>()) && aide->isVisible());
+    QVERIFY(!aide->isModal());
+    for (const QString &mot : {QStringLiteral("Ctrl+Q"),
+                               QStringLiteral("Échap"),
+                               QStringLiteral("S, 5"),
+                               QStringLiteral("clavier MIDI"),
+                               QStringLiteral("« Ma voix… »"),
+                               CheminDuJournal()})
+        QVERIFY2(aide->text().contains(mot), qPrintable(mot));
+    // The exercise goes on and the keys still answer.
+    QCOMPARE(QApplication::activeWindow(), &w.f);
+    QTest::keyClick(&w.f, Qt::Key_M);
+    QCOMPARE(w.Tete(0), CouleurDeMarque(Marque::juste));
+    // F1 again shows the same box, never a second one.
+    QTest::keyClick(&w.f, Qt::Key_F1);
+    QCOMPARE(w.f.findChildren<QMessageBox *>().size(), 1);
+}
+
+void TestVerification::ctrlQQuitte()
+{
+    Fenetre w(Verification::clavier);
+    QVERIFY(w.Active());
+    w.Lancer();
+    QTest::keyClick(&w.f, Qt::Key_M);
+    QTest::keyClick(&w.f, Qt::Key_Q, Qt::ControlModifier);
+    QVERIFY(!w.f.isVisible());
 }
 
 QTEST_MAIN(TestVerification)
