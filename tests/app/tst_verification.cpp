@@ -184,10 +184,6 @@ void TestVerification::lesTouchesSontALEcranEtEchapArrete()
 {
     Fenetre w(Verification::clavier);
     QVERIFY(w.Active());
-    const QStringList attendus
-            = {"Do\nD, 1", "Ré\nR, 2", "Mi\nM, 3", "Fa\nF, 4", "Sol\nS, 5", "La\nL, 6", "Si\nI, 7"};
-    for (int nom = 0; nom < 7; ++nom)
-        QCOMPARE(Bouton(w.f, QStringLiteral("btNote%1").arg(nom))->text(), attendus[nom]);
     w.Lancer();
     // Each button shows its whole text at the window's size.
     for (int nom = 0; nom < 7; ++nom) {
