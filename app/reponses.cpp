@@ -17,6 +17,13 @@ GestionDesReponses::GestionDesReponses(Exercice &exercice,
     , m_seance(exercice)
 {
     m_lignes.reserve(2 * ContenuAffichage::Capacite);
+    m_suite.setSingleShot(true);
+    m_suite.setTimerType(Qt::PreciseTimer);
+    m_suite.setInterval(VueDeLaDerniereMarque);
+    connect(&m_suite, &QTimer::timeout, this, [this] {
+        if (m_verifie)
+            emit affichageSuivant();
+    });
     m_seance.setReleves([this](const ReleveAffichage &releve) { Noter(releve); });
 }
 
@@ -46,6 +53,7 @@ QString GestionDesReponses::Demarrer(const PorteClic &porte)
         m_exercice.setPonderation(std::nullopt);
     }
 
+    m_suite.stop();
     m_verifie = m_extras.Verif != Verification::non;
     m_scoreAffiche = false;
     m_etatEntree.clear();
@@ -61,7 +69,8 @@ QString GestionDesReponses::Demarrer(const PorteClic &porte)
         return probleme + QStringLiteral("\nL’exercice continue sans vérifier les réponses.");
     }
     m_scoreAffiche = true;
-    m_seance.Commencer(p.LectureDecallee, m_extras.OctaveIgnoree, p.MonTypeDeCle);
+    m_seance.Commencer(
+            p.LectureDecallee, m_extras.OctaveIgnoree, p.MonTypeDeCle, m_extras.BonneReponse);
     journal().CommencerExercice(p, GenreDe(m_extras.Verif).entree, QDateTime::currentDateTime());
     emit scoreChange();
     return {};
@@ -124,6 +133,7 @@ void GestionDesReponses::Arreter()
 {
     // An input is open only while a run checks answers: a microphone listens no longer.
     FermerEntree();
+    m_suite.stop();
     if (!m_verifie)
         return;
     const QRect change = m_seance.Terminer();
@@ -144,7 +154,9 @@ void GestionDesReponses::NouvelAffichage(Instant apparition)
         return;
     // The display that closes counts its notes nobody named: the score says so at once.
     const int manquees = m_seance.verificateur().Bilan().manquees;
-    m_seance.NouvelAffichage(apparition);
+    const QRect change = m_seance.NouvelAffichage(apparition);
+    if (!change.isEmpty())
+        emit surfaceChangee(change);
     if (m_seance.verificateur().Bilan().manquees != manquees)
         emit scoreChange();
 }
@@ -162,7 +174,7 @@ void GestionDesReponses::Repondre(const Reponse &reponse)
         emit surfaceChangee(change);
     emit scoreChange();
     if (m_extras.AMonRythme && m_seance.AttenteTerminee())
-        emit affichageSuivant();
+        m_suite.start();
 }
 
 bool GestionDesReponses::AffichageAuTop() const

@@ -8,6 +8,9 @@
 
 #include <QObject>
 #include <QRect>
+#include <QTimer>
+
+#include <chrono>
 
 #include <memory>
 #include <optional>
@@ -23,6 +26,8 @@ class GestionDesReponses : public QObject
     Q_OBJECT
 
 public:
+    static constexpr std::chrono::milliseconds VueDeLaDerniereMarque{400};
+
     GestionDesReponses(Exercice &exercice,
                        const Parametres &parametres,
                        const Extras &extras,
@@ -61,7 +66,8 @@ signals:
     // Marks changed these pixels of the surface.
     void surfaceChangee(const QRect &zone);
     void scoreChange();
-    // Every note of the display is answered and the reader goes at their own pace.
+    // Every note of the display is answered and the reader goes at their own pace: once the
+    // last mark has been seen for `VueDeLaDerniereMarque`.
     void affichageSuivant();
     // A name was heard and none stood out: the learner is asked to say it again.
     void incertain();
@@ -84,6 +90,7 @@ private:
     std::unique_ptr<Entree> m_entree;
     Verification m_genreEntree = Verification::non; // what m_entree was made for
     std::vector<LigneJournal> m_lignes;
+    QTimer m_suite; // the last mark of a display answered at the reader's pace, seen
     bool m_verifie = false;
     bool m_scoreAffiche = false; // from a checked run's start until the next unchecked one
     QString m_etatEntree;        // shown instead of the score while the input has nothing to give

@@ -5,6 +5,7 @@
 #include "journal/lecture.h"
 #include "ui/rangeedenotes.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -74,7 +75,7 @@ void TestVerification::auClavierChaqueNoteEstMarquee()
     QVERIFY(w.Active());
     w.Lancer();
     QVERIFY(w.f.findChild<RangeeDeNotes *>()->isVisible());
-    QCOMPARE(w.Tete(0), QColor(Qt::black));
+    QCOMPARE(w.Tete(0), CouleurDeMarque(Marque::prochaine));
     for (int touche : touches)
         QTest::keyClick(&w.f, Qt::Key(touche));
     QCOMPARE(w.Tete(0), CouleurDeMarque(Marque::juste));
@@ -137,10 +138,15 @@ void TestVerification::aMonRythmeLAffichageSuivantVientALaDerniereReponse()
     QTest::keyClick(&w.f, Qt::Key_M);
     QTest::keyClick(&w.f, Qt::Key_M);
     QCOMPARE(affichages.size(), 1);
-    // The third answer brings the next display at once, clean.
+    // The third answer brings the next display once its mark has been seen.
+    QElapsedTimer vue;
+    vue.start();
     QTest::keyClick(&w.f, Qt::Key_M);
-    QCOMPARE(affichages.size(), 2);
-    QCOMPARE(w.Tete(0), QColor(Qt::black));
+    QCOMPARE(affichages.size(), 1);
+    QCOMPARE(w.Tete(2), CouleurDeMarque(Marque::juste));
+    QTRY_COMPARE(affichages.size(), 2);
+    QVERIFY2(vue.elapsed() >= 400, qPrintable(QString::number(vue.elapsed())));
+    QCOMPARE(w.Tete(0), CouleurDeMarque(Marque::prochaine));
     QVERIFY(w.Score().startsWith(QStringLiteral("Justes 3 · ")));
 }
 
