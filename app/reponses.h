@@ -58,6 +58,8 @@ public:
     QString TexteDuScore() const;
     // Where the note that the next answer goes to stands on the surface; empty when none.
     QRect ProchaineNote() const;
+    // The notes that the display in progress asks for, and the run's counts.
+    const Verificateur &verificateur() const { return m_seance.verificateur(); }
 
     // The journal, opened on first use.
     Journal &journal();
