@@ -94,6 +94,15 @@ TPortelecteurForm::TPortelecteurForm(QWidget *parent)
             &TPortelecteurForm::ActualiserLeScore);
     connect(reponses, &GestionDesReponses::incertain, this, &TPortelecteurForm::MontrerIncertitude);
     connect(reponses, &GestionDesReponses::avertissement, this, &TPortelecteurForm::Avertir);
+    m_bilan = new QLabel(ui->Image1);
+    m_bilan->setObjectName(QStringLiteral("lblBilan"));
+    m_bilan->setTextFormat(Qt::RichText);
+    m_bilan->setWordWrap(true);
+    m_bilan->setMargin(10);
+    m_bilan->setFrameStyle(QFrame::Box | QFrame::Plain);
+    m_bilan->setStyleSheet(QStringLiteral("QLabel { background: rgb(250, 250, 240); }"));
+    m_bilan->hide();
+    connect(reponses, &GestionDesReponses::bilan, this, &TPortelecteurForm::MontrerLeBilan);
 
     // Return presses the button that has the focus; outside a dialog Qt leaves that to each
     // button.
@@ -143,6 +152,7 @@ void TPortelecteurForm::FormActivate()
 void TPortelecteurForm::btLancerClick()
 {
     if (!EnCours()) {
+        m_bilan->hide();
         const QString probleme = m_conduite.Lancer();
         MontrerLEtat();
         if (!probleme.isEmpty())
@@ -271,6 +281,32 @@ void TPortelecteurForm::Avertir(const QString &message)
 void TPortelecteurForm::MenuAproposClick()
 {
     MontrerApropos(this);
+}
+
+void TPortelecteurForm::MontrerLeBilan(const QString &texte)
+{
+    // Beside the staff that stays, over its right part; any key or click closes it.
+    m_bilan->setText(texte);
+    const int largeur = std::min(460, std::max(ui->Image1->width() / 2, 300));
+    m_bilan->setFixedWidth(largeur);
+    m_bilan->adjustSize();
+    m_bilan->move(std::max(ui->Image1->width() - largeur - 20, 0), 12);
+    m_bilan->show();
+    m_bilan->raise();
+    qApp->installEventFilter(this);
+}
+
+bool TPortelecteurForm::eventFilter(QObject *objet, QEvent *evenement)
+{
+    const bool touche = evenement->type() == QEvent::KeyPress;
+    const bool clic = evenement->type() == QEvent::MouseButtonPress;
+    if (m_bilan->isVisible() && (touche || clic)) {
+        m_bilan->hide();
+        qApp->removeEventFilter(this);
+        // The key was for the summary alone; a click goes on to what it was meant for.
+        return touche;
+    }
+    return QMainWindow::eventFilter(objet, evenement);
 }
 
 void TPortelecteurForm::MenuAideClick()

@@ -76,6 +76,7 @@ protected:
     void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override; // FormCloseQuery
+    bool eventFilter(QObject *objet, QEvent *evenement) override;
 
 private:
     void FormCreate();
@@ -92,6 +93,7 @@ private:
     void ActualiserLeScore();
     void MontrerIncertitude();
     void Avertir(const QString &message);
+    void MontrerLeBilan(const QString &texte);
 
     std::unique_ptr<Ui::TPortelecteurForm> ui;
     ConduiteExercice m_conduite;
@@ -103,5 +105,6 @@ private:
     RangeeDeNotes *m_notes = nullptr;
     QLabel *m_score = nullptr;
     QLabel *m_incertitude = nullptr;
+    QLabel *m_bilan = nullptr; // the summary of the checked run just stopped
     bool m_dejaActivee = false;
 };

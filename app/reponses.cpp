@@ -24,7 +24,10 @@ GestionDesReponses::GestionDesReponses(Exercice &exercice,
         if (m_verifie)
             emit affichageSuivant();
     });
-    m_seance.setReleves([this](const ReleveAffichage &releve) { Noter(releve); });
+    m_seance.setReleves([this](const ReleveAffichage &releve) {
+        m_ratees.Noter(releve);
+        Noter(releve);
+    });
 }
 
 GestionDesReponses::~GestionDesReponses()
@@ -69,6 +72,7 @@ QString GestionDesReponses::Demarrer(const PorteClic &porte)
         return probleme + QStringLiteral("\nL’exercice continue sans vérifier les réponses.");
     }
     m_scoreAffiche = true;
+    m_ratees.Vider();
     m_seance.Commencer(
             p.LectureDecallee, m_extras.OctaveIgnoree, p.MonTypeDeCle, m_extras.BonneReponse);
     journal().CommencerExercice(p, GenreDe(m_extras.Verif).entree, QDateTime::currentDateTime());
@@ -137,8 +141,19 @@ void GestionDesReponses::Arreter()
     if (!m_verifie)
         return;
     const QRect change = m_seance.Terminer();
+    ResumeExercice resume;
+    resume.score = m_seance.verificateur().Bilan();
+    resume.ratees = m_ratees.LesPlusRatees(3);
+    resume.cle = m_parametres.MonTypeDeCle;
     if (m_journal) {
-        const Score s = m_seance.verificateur().Bilan();
+        // The runs before this one, read before this one ends in the journal.
+        if (!m_journal->Desactive()) {
+            m_journal->Attendre();
+            LectureJournal lecture(m_journal->Chemin());
+            for (const ComptesExercice &c : lecture.DerniersExercices(5))
+                resume.precedents.push_back({c.justes, c.fausses, c.manquees, c.extras});
+        }
+        const Score &s = resume.score;
         m_journal->TerminerExercice({s.justes, s.fausses, s.manquees, s.extras},
                                     QDateTime::currentDateTime());
     }
@@ -146,6 +161,7 @@ void GestionDesReponses::Arreter()
         emit surfaceChangee(change);
     emit scoreChange();
     m_verifie = false;
+    emit bilan(TexteDuResume(resume));
 }
 
 void GestionDesReponses::NouvelAffichage(Instant apparition)

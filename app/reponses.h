@@ -2,6 +2,7 @@
 
 #include "inputs/entree.h"
 #include "journal/journal.h"
+#include "practice/resume.h"
 #include "practice/seance.h"
 #include "settings/extras.h"
 #include "settings/parametres.h"
@@ -73,6 +74,8 @@ signals:
     void affichageSuivant();
     // A name was heard and none stood out: the learner is asked to say it again.
     void incertain();
+    // A checked run stopped: what it came to, in rich text, for the panel shown then.
+    void bilan(const QString &texte);
     // Something the learner should know, in French, once: the journal set aside or off, the
     // microphone lost during a run.
     void avertissement(const QString &message);
@@ -92,6 +95,7 @@ private:
     std::unique_ptr<Entree> m_entree;
     Verification m_genreEntree = Verification::non; // what m_entree was made for
     std::vector<LigneJournal> m_lignes;
+    NotesRatees m_ratees;
     QTimer m_suite; // the last mark of a display answered at the reader's pace, seen
     bool m_verifie = false;
     bool m_scoreAffiche = false; // from a checked run's start until the next unchecked one

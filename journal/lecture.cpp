@@ -197,6 +197,24 @@ LectureJournal::Statistiques(TypeDeCle cle, NumeroNote bas, NumeroNote haut)
     return statistiques;
 }
 
+std::vector<ComptesExercice> LectureJournal::DerniersExercices(int nombre)
+{
+    std::vector<ComptesExercice> derniers;
+    if (!Pret())
+        return derniers;
+    QSqlQuery q(m_base);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT justes, fausses, manquees, extras FROM exercices"
+                             " WHERE fin IS NOT NULL ORDER BY id DESC LIMIT ?"));
+    q.addBindValue(nombre);
+    if (!q.exec())
+        return derniers;
+    while (q.next())
+        derniers.push_back({q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt(),
+                            q.value(3).toInt()});
+    return derniers;
+}
+
 std::vector<BilanJour> LectureJournal::Jours(TypeDeCle cle)
 {
     std::vector<BilanJour> jours;

@@ -40,6 +40,7 @@ private slots:
     void lesTouchesSontALEcranEtEchapArrete();
     void lAideSOuvreSansPrendreLesTouches();
     void ctrlQQuitte();
+    void unBilanALArret();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dossier;
@@ -209,8 +210,10 @@ void TestVerification::lesTouchesSontALEcranEtEchapArrete()
     QTest::keyClick(&w.f, Qt::Key_Escape);
     QVERIFY(!w.f.EnCours());
     QCOMPARE(w.Tete(0), CouleurDeMarque(Marque::manquee));
-    // Return after "Stopper" starts again instead of quitting.
+    // Return after "Stopper" starts again instead of quitting, once the summary is closed.
     QCOMPARE(QApplication::focusWidget(), Bouton(w.f, QStringLiteral("btLancer")));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QVERIFY(!w.f.EnCours());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QVERIFY(w.f.EnCours());
     QVERIFY(w.f.isVisible());
@@ -254,6 +257,47 @@ void TestVerification::ctrlQQuitte()
     QTest::keyClick(&w.f, Qt::Key_M);
     QTest::keyClick(&w.f, Qt::Key_Q, Qt::ControlModifier);
     QVERIFY(!w.f.isVisible());
+}
+
+void TestVerification::unBilanALArret()
+{
+    Fenetre w(Verification::clavier);
+    QVERIFY(w.Active());
+    QLabel *bilan = w.f.findChild<QLabel *>(QStringLiteral("lblBilan"));
+    // A first run: one right, one wrong, one missed, a second display never answered.
+    w.Lancer();
+    for (int touche : {Qt::Key_M, Qt::Key_F})
+        QTest::keyClick(&w.f, Qt::Key(touche));
+    w.f.Timer1Timer();
+    w.f.btLancerClick();
+    QVERIFY(bilan->isVisible());
+    QVERIFY2(bilan->text().contains(QStringLiteral("Justes 16\u00a0% (1 sur 6)")),
+             qPrintable(bilan->text()));
+    QVERIFY2(bilan->text().contains(QStringLiteral("À revoir : Mi4 (5)")),
+             qPrintable(bilan->text()));
+    QVERIFY(!bilan->text().contains(QStringLiteral("précédent")));
+    // Any key closes it, and does nothing else.
+    QTest::keyClick(&w.f, Qt::Key_M);
+    QVERIFY(!bilan->isVisible());
+    QVERIFY(!w.f.EnCours());
+
+    // A second run, all right: against the first.
+    w.Lancer();
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(&w.f, Qt::Key_M);
+    w.f.btLancerClick();
+    QVERIFY2(bilan->text().contains(QStringLiteral("Justes 100\u00a0% (3 sur 3)")),
+             qPrintable(bilan->text()));
+    QVERIFY(!bilan->text().contains(QStringLiteral("À revoir")));
+    QVERIFY2(bilan->text().contains(
+                     QStringLiteral("Mieux que votre exercice précédent (16\u00a0%)")),
+             qPrintable(bilan->text()));
+    // Nothing to show for a run that was not checked.
+    QTest::keyClick(&w.f, Qt::Key_Escape);
+    w.f.extras().Verif = Verification::non;
+    w.Lancer();
+    w.f.btLancerClick();
+    QVERIFY(!bilan->isVisible());
 }
 
 QTEST_MAIN(TestVerification)
