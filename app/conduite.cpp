@@ -58,7 +58,7 @@ void ConduiteExercice::Preparer()
     m_timer1.setInterval(m_exercice.PeriodeMinuterie());
 }
 
-QString ConduiteExercice::Lancer()
+QString ConduiteExercice::Lancer(bool verifier)
 {
     m_enCours = true;
     // The metronome is made before the input opens, so that the input may ask it when it
@@ -72,10 +72,14 @@ QString ConduiteExercice::Lancer()
                     &ConduiteExercice::erreurSon);
         }
     }
-    const QString probleme = m_reponses.Demarrer(PorteDuMetronome());
+    const QString probleme = m_reponses.Demarrer(PorteDuMetronome(), verifier);
+    if (!probleme.isEmpty()) {
+        m_enCours = false;
+        return probleme;
+    }
     m_exercice.Demarrer();
     DemarrerMinuterie();
-    return probleme;
+    return {};
 }
 
 void ConduiteExercice::Stopper()

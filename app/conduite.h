@@ -46,9 +46,9 @@ public:
 
     bool EnCours() const { return m_enCours; }
     // "Lancer": the answers' input opened, the first display composed anew, the ticks started.
-    // Returns the French message to show when the chosen input cannot be used (the exercise
-    // then goes on unchecked); empty otherwise.
-    QString Lancer();
+    // When answers are to be checked and cannot be, nothing starts and the French message says
+    // why; `verifier` false starts the run unchecked all the same.
+    QString Lancer(bool verifier = true);
     // "Stopper".
     void Stopper();
     // Before the options dialog: the timer and the metronome stop, the surface is blank and the

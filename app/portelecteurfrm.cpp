@@ -154,9 +154,13 @@ void TPortelecteurForm::btLancerClick()
     if (!EnCours()) {
         m_bilan->hide();
         const QString probleme = m_conduite.Lancer();
+        // The answers cannot be checked: the learner says whether to go on without.
+        if (!probleme.isEmpty()
+            && (!LancerSansVerifier(probleme) || !m_conduite.Lancer(false).isEmpty())) {
+            MontrerLEtat();
+            return;
+        }
         MontrerLEtat();
-        if (!probleme.isEmpty())
-            Avertir(probleme);
         MontrerLaVerification();
         m_incertitude->hide();
         AfficherSurface();
@@ -167,6 +171,22 @@ void TPortelecteurForm::btLancerClick()
         // Return now starts the next exercise, where "Quitter" would end the program.
         ui->btLancer->setFocus();
     }
+}
+
+bool TPortelecteurForm::LancerSansVerifier(const QString &probleme)
+{
+    QMessageBox question(QMessageBox::Warning,
+                         QGuiApplication::applicationDisplayName(),
+                         probleme,
+                         QMessageBox::NoButton,
+                         this);
+    question.setTextFormat(Qt::PlainText);
+    QPushButton *sans
+            = question.addButton(QStringLiteral("Lancer sans vérifier"), QMessageBox::AcceptRole);
+    question.addButton(QStringLiteral("Annuler"), QMessageBox::RejectRole);
+    question.setDefaultButton(sans);
+    question.exec();
+    return question.clickedButton() == sans;
 }
 
 void TPortelecteurForm::MontrerLEtat()

@@ -94,6 +94,8 @@ private:
     void MontrerIncertitude();
     void Avertir(const QString &message);
     void MontrerLeBilan(const QString &texte);
+    // The chosen input cannot answer: whether to start without checking.
+    bool LancerSansVerifier(const QString &probleme);
 
     std::unique_ptr<Ui::TPortelecteurForm> ui;
     ConduiteExercice m_conduite;

@@ -2,6 +2,7 @@
 
 #include "engine/exercice.h"
 #include "engine/ponderation.h"
+#include "journal/examen.h"
 #include "journal/lecture.h"
 
 #include <QDateTime>
@@ -44,7 +45,7 @@ Journal &GestionDesReponses::journal()
     return *m_journal;
 }
 
-QString GestionDesReponses::Demarrer(const PorteClic &porte)
+QString GestionDesReponses::Demarrer(const PorteClic &porte, bool verifier)
 {
     const Parametres &p = m_parametres;
     if (m_extras.InsisterNotesDifficiles) {
@@ -57,7 +58,7 @@ QString GestionDesReponses::Demarrer(const PorteClic &porte)
     }
 
     m_suite.stop();
-    m_verifie = m_extras.Verif != Verification::non;
+    m_verifie = verifier && m_extras.Verif != Verification::non;
     m_scoreAffiche = false;
     m_etatEntree.clear();
     if (!m_verifie) {
@@ -65,11 +66,14 @@ QString GestionDesReponses::Demarrer(const PorteClic &porte)
         emit scoreChange();
         return {};
     }
-    const QString probleme = OuvrirEntree(porte);
+    QString probleme = DossierDuJournalInaccessible(journal().Chemin());
+    if (probleme.isEmpty())
+        probleme = OuvrirEntree(porte);
     if (!probleme.isEmpty()) {
+        FermerEntree();
         m_verifie = false;
         emit scoreChange();
-        return probleme + QStringLiteral("\nL’exercice continue sans vérifier les réponses.");
+        return probleme;
     }
     m_scoreAffiche = true;
     m_ratees.Vider();

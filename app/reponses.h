@@ -38,9 +38,10 @@ public:
     // "Lancer": when answers are checked, opens the chosen input and starts the checker and
     // the journal; `porte` tells the inputs that hear the room when the program's own
     // metronome clicks. Also prepares the draw of pitches: weighted from the journal when the
-    // learner asked to insist on difficult notes. Returns a French message when the input
-    // cannot be used, the exercise then going on unchecked; empty otherwise.
-    QString Demarrer(const PorteClic &porte = {});
+    // learner asked to insist on difficult notes. When the input cannot answer, or the journal
+    // cannot be written, nothing is checked and the French message says why and what to do;
+    // empty otherwise. With `verifier` false the run is not checked, whatever the settings.
+    QString Demarrer(const PorteClic &porte = {}, bool verifier = true);
     // "Stopper": the run ends, the staff keeps its marks and the notes nobody named turn grey.
     void Arreter();
     // The exercise has just drawn a display, shown from `apparition`.

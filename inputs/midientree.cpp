@@ -260,12 +260,17 @@ quint64 EntreeMidi::NotesPerdues() const
     return m_reception->perdues.load(std::memory_order_relaxed);
 }
 
-bool EntreeMidi::Ouvrir(const Extras &extras, QString *)
+bool EntreeMidi::Ouvrir(const Extras &extras, QString *erreur)
 {
     // A keyboard plugged out and in again keeps its name but lost its connection: connecting
     // anew takes it back.
-    Connecter(extras.ClavierMidi);
-    return true;
+    if (Connecter(extras.ClavierMidi))
+        return true;
+    if (erreur) {
+        *erreur = QStringLiteral("Aucun clavier MIDI n'est branché\u00a0: branchez-en un ou "
+                                 "choisissez le clavier de l'ordinateur dans Préférences.");
+    }
+    return false;
 }
 
 QString EntreeMidi::Etat() const

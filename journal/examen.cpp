@@ -134,6 +134,18 @@ QString MessageEcriture(const QString &chemin)
            + QStringLiteral(" a échoué. Les exercices continuent sans être enregistrés.");
 }
 
+QString DossierDuJournalInaccessible(const QString &chemin)
+{
+    const QString dossier = QFileInfo(chemin).absolutePath();
+    const QFileInfo info(dossier);
+    if ((info.isDir() || QDir().mkpath(dossier)) && QFileInfo(dossier).isWritable())
+        return {};
+    return QStringLiteral("Le dossier ") + Guillemets(QDir::toNativeSeparators(dossier))
+           + QStringLiteral(" du journal des exercices ne peut pas être écrit") + Insecable
+           + QStringLiteral(": rendez-le accessible en écriture, ou lancez l'exercice sans "
+                            "vérifier vos réponses.");
+}
+
 ExamenDuJournal ExaminerLeJournal(const QString &chemin)
 {
     const QFileInfo info(chemin);

@@ -19,3 +19,7 @@ ExamenDuJournal ExaminerLeJournal(const QString &chemin);
 
 // Writing to `chemin` failed, and the journal is switched off.
 QString MessageEcriture(const QString &chemin);
+
+// Before a checked run: why the journal's folder cannot take the journal, with the remedy, or
+// nothing when it can. A missing folder is made, as the journal would make it.
+QString DossierDuJournalInaccessible(const QString &chemin);

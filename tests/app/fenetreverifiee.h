@@ -1,8 +1,12 @@
 #pragma once
 
 #include "app/portelecteurfrm.h"
+#include "engine/marques.h"
 
+#include <QAbstractButton>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
 #include <QtTest>
 
 // The main window, to be given a home and settings of its own by the test, with Mi4 as the only
@@ -41,7 +45,40 @@ struct Fenetre
                 tete.center().x(), tete.top() + 2));
     }
 
+    // Whether note `indice` got its answer: neither black nor tinted as the next one.
+    bool Repondue(int indice) const
+    {
+        const QColor tete = Tete(indice);
+        return tete != QColor(Qt::black) && tete != CouleurDeMarque(Marque::prochaine);
+    }
+
     QString Score() { return f.findChild<QLabel *>(QStringLiteral("lblScore"))->text(); }
+
+    // "Lancer" when the answers cannot be checked: the question it asks is answered with the
+    // button named `bouton`. Returns the question's text, empty when none was asked.
+    QString LancerEnRepondant(const QString &bouton)
+    {
+        QString texte;
+        QTimer guet;
+        QObject::connect(&guet, &QTimer::timeout, [&] {
+            auto *question = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!question || !question->isVisible())
+                return;
+            guet.stop();
+            texte = question->text();
+            for (QAbstractButton *b : question->buttons()) {
+                if (b->text() == bouton)
+                    b->click();
+            }
+        });
+        // Watched for as long as "Lancer" takes: an input may wait for its device first.
+        guet.start(10);
+        f.btLancerClick();
+        guet.stop();
+        if (f.EnCours())
+            f.Timer1Timer(); // the first display
+        return texte;
+    }
 
     TPortelecteurForm f;
 };

@@ -24,7 +24,7 @@ QString Avertissement(TPortelecteurForm &f)
 QString FauteMiReMi(Fenetre &w)
 {
     // Waited for, then judged with the rest: a head left black is said below.
-    static_cast<void>(QTest::qWaitFor([&] { return w.Tete(2) != QColor(Qt::black); }, 5000));
+    static_cast<void>(QTest::qWaitFor([&] { return w.Repondue(2); }, 5000));
     const bool marques = w.Tete(0) == CouleurDeMarque(Marque::juste)
                          && w.Tete(1) == CouleurDeMarque(Marque::fausse)
                          && w.Tete(2) == CouleurDeMarque(Marque::juste);
@@ -48,8 +48,8 @@ private slots:
     void lesNotesJoueesSontMarquees();
     void lesNomsDitsSontMarques();
     void lesNomsDitsDansUneSalleSontMarques();
-    void sansPriseLaVoixNeVerifiePas();
-    void uneEntreeAbsenteLaisseLExerciceSansVerification();
+    void sansPriseLaVoixDemandeAvantDeLancer();
+    void uneEntreeAbsenteDemandeAvantDeLancer();
     void maVoixEnregistreDuMicro();
     void lesClicsDuMetronomeNeRepondentPas();
 
@@ -189,43 +189,42 @@ void TestEntreesSon::lesNomsDitsDansUneSalleSontMarques()
     dit.audio.resize(dit.audio.size() + Voix::Frequence, 0.f); // the echo dies away
     QVERIFY(Synthese::Reverberer(dit.audio, 42));
     Jouer(dit.audio, Voix::Frequence);
-    QVERIFY(QTest::qWaitFor([&] { return w.Tete(1) != QColor(Qt::black); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return w.Repondue(1); }, 5000));
     QCOMPARE(w.Tete(0), CouleurDeMarque(Marque::juste));
     QCOMPARE(w.Tete(1), CouleurDeMarque(Marque::fausse));
-    QCOMPARE(w.Tete(2), QColor(Qt::black));
+    QCOMPARE(w.Tete(2), CouleurDeMarque(Marque::prochaine));
     QVERIFY2(w.Score().startsWith(QStringLiteral("Justes 1 · Fausses 1 · Manquées 0 · ")),
              qPrintable(w.Score()));
     w.f.btLancerClick();
 }
 
-void TestEntreesSon::sansPriseLaVoixNeVerifiePas()
+void TestEntreesSon::sansPriseLaVoixDemandeAvantDeLancer()
 {
     Fenetre w(Verification::voix);
     QVERIFY(w.Active());
     w.f.extras().Micro = BancMicro::Micro;
-    w.Lancer();
-    const QString texte = Avertissement(w.f);
+    // Nothing starts but on the learner's word, which here is to go on without checking.
+    const QString texte = w.LancerEnRepondant(QStringLiteral("Lancer sans vérifier"));
     QVERIFY2(texte.startsWith(QStringLiteral("Aucune prise utilisable pour ")), qPrintable(texte));
-    QVERIFY2(texte.endsWith(QStringLiteral("\nL’exercice continue sans vérifier les réponses.")),
-             qPrintable(texte));
+    QVERIFY(w.f.EnCours());
     QVERIFY(!w.f.reponses().Verifie());
     QCOMPARE(w.Score(), QString());
-    // The exercise goes on.
     QCOMPARE(w.Tete(0), QColor(Qt::black));
+    QCOMPARE(Avertissement(w.f), QString());
     w.f.btLancerClick();
 }
 
-void TestEntreesSon::uneEntreeAbsenteLaisseLExerciceSansVerification()
+void TestEntreesSon::uneEntreeAbsenteDemandeAvantDeLancer()
 {
     Fenetre w(Verification::micro);
     QVERIFY(w.Active());
     w.f.extras().Micro = QStringLiteral("débranché");
-    w.Lancer();
-    QCOMPARE(Avertissement(w.f),
-             QStringLiteral("L’entrée audio «\u00a0débranché\u00a0» est introuvable.\n"
-                            "L’exercice continue sans vérifier les réponses."));
+    // « Annuler »: nothing starts.
+    QCOMPARE(w.LancerEnRepondant(QStringLiteral("Annuler")),
+             QStringLiteral("L’entrée audio «\u00a0débranché\u00a0» est introuvable."));
+    QVERIFY(!w.f.EnCours());
+    QVERIFY(!w.f.Timer1().isActive());
     QVERIFY(!w.f.reponses().Verifie());
-    w.f.btLancerClick();
 
     // Plugged back: the next "Lancer" checks.
     w.f.extras().Micro = BancMicro::Micro;

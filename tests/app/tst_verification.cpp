@@ -41,6 +41,7 @@ private slots:
     void lAideSOuvreSansPrendreLesTouches();
     void ctrlQQuitte();
     void unBilanALArret();
+    void unJournalInaccessibleDemandeAvantDeLancer();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dossier;
@@ -298,6 +299,36 @@ void TestVerification::unBilanALArret()
     w.Lancer();
     w.f.btLancerClick();
     QVERIFY(!bilan->isVisible());
+}
+
+void TestVerification::unJournalInaccessibleDemandeAvantDeLancer()
+{
+    // A file where the data folder should be: the journal cannot be written.
+    const QString bouchon = m_dossier->filePath(QStringLiteral("bouchon"));
+    QFile fichier(bouchon);
+    QVERIFY(fichier.open(QIODevice::WriteOnly));
+    fichier.close();
+    qputenv("XDG_DATA_HOME", bouchon.toUtf8());
+    Fenetre w(Verification::clavier);
+    QVERIFY(w.Active());
+
+    const QString texte = w.LancerEnRepondant(QStringLiteral("Annuler"));
+    QVERIFY2(texte.startsWith(QStringLiteral("Le dossier «\u00a0%1/Portelecteur\u00a0» du "
+                                             "journal des exercices ne peut pas être écrit")
+                                      .arg(bouchon)),
+             qPrintable(texte));
+    QVERIFY(!w.f.EnCours());
+    QVERIFY(!w.f.Timer1().isActive());
+
+    // Going on without checking: the displays come, the keys name nothing, nothing is written.
+    QVERIFY(!w.LancerEnRepondant(QStringLiteral("Lancer sans vérifier")).isEmpty());
+    QVERIFY(w.f.EnCours());
+    QVERIFY(!w.f.reponses().Verifie());
+    QTest::keyClick(&w.f, Qt::Key_M);
+    QCOMPARE(w.Tete(0), QColor(Qt::black));
+    QCOMPARE(w.Score(), QString());
+    w.f.btLancerClick();
+    QVERIFY(QFileInfo(bouchon).isFile());
 }
 
 QTEST_MAIN(TestVerification)

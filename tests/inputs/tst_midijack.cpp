@@ -55,6 +55,7 @@ private slots:
     void clavierChoisiBrancheApres();
     void serveurArreteEtRedemarre();
     void uneClefDeFaJoueeCommeElleSonne();
+    void sansClavierRienNeCommence();
 
 private:
     // The answers that `paquets` bring, sent `ecart` apart and followed by a closing note;
@@ -399,6 +400,31 @@ void TestMidiJack::uneClefDeFaJoueeCommeElleSonne()
     QCOMPARE(score.justes, attendues);
     c.Stopper();
     c.reponses().journal().Attendre();
+}
+
+// The chosen keyboard is not there: the exercise does not start, and says why and what to do;
+// asked to, it starts unchecked.
+void TestMidiJack::sansClavierRienNeCommence()
+{
+    QTemporaryDir maison;
+    qputenv("XDG_CONFIG_HOME", (maison.path() + QStringLiteral("/config")).toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (maison.path() + QStringLiteral("/donnees")).toLocal8Bit());
+    ConduiteExercice c;
+    c.Creer(maison.path() + QLatin1Char('/'));
+    c.parametres().UseMetronome = false;
+    c.extras().Verif = Verification::midi;
+    c.extras().ClavierMidi = QStringLiteral("piano-absent:sortie");
+    c.exercice().setTailleImage(1920, 301);
+    c.Preparer();
+    QCOMPARE(c.Lancer(),
+             QStringLiteral("Aucun clavier MIDI n'est branché\u00a0: branchez-en un ou choisissez "
+                            "le clavier de l'ordinateur dans Préférences."));
+    QVERIFY(!c.EnCours());
+    QVERIFY(!c.Timer1().isActive());
+    QCOMPARE(c.Lancer(false), QString());
+    QVERIFY(c.EnCours());
+    QVERIFY(!c.reponses().Verifie());
+    c.Stopper();
 }
 
 QTEST_MAIN(TestMidiJack)
