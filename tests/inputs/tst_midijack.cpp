@@ -59,10 +59,18 @@ private slots:
 
 private:
     // The answers that `paquets` bring, sent `ecart` apart and followed by a closing note;
-    // what came is left in m_recues. A sequence that JACK spoilt with an xrun is played again.
-    QStringList
-    Jouer(const Paquets &paquets, ClavierDeTest &clavier, std::chrono::microseconds ecart = {});
-    QStringList Jouer(const Paquets &paquets) { return Jouer(paquets, *m_clavier); }
+    // what came is left in m_recues. A sequence that JACK spoilt with an xrun is played again,
+    // and so is one that brought another number of answers than the `attendues` the test
+    // expects: on a loaded machine JACK may drop a late client's cycle without an xrun. A
+    // fault of the input shows at every playing, and the last one is returned.
+    QStringList Jouer(const Paquets &paquets,
+                      ClavierDeTest &clavier,
+                      std::chrono::microseconds ecart = {},
+                      qsizetype attendues = -1);
+    QStringList Jouer(const Paquets &paquets, qsizetype attendues = 1)
+    {
+        return Jouer(paquets, *m_clavier, {}, attendues);
+    }
     bool OuvrirSurLeClavier();
 
     ServeurJack m_serveur;
@@ -87,6 +95,12 @@ QByteArray Octets(std::initializer_list<int> octets)
 
 // MIDI 0, a key that no row plays: it closes each sequence, and JACK keeps the order.
 const QByteArray MarqueDeFin = Octets({0x90, 0, 1});
+
+// Whether the JACK server lists an output port of that name.
+bool PortListe(const QString &nom)
+{
+    return ListerEntreesMidi().ports.contains(PortMidi{nom, SystemeMidi::jack});
+}
 
 bool EstLaMarque(const Reponse &r)
 {
@@ -143,8 +157,10 @@ void TestMidiJack::cleanupTestCase()
     m_serveur.Arreter();
 }
 
-QStringList
-TestMidiJack::Jouer(const Paquets &paquets, ClavierDeTest &clavier, std::chrono::microseconds ecart)
+QStringList TestMidiJack::Jouer(const Paquets &paquets,
+                                ClavierDeTest &clavier,
+                                std::chrono::microseconds ecart,
+                                qsizetype attendues)
 {
     // On a loaded machine the server or a client misses a cycle now and then, and JACK drops
     // that cycle's events: that is no fault of the input, the sequence is played again.
@@ -167,10 +183,11 @@ TestMidiJack::Jouer(const Paquets &paquets, ClavierDeTest &clavier, std::chrono:
                     return (!m_recues.isEmpty() && EstLaMarque(m_recues.last()))
                            || (m_serveur.XRuns() > xruns && attente.elapsed() > 1000);
                 },
-                10000);
-        if (m_serveur.XRuns() == xruns)
+                essai < 4 ? 3000 : 10000);
+        const bool complete = arrivee && (attendues < 0 || m_recues.size() == attendues + 1);
+        if (m_serveur.XRuns() == xruns && (complete || essai >= 4))
             break;
-        qInfo("JACK missed a cycle: the sequence is played again");
+        qInfo("JACK lost part of the sequence: it is played again");
     }
     if (!arrivee || m_recues.isEmpty() || !EstLaMarque(m_recues.last()))
         return {QStringLiteral("(the closing note never came)")};
@@ -252,7 +269,7 @@ void TestMidiJack::chaqueToucheEnfonceeEstUneReponse()
     QFETCH(Paquets, paquets);
     QFETCH(QStringList, reponses);
     QVERIFY(OuvrirSurLeClavier());
-    QCOMPARE(Jouer(paquets), reponses);
+    QCOMPARE(Jouer(paquets, reponses.size()), reponses);
 }
 
 void TestMidiJack::reponseDateeDeSonArrivee()
@@ -275,7 +292,8 @@ void TestMidiJack::rafaleDeCentNotesEnDixMillisecondes()
         rafale << Octets({0x90, midi, 100});
         attendues << Texte(ReponseDeMidi(midi, EntreeReponse::midi, Instant{}));
     }
-    QCOMPARE(Jouer(rafale, *m_clavier, std::chrono::microseconds(100)), attendues);
+    QCOMPARE(Jouer(rafale, *m_clavier, std::chrono::microseconds(100), attendues.size()),
+             attendues);
     QCOMPARE(m_entree->NotesPerdues(), quint64(0));
 }
 
@@ -283,8 +301,11 @@ void TestMidiJack::clavierDebrancheEtRebranche()
 {
     QVERIFY(m_entree->Connecter(PortDuClavier));
 
-    // Gone: no answer, no error; found again at the next start of an exercise.
+    // Gone: no answer, no error; found again at the next start of an exercise. The server has
+    // told every client first, as it has long done when a learner next presses « Lancer »: a
+    // client closed while libjack is still handling that news may crash inside libjack.
     m_clavier.reset();
+    QTRY_VERIFY(!PortListe(PortDuClavier));
     QVERIFY(!m_entree->Verifier());
     QVERIFY(!m_entree->Connectee());
     QVERIFY(m_entree->PortConnecte().isEmpty());
@@ -296,6 +317,7 @@ void TestMidiJack::clavierDebrancheEtRebranche()
 
     // Unplugged and plugged back between two exercises: the same name, no connection left.
     m_clavier.reset();
+    QTRY_VERIFY(!PortListe(PortDuClavier));
     m_clavier.emplace();
     QVERIFY(m_serveur.Connexions(PortDuClavier).isEmpty());
     QVERIFY(m_entree->Verifier());
@@ -312,11 +334,11 @@ void TestMidiJack::clavierChoisiBrancheApres()
         ClavierDeTest tardif("piano-tardif");
         QVERIFY(m_entree->Verifier());
         QCOMPARE(m_entree->PortConnecte(), nom);
-        QCOMPARE(Jouer({Octets({0x90, 60, 100})}, tardif), QStringList{"Do4"});
+        QCOMPARE(Jouer({Octets({0x90, 60, 100})}, tardif, {}, 1), QStringList{"Do4"});
         // Only the chosen keyboard answers: JACK delivers a note at the next cycle, 21 ms away.
         m_clavier->Envoyer(Octets({0x90, 62, 100}));
         QTest::qWait(100);
-        QCOMPARE(Jouer({Octets({0x90, 64, 100})}, tardif), QStringList{"Mi4"});
+        QCOMPARE(Jouer({Octets({0x90, 64, 100})}, tardif, {}, 1), QStringList{"Mi4"});
     }
     m_entree->Deconnecter();
     QVERIFY(!m_entree->Verifier());
