@@ -186,15 +186,24 @@ void TPortelecteurForm::MontrerUneFois(QPointer<QMessageBox> &boite,
                                        const QString &message)
 {
     // One box at a time, and not modal: the timer goes on, and the user must still be able
-    // to stop the exercise while the box is open.
-    if (boite)
+    // to stop the exercise while the box is open. A box still open says the latest news (an
+    // input lost, then back).
+    if (boite) {
+        boite->setText(message);
         return;
+    }
     boite = new QMessageBox(
             icone, QGuiApplication::applicationDisplayName(), message, QMessageBox::Ok, this);
     // The messages hold the user's own texts (a sound file's path), which are not markup.
     boite->setTextFormat(Qt::PlainText);
     boite->setAttribute(Qt::WA_DeleteOnClose);
     boite->setWindowModality(Qt::NonModal);
+    // The keys typed meanwhile are answers: the box does not ask for the keyboard, and should
+    // the desktop give it anyway, the keys that name a note still answer.
+    boite->setAttribute(Qt::WA_ShowWithoutActivating);
+    boite->installEventFilter(this);
+    for (QWidget *enfant : boite->findChildren<QWidget *>())
+        enfant->installEventFilter(this);
     boite->show();
 }
 
@@ -289,6 +298,17 @@ void TPortelecteurForm::keyPressEvent(QKeyEvent *event)
         return;
     }
     QMainWindow::keyPressEvent(event);
+}
+
+bool TPortelecteurForm::eventFilter(QObject *objet, QEvent *event)
+{
+    // Only the message boxes are watched.
+    if (event->type() == QEvent::KeyPress && EnCours()) {
+        const auto *touche = static_cast<QKeyEvent *>(event);
+        if (reponses().Touche(touche->key(), touche->modifiers()))
+            return true;
+    }
+    return QMainWindow::eventFilter(objet, event);
 }
 
 void TPortelecteurForm::closeEvent(QCloseEvent *event)

@@ -75,6 +75,8 @@ protected:
     void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override; // FormCloseQuery
+    // The keys typed to a message box during an exercise are still answers.
+    bool eventFilter(QObject *objet, QEvent *event) override;
 
 private:
     void FormCreate();

@@ -183,8 +183,10 @@ void TestEntreesSon::uneEntreeAbsenteLaisseLExerciceSansVerification()
     w.f.extras().Micro = QStringLiteral("débranché");
     w.Lancer();
     QCOMPARE(Avertissement(w.f),
-             QStringLiteral("L’entrée audio «\u00a0débranché\u00a0» est introuvable.\n"
-                            "L’exercice continue sans vérifier les réponses."));
+             QStringLiteral(
+                     "L’entrée audio «\u00a0débranché\u00a0» est introuvable\u00a0: branchez-la, "
+                     "ou choisissez-en une autre dans «\u00a0Préférences…\u00a0».\n"
+                     "L’exercice continue sans vérifier les réponses."));
     QVERIFY(!w.f.reponses().Verifie());
     w.f.btLancerClick();
 
@@ -207,7 +209,9 @@ void TestEntreesSon::maVoixEnregistreDuMicro()
         fenetre.Selectionner(0, 1);
         fenetre.Enregistrer();
         QCOMPARE(fenetre.Message(),
-                 QStringLiteral("L’entrée audio «\u00a0débranché\u00a0» est introuvable."));
+                 QStringLiteral("L’entrée audio «\u00a0débranché\u00a0» est introuvable\u00a0: "
+                                "branchez-la, ou choisissez-en une autre dans "
+                                "«\u00a0Préférences…\u00a0»."));
         QVERIFY(fenetre.findChild<QPushButton *>(QStringLiteral("boutonEnregistrer"))->isEnabled());
     }
 
