@@ -138,7 +138,7 @@ private:
     bool OuvrirFlux(QString *erreur, std::chrono::milliseconds limite)
     {
         FermerFlux();
-        m_connexion = std::make_unique<ConnexionPulse>();
+        m_connexion = std::make_unique<ConnexionPulse>("capture");
         if (!m_connexion->Connecter(erreur, limite)) {
             m_connexion.reset();
             return false;

@@ -34,9 +34,11 @@ ConnexionPulse::Source SourceDe(const pa_source_info &info)
 
 } // namespace
 
-ConnexionPulse::ConnexionPulse()
+ConnexionPulse::ConnexionPulse(const char *nomDuFil)
     : m_boucle(pa_threaded_mainloop_new())
 {
+    if (m_boucle)
+        pa_threaded_mainloop_set_name(m_boucle, nomDuFil);
     if (m_boucle && pa_threaded_mainloop_start(m_boucle) < 0) {
         pa_threaded_mainloop_free(m_boucle);
         m_boucle = nullptr;

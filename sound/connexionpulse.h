@@ -20,7 +20,8 @@
 class ConnexionPulse
 {
 public:
-    ConnexionPulse();
+    // `nomDuFil` names libpulse's thread, as the system lists it.
+    explicit ConnexionPulse(const char *nomDuFil = "son");
     ~ConnexionPulse(); // no callback runs once it returns
     ConnexionPulse(const ConnexionPulse &) = delete;
     ConnexionPulse &operator=(const ConnexionPulse &) = delete;

@@ -31,6 +31,9 @@ constexpr auto PeriodeDeReprise = 250ms;
 constexpr auto LimiteDOuverture = 2s;
 constexpr auto LimiteDeReprise = 500ms;
 
+// libpulse's thread, which mixes the clicks; the output's progress is read on "metronome-rel".
+constexpr char NomDuFil[] = "metronome";
+
 Horloge::rep Compte(Instant instant)
 {
     return instant.time_since_epoch().count();
@@ -60,7 +63,7 @@ public:
     // Whether a server answers; false with the French reason.
     bool Connecter(QString *erreur)
     {
-        m_connexion = std::make_unique<ConnexionPulse>();
+        m_connexion = std::make_unique<ConnexionPulse>(NomDuFil);
         if (m_connexion->Connecter(erreur, LimiteDOuverture))
             return true;
         m_connexion.reset();
@@ -100,7 +103,7 @@ private:
     bool OuvrirFlux(qint64 depart, std::chrono::milliseconds limite)
     {
         if (!m_connexion) {
-            m_connexion = std::make_unique<ConnexionPulse>();
+            m_connexion = std::make_unique<ConnexionPulse>(NomDuFil);
             if (!m_connexion->Connecter(nullptr, limite)) {
                 m_connexion.reset();
                 return false;
@@ -327,7 +330,7 @@ private:
 SortieClics::SortieClics(QObject *parent)
     : MetronomeIntegre(parent)
 {
-    m_fil.setObjectName(QStringLiteral("metronome"));
+    m_fil.setObjectName(QStringLiteral("metronome-rel"));
 }
 
 SortieClics::~SortieClics()
