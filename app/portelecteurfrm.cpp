@@ -1,6 +1,7 @@
 #include "app/portelecteurfrm.h"
 #include "ui_portelecteurfrm.h"
 
+#include "engine/marques.h"
 #include "settings/dossiers.h"
 #include "settings/stockage.h"
 #include "ui/aproposfrm.h"
@@ -255,8 +256,12 @@ void TPortelecteurForm::MontrerIncertitude()
     if (note.isEmpty())
         return;
     m_incertitude->adjustSize();
-    const int haut = std::max(note.top() - m_incertitude->height(), 0);
-    m_incertitude->move(note.center().x() - m_incertitude->width() / 2, haut);
+    // Never over a wrong answer's name written there.
+    m_incertitude->move(PlaceDuDoute(note,
+                                     m_incertitude->size(),
+                                     exercice().ReponsesEcrites(),
+                                     exercice().Surface().rect())
+                                .topLeft());
     m_incertitude->show();
     m_incertitude->raise();
 }

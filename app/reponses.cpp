@@ -63,7 +63,7 @@ QString GestionDesReponses::Demarrer(const PorteClic &porte)
         return probleme + QStringLiteral("\nL’exercice continue sans vérifier les réponses.");
     }
     m_scoreAffiche = true;
-    m_seance.Commencer(p.LectureDecallee, m_extras.OctaveIgnoree);
+    m_seance.Commencer(p.LectureDecallee, m_extras.OctaveIgnoree, p.MonTypeDeCle);
     journal().CommencerExercice(p, GenreDe(m_extras.Verif).entree, QDateTime::currentDateTime());
     emit scoreChange();
     return {};
@@ -171,7 +171,10 @@ void GestionDesReponses::Repondre(const Reponse &reponse)
     if (!m_verifie || m_horsVerification)
         return;
     m_etatEntree.clear();
+    const int justes = m_seance.verificateur().Bilan().justes;
     const QRect change = m_seance.Repondre(reponse);
+    if (m_entree && m_seance.verificateur().Bilan().justes > justes)
+        m_entree->Confirmer(reponse);
     if (!change.isEmpty())
         emit surfaceChangee(change);
     emit scoreChange();

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Names said aloud: the accuracy table on seven synthetic French voices that espeak-ng and sox
 # make here, the latency from a word's end to its answer, and the share of one core that
-# hearing takes. Run by bench.sh after the build; the table takes a few minutes.
+# hearing takes; then the time « Ma voix… » takes. Run by bench.sh after the build; the table
+# takes a few minutes.
 set -eu
 cd "$(dirname "$0")/.."
 for programme in espeak-ng sox; do
@@ -10,4 +11,6 @@ for programme in espeak-ng sox; do
         exit 1
     fi
 done
-exec build/bench/bench_voix "$@"
+build/bench/bench_voix "$@"
+# « Ma voix… » through a private sound server, timed.
+QT_QPA_PLATFORM=offscreen flock /tmp/portelecteur-temps-reel.lock build/bench/bench_enrolement

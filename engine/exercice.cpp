@@ -381,7 +381,10 @@ QRect Exercice::EcrireReponse(int indice, const QString &texte)
         return {};
     const EntreeAffichee &entree = contenu.entrees[indice];
     const QImage *image = ImageDe(entree);
-    return image ? EcrireReponseDonnee(m_surface, entree, *image, geo, texte) : QRect();
+    const QRect zone = image ? EcrireReponseDonnee(m_surface, entree, *image, geo, texte) : QRect();
+    if (!zone.isEmpty() && m_nbReponsesEcrites < int(m_reponsesEcrites.size()))
+        m_reponsesEcrites[size_t(m_nbReponsesEcrites++)] = zone;
+    return zone;
 }
 
 void Exercice::setTailleImage(int largeur, int hauteur)
@@ -407,4 +410,5 @@ void Exercice::Blanchir()
 {
     PreparerSurface();
     m_surface.fill(Qt::white);
+    m_nbReponsesEcrites = 0;
 }

@@ -11,7 +11,10 @@
 
 #include <QColor>
 #include <QImage>
+
 #include <QPainter>
+#include <array>
+#include <span>
 
 class LecteurDeSon;
 struct EntreeDessinee;
@@ -74,6 +77,11 @@ public:
     // the answer given written above it. Each returns the rectangle of the surface that changed.
     QRect Marquer(int indice, Marque marque);
     QRect EcrireReponse(int indice, const QString &texte);
+    // Where the answers given were written on the display shown.
+    std::span<const QRect> ReponsesEcrites() const
+    {
+        return {m_reponsesEcrites.data(), size_t(m_nbReponsesEcrites)};
+    }
 
     // The drawing surface and the size of the control that shows it.
     void setTailleImage(int largeur, int hauteur);
@@ -113,6 +121,8 @@ private:
     int m_largeurImage = 0;
     int m_hauteurImage = 0;
     QImage m_surface;
+    std::array<QRect, ContenuAffichage::Capacite> m_reponsesEcrites{};
+    int m_nbReponsesEcrites = 0;
     Geometrie m_geoDuNiveau; // as the zoom level lays it out, before the range is placed
     bool m_nomsSurFond = true;
     std::optional<Ponderation> m_ponderation;

@@ -142,3 +142,31 @@ QRect EcrireReponseDonnee(QImage &surface,
     }
     return zone;
 }
+
+QRect PlaceDuDoute(const QRect &note,
+                   const QSize &taille,
+                   std::span<const QRect> ecrites,
+                   const QRect &surface)
+{
+    QRect place(QPoint(note.center().x() - taille.width() / 2, note.top() - taille.height()),
+                taille);
+    const auto gene = [&](const QRect &r) {
+        for (const QRect &e : ecrites) {
+            if (e.intersects(r))
+                return e;
+        }
+        return QRect();
+    };
+    // Higher, over what it would cover; where the top is reached, beside it on the right.
+    for (int essais = 0; essais < int(ecrites.size()) + 1; ++essais) {
+        place.moveTop(std::max(place.top(), surface.top()));
+        const QRect e = gene(place);
+        if (e.isNull())
+            return place;
+        if (e.top() - taille.height() - 1 >= surface.top())
+            place.moveBottom(e.top() - 1);
+        else
+            place.moveLeft(e.right() + 2);
+    }
+    return place;
+}

@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QString>
 
+#include <span>
+
 // What the learner's answer made of a note on the staff.
 enum class Marque : quint8 { juste, fausse, manquee };
 
@@ -29,3 +31,10 @@ QRect EcrireReponseDonnee(QImage &surface,
                           const QImage &glyphe,
                           const Geometrie &geo,
                           const QString &texte);
+
+// Where the "?" of a name heard unsurely goes, `taille` big: over the note it was meant for,
+// clear of the answers already written (`ecrites`), which it never covers, and inside `surface`.
+QRect PlaceDuDoute(const QRect &note,
+                   const QSize &taille,
+                   std::span<const QRect> ecrites,
+                   const QRect &surface);

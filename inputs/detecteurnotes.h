@@ -1,30 +1,39 @@
 #pragma once
 
+#include "inputs/decisionnote.h"
+#include "inputs/detecteursaubio.h"
+#include "inputs/partiels.h"
 #include "inputs/porteclic.h"
+#include "inputs/suivisalve.h"
+#include "inputs/suivisnote.h"
 #include "practice/reponse.h"
 #include "settings/extras.h"
 
-#include <array>
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <optional>
-#include <vector>
 
 // What the detector asks of a sound before it becomes a note. The voice wavers and scoops
-// into its notes: it gets a wider tolerance and a longer stability than an instrument.
+// into its notes: it gets a longer stability than an instrument, and may wander more.
 struct ReglagesDetecteur
 {
-    float toleranceCents = 30.f;  // farther than this from the nearest note: between two notes
+    // Farther than this from the nearest note: between two notes; 50, always the nearest note.
+    float toleranceCents = 50.f;
     float stabilite = 0.025f;     // seconds the pitch must hold before it counts
     float dispersionCents = 30.f; // how far the pitch may wander meanwhile
+    double diapason = 440.0;      // Hz of La4, the reference pitch
+    // The reference follows the player's slow drift, a few cents at most.
+    bool suivreDerive = true;
 };
+// The nearest note to La4 = 440 Hz, with the mode's stability.
 ReglagesDetecteur ReglagesDuMode(ModeMicro mode);
+// The mode, the reference pitch and the tolerance of the settings.
+ReglagesDetecteur ReglagesDe(const Extras &extras);
 
 // One note heard.
 struct NoteEntendue
 {
-    int midi = 0;                // the nearest equal-tempered note, as it sounds (69 is La4)
+    int midi = 0;                // the nearest note to the reference, as it sounds (69 is La4)
     float ecartCents = 0.f;      // the measured pitch minus that note, -50 to 50
     bool entreDeuxNotes = false; // farther than the tolerance: no note at all
     Instant debut{};             // when the note began: its attack, or its change of pitch
@@ -74,59 +83,32 @@ public:
     int Pas() const { return m_pas; }         // samples per hop
     int Fenetre() const { return m_fenetre; } // samples the pitch is measured over
     const ReglagesDetecteur &Reglages() const { return m_reglages; }
+    // How far the reference has drifted from the one set, in cents.
+    float DeriveCents() const { return m_s.derive * 100.f; }
 
 private:
-    // What one hop showed.
-    struct Mesure
-    {
-        qint64 fin = 0;        // the stream's sample count at the hop's end
-        float niveau = -120.f; // dBFS over the hop
-        float hauteur = 0.f;   // MIDI number with its fraction; 0: no pitch
-        bool attaque = false;  // the onset detector heard an attack
-        bool masque = false;   // a click sounded within the pitch's window
-    };
-    static constexpr int TailleHistorique = 128; // hops: 0.7 s at 48 kHz
-    static constexpr int StabiliteMax = 64;      // hops
-
-    void CreerAubio();
+    MesurePas MesurerPas();
     void AnalyserPas(const SurNote &surNote);
-    void SuivreSalve(qint64 pas);
-    void Decider(const SurNote &surNote);
+    // Opens an attack where the hop `pas` shows one.
+    void ChercherAttaques(qint64 pas, float porteNiveau);
+    void OuvrirAttaque(qint64 debut, bool apresClic);
     void Emettre(float hauteur, qint64 debut, const SurNote &surNote);
-    // The power of a pitch's own partial and of its strongest harmonic, in dB, over the window
-    // that ends at sample `fin` (the own partial alone when `seule`; over half a window when
-    // `courte`), in dB of a steady partial's amplitude; none when those samples are no longer
-    // kept.
-    struct Partiels
-    {
-        float fondamentale = -200.f;
-        float forte = -200.f;
-    };
-    std::optional<Partiels>
-    MesurerPartiels(float hauteur, qint64 fin, bool seule = false, bool courte = false) const;
-    void OuvrirCandidat(qint64 debut, bool apresClic);
-    // Whether the last `nbPas` hops all held `hauteur`, out of tune.
-    bool HorsDeJustesseTenu(float hauteur, int nbPas, float porteNiveau) const;
-    // Where a note that came without an attack began, its pitch holding since `debutStable`.
-    qint64 DebutSansAttaque(float hauteur, qint64 debutStable) const;
-    const Mesure &Historique(qint64 pas) const;
-    Mesure &Historique(qint64 pas);
-    float NiveauMinAvant(qint64 echantillon, int nbPas) const;
     float PorteDeNiveau() const;
+    // Semitones from La4 = 440 Hz to the reference followed now.
+    float Decalage() const { return m_decalageDiapason + m_s.derive; }
+    // Samples of the window, from its newest, that sway the pitch.
+    qint64 UtileDeFenetre() const;
     Instant InstantDe(qint64 echantillon) const;
 
     int m_frequence = 48000;
     ReglagesDetecteur m_reglages;
     int m_pas = 256;
     int m_fenetre = 2048;
-    int m_pasStables = 6; // hops that make up the stability
+    int m_pasStables = 6;           // hops that make up the stability
+    float m_decalageDiapason = 0.f; // semitones from La4 = 440 Hz to the reference set
 
-    struct Aubio; // aubio's detectors and vectors, kept out of this header
-    struct LibererAubio
-    {
-        void operator()(Aubio *aubio) const;
-    };
-    std::unique_ptr<Aubio, LibererAubio> m_aubio;
+    DetecteursAubio m_aubio;
+    MesureDesPartiels m_partiels;
 
     PorteClic m_porte;
     qint64 m_traine = 0; // samples
@@ -134,44 +116,23 @@ private:
     // Everything heard so far, forgotten at once by Reinitialiser().
     struct Suivi
     {
+        Suivi(int frequence, int pas)
+            : salve(frequence, pas)
+        {}
+
         // The stream's clock: sample `echantillonRepere` was captured at `instantRepere`.
         qint64 echantillons = 0;
         qint64 echantillonRepere = 0;
         Instant instantRepere{};
 
-        std::array<Mesure, TailleHistorique> historique{};
-        qint64 nbPas = 0;
-
+        HistoriqueDesPas historique;
         float fond = -90.f; // the background's level, followed on hops without pitch
+        float derive = 0.f; // semitones the player drifted from the reference set
 
-        // A possible note, from an attack or the end of a click, waiting for its pitch.
-        bool candidat = false;
-        qint64 debutCandidat = 0;  // sample
-        qint64 repereCandidat = 0; // where later attacks are the same one: its start, or the
-                                   // end of the click it was heard after
-        float niveauAvant = -120.f;
-
-        // The last note given, while it sounds and after.
-        bool tenue = false;
-        bool dejaEntendue = false;
-        qint64 debutDerniere = 0; // sample
-        float hauteurTenue = 0.f;
-        float creteTenue = -120.f;
-        int pasMuets = 0;
-
-        // A jump of level being watched: does it fall back at once, like a click?
-        bool salve = false;
-        qint64 pasSalve = 0;
-        qint64 debutSalve = 0; // sample
-        float creteSalve = -120.f;
-        float avantSalve = -120.f; // the level before it
-        bool traineSalve = false;  // its tail still dies away
-        qint64 finMasque = -1;     // hops ending up to this sample count are masked
+        SuiviAttaque attaque;
+        SuiviNoteTenue tenue;
+        SuiviSalve salve;
     };
-    Suivi m_s;
-    std::vector<float> m_passe;    // the last samples, a ring indexed by sample count
-    std::vector<float> m_hann;     // weights over a window…
-    std::vector<float> m_hannDemi; // …and over half of one
-    double m_gainHann = 1;         // the square of their sums
-    double m_gainHannDemi = 1;
+    Suivi m_s{m_frequence, m_pas};
+    DecisionNote m_decision;
 };

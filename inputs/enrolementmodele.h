@@ -1,10 +1,12 @@
 #pragma once
 
+#include "inputs/voixbruit.h"
 #include "inputs/voixgabarits.h"
 
 #include <QString>
 
 #include <array>
+#include <memory>
 #include <vector>
 
 // What "Ma voix…" knows of the learner's takes, without a window: which take of which name
@@ -30,7 +32,8 @@ public:
     // The text of a take's cell: "prête", "à enregistrer" or "inutilisable".
     QString TexteDe(int nom, int prise) const;
 
-    // The first take that is not ready, name by name: false when all 21 are.
+    // The first take that is not ready, the seven names in turn, three times: false when all
+    // 21 are.
     bool Suivante(int &nom, int &prise) const;
     // "Dites « ré » (prise 2 sur 3)."
     static QString Consigne(int nom, int prise);
@@ -48,25 +51,44 @@ private:
     std::array<std::array<Prise, Voix::PrisesParNom>, Voix::NbNoms> m_prises{};
 };
 
-// One take being recorded from the microphone, at its own rate: its level as it comes, then
-// the take at 16 kHz.
-class EnregistreurPrise
+// Cuts takes out of what the microphone hears without a pause: each word the learner says,
+// with a quarter second of the room before it and its echo after it, at 16 kHz. A word starts
+// when the voice stands out of the room's floor and ends when it has been quiet for a quarter
+// second, or faded into the echo. Made on the window's thread; allocates.
+class DecoupeurPrises
 {
 public:
-    static constexpr double DureeSecondes = 2.0;
+    DecoupeurPrises();
+    ~DecoupeurPrises();
+    DecoupeurPrises(const DecoupeurPrises &) = delete;
+    DecoupeurPrises &operator=(const DecoupeurPrises &) = delete;
 
+    // Forgets what was heard; the samples come at `frequence` from now on.
     void Commencer(int frequence);
-    // Takes samples until the take is long enough; returns true once it is.
+    // Takes samples; returns true when a take is complete, to be had with Prise().
     bool Ajouter(const float *echantillons, int nb);
-    bool EnCours() const { return m_frequence > 0 && !Fini(); }
-    bool Fini() const;
+    // The last take completed, 16 kHz; empty when none. Taking it empties it.
+    std::vector<float> Prise();
     // dB under full scale of the last block, -100 for silence.
     float Niveau() const { return m_niveau; }
-    // The take brought to 16 kHz; empty before it is finished.
-    std::vector<float> Prise() const;
+    // A word is being heard now.
+    bool DansUnMot() const { return m_debutMot >= 0; }
 
 private:
-    int m_frequence = 0;
-    std::vector<float> m_brut;
+    struct Conversion;
+
+    void Analyser();
+
+    std::unique_ptr<Conversion> m_conversion;
+    AnalyseVoix m_analyse;
+    PlancherVoix m_plancher;
+    std::vector<float> m_sons; // 16 kHz, since the last take or the last half second
+    qint64 m_analysees = 0;    // frames analysed in m_sons
+    int m_consecutives = 0;    // loud frames in a row
+    qint64 m_debutMot = -1;    // frame where the word began; -1: none
+    int m_calmes = 0;
+    int m_fortes = 0; // loud frames of the word
+    float m_crete = -1000;
+    std::vector<float> m_prise;
     float m_niveau = -100;
 };

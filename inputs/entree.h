@@ -41,6 +41,9 @@ public:
     }
     // A note button clicked (the keyboard's input only).
     virtual void Bouton(int nom) { Q_UNUSED(nom); }
+    // The checker found `reponse`, one of this input's, right (the voice learns from it when
+    // the learner agreed).
+    virtual void Confirmer(const Reponse &reponse) { Q_UNUSED(reponse); }
 
 signals:
     void reponse(const Reponse &reponse);

@@ -3,6 +3,7 @@
 #include <QMetaObject>
 
 #include <algorithm>
+#include <cmath>
 #include <type_traits>
 
 int MidiEcrit(int midiSonnant, int transposition)
@@ -15,9 +16,12 @@ Reponse ReponseDeNote(const NoteEntendue &note, int transposition)
     const int ecrit = MidiEcrit(note.midi, transposition);
     Reponse r = ReponseDeMidi(ecrit, EntreeReponse::micro, note.debut);
     if (note.entreDeuxNotes) {
-        // Out of tune: no note of the staff, whatever the nearest one.
+        // Out of tune: no note of the staff, whatever the nearest one; the mark says how far.
         r.genre = Reponse::Genre::sansNom;
         r.valeur = qint16(ecrit);
+        r.cents = qint16(std::lround(note.ecartCents));
+        if (r.cents == 0)
+            r.cents = note.ecartCents < 0 ? -1 : 1;
     }
     return r;
 }
@@ -44,10 +48,18 @@ void EntreeMicro::setPorteClic(PorteClic porte, std::chrono::milliseconds traine
 
 bool EntreeMicro::Ouvrir(const Extras &extras, QString *erreur)
 {
-    return Ouvrir(extras.Micro, extras.MicroMode, extras.Transposition, erreur);
+    return Ouvrir(extras.Micro, ReglagesDe(extras), extras.Transposition, erreur);
 }
 
 bool EntreeMicro::Ouvrir(const QString &source, ModeMicro mode, int transposition, QString *erreur)
+{
+    return Ouvrir(source, ReglagesDuMode(mode), transposition, erreur);
+}
+
+bool EntreeMicro::Ouvrir(const QString &source,
+                         const ReglagesDetecteur &reglages,
+                         int transposition,
+                         QString *erreur)
 {
     Fermer();
     m_transposition
@@ -56,9 +68,9 @@ bool EntreeMicro::Ouvrir(const QString &source, ModeMicro mode, int transpositio
     // The detector is made for the device's rate, known only once the input is open: the
     // capture starts with no consumer, then the first block builds it on the capture thread.
     m_detecteur.reset();
-    m_capture.setConsommateur([this, mode](const BlocAudio &bloc) {
+    m_capture.setConsommateur([this, reglages](const BlocAudio &bloc) {
         if (!m_detecteur || m_detecteur->Frequence() != bloc.frequence) {
-            m_detecteur = std::make_unique<DetecteurNotes>(bloc.frequence, mode);
+            m_detecteur = std::make_unique<DetecteurNotes>(bloc.frequence, reglages);
             m_detecteur->setPorteClic(m_porte, m_traine);
         }
         m_detecteur->Analyser(

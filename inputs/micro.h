@@ -36,6 +36,10 @@ public:
     // False, with a French message in `erreur`, when the input cannot be opened.
     bool
     Ouvrir(const QString &source, ModeMicro mode, int transposition, QString *erreur = nullptr);
+    bool Ouvrir(const QString &source,
+                const ReglagesDetecteur &reglages,
+                int transposition,
+                QString *erreur = nullptr);
     bool Ouvrir(const Extras &extras, QString *erreur = nullptr) override;
     void Fermer() override;
     bool Ouverte() const { return m_capture.Active(); }

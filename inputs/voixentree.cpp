@@ -33,6 +33,13 @@ struct EntreeVoix::Anneau
     };
 
     FileSansVerrou<Bloc, NbBlocs> blocs;
+    // Right answers, from the window's thread: the words that may refine the takes.
+    struct Confirmation
+    {
+        int nom = -1;
+        Instant debut{};
+    };
+    FileSansVerrou<Confirmation, 16> confirmations;
     // Wakes the hearing thread; the capture only notifies, which takes no lock.
     std::mutex verrou;
     std::condition_variable reveil;
@@ -80,6 +87,7 @@ void EntreeVoix::setPorteClic(PorteClic porte)
 
 bool EntreeVoix::Ouvrir(const Extras &extras, QString *erreur)
 {
+    m_adaptation = extras.AdapterVoix;
     if (!Entendre(erreur, m_dossier))
         return false;
     CaptureAudio::Options options;
@@ -118,8 +126,10 @@ bool EntreeVoix::Entendre(GabaritsVoix gabarits, QString *erreur)
         return false;
     m_ecoute = std::make_unique<Ecoute>(std::move(gabarits), m_reglages);
     m_ecoute->reconnaisseur.setPorteClic(m_porte);
+    m_ecoute->reconnaisseur.setAdaptation(m_adaptation);
     m_ecoute->reconnaisseur.setSortie([this](const DecisionVoix &d) { Publier(d); });
     m_anneau->blocs.Vider();
+    m_anneau->confirmations.Vider();
     m_perdus = 0;
     m_arret = false;
     ++m_generation;
@@ -147,6 +157,16 @@ void EntreeVoix::Arreter()
     m_travailleur.join();
     m_ecoute.reset();
     ++m_generation;
+}
+
+void EntreeVoix::Confirmer(const Reponse &reponse)
+{
+    if (!m_adaptation || !m_ouverte.load(std::memory_order_acquire)
+        || reponse.entree != EntreeReponse::voix || reponse.genre != Reponse::Genre::nom) {
+        return;
+    }
+    m_anneau->confirmations.Pousser({int(reponse.valeur), reponse.instant});
+    m_anneau->reveil.notify_one();
 }
 
 void EntreeVoix::Alimenter(const float *echantillons, int nb, int frequence, Instant instant)
@@ -185,6 +205,8 @@ void EntreeVoix::Ecouter(Ecoute *ecoute)
             if (m_arret)
                 return;
         }
+        while (const auto confirmation = a.confirmations.Retirer())
+            ecoute->reconnaisseur.Affiner(confirmation->nom, confirmation->debut);
         while (const Anneau::Bloc *suivant = a.blocs.ALire()) {
             const Anneau::Bloc &bloc = *suivant;
             if (bloc.frequence == Voix::Frequence) {

@@ -33,6 +33,10 @@ public:
     // hearing thread; set it before Ouvrir().
     void setPorteClic(PorteClic porte) override;
     void setReglages(const ReglagesVoix &reglages) { m_reglages = reglages; }
+    // A name answered here was right: with `[Extras] AdapterVoix`, its word refines the takes
+    // while the input stays open (never the files).
+    void Confirmer(const Reponse &reponse) override;
+    void setAdaptation(bool adapter) { m_adaptation = adapter; }
 
     // Starts hearing what Alimenter() gives, without the capture: with the takes of `dossier`,
     // or with takes already loaded (the enrolment window's, or a test's). False, with the French
@@ -68,4 +72,5 @@ private:
     std::atomic<bool> m_ouverte = false; // what the capture's thread may read
     std::atomic<int> m_perdus = 0;
     int m_generation = 0; // answers of an earlier opening are not delivered
+    bool m_adaptation = false;
 };

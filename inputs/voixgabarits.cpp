@@ -30,6 +30,13 @@ constexpr float NiveauMin = -20.f;
 // Frames kept before and after the word: the soft start of "fa" or "si" lies below the band.
 constexpr int MargeAvant = 4;
 constexpr int MargeApres = 1;
+// In a room with an echo, the word ends where its sound has fallen this far under its loudest
+// frame: what follows is the echo, which the live stream hears as a pause.
+constexpr float ChuteFin = 20.f;
+// The fastest decay that is still a room's echo, in dB a frame (60 dB in a quarter second).
+constexpr double DecroissanceEchoMax = 2.4;
+// The echo is looked for from where the sound has fallen this far.
+constexpr float ChuteDebutEcho = 12.f;
 
 bool Echec(QString *erreur, const QString &message)
 {
@@ -160,7 +167,47 @@ bool GabaritsVoix::Complets(QString *raison) const
                          .arg(manquants.join(QStringLiteral(", "))));
 }
 
-bool RognerPrise(const AnalyseComplete &analyse, int &debut, int &fin, QString *erreur)
+float DecroissanceApres(const float *energie, int nb, float plancher)
+{
+    double sx = 0, sy = 0, sxx = 0, sxy = 0, syy = 0;
+    int compte = 0;
+    float haut = -1000;
+    float bas = 1000;
+    for (int t = 0; t < nb && t < 60; ++t) {
+        if (energie[t] < plancher + 3)
+            break;
+        const double x = t;
+        const double y = energie[t];
+        sx += x;
+        sy += y;
+        sxx += x * x;
+        sxy += x * y;
+        syy += y * y;
+        haut = std::max(haut, energie[t]);
+        bas = std::min(bas, energie[t]);
+        ++compte;
+    }
+    if (compte < 5 || haut - bas < 6)
+        return 0;
+    const double vx = compte * sxx - sx * sx;
+    const double vy = compte * syy - sy * sy;
+    const double cxy = compte * sxy - sx * sy;
+    // An echo dies away along a line; a word's own fading, or a weak ending that holds and
+    // stops, does not.
+    if (vx <= 0 || vy <= 0 || cxy * cxy < 0.7 * vx * vy)
+        return 0;
+    // Faster than this is a word's own fading: a room that dies away within a quarter second
+    // adds no echo to hear.
+    const double pente = -cxy / vx;
+    return pente > 0 && pente <= DecroissanceEchoMax ? float(pente) : 0.f;
+}
+
+bool RognerPrise(const AnalyseComplete &analyse,
+                 int &debut,
+                 int &fin,
+                 QString *erreur,
+                 float *decroissance,
+                 int *finAvantEcho)
 {
     const int n = analyse.nbTrames;
     if (n < Voix::TramesMinParGabarit)
@@ -189,9 +236,24 @@ bool RognerPrise(const AnalyseComplete &analyse, int &debut, int &fin, QString *
     int premier = 0;
     while (energie[premier] < seuil)
         ++premier;
-    int dernier = n - 1;
-    while (energie[dernier] < seuil)
-        --dernier;
+    const auto derniereAuDessus = [&](float s) {
+        int t = n - 1;
+        while (energie[size_t(t)] < s)
+            --t;
+        return t;
+    };
+    const int dernier = derniereAuDessus(seuil);
+    // Where the voice falls away: an echo that dies along a line may be the room's, and then
+    // the word ends where it began; otherwise the word's whole fading is kept.
+    const int chute = derniereAuDessus(std::max(plancher + 10, crete - ChuteDebutEcho));
+    const float echo = DecroissanceApres(energie.data() + chute + 1, n - chute - 1, plancher);
+    if (decroissance)
+        *decroissance = echo;
+    if (finAvantEcho) {
+        const int avantEcho
+                = echo > 0 ? derniereAuDessus(std::max(plancher + 10, crete - ChuteFin)) : dernier;
+        *finAvantEcho = std::min(n - 1, avantEcho + MargeApres);
+    }
     debut = std::max(0, premier - MargeAvant);
     fin = std::min(n - 1, dernier + MargeApres);
     if (fin - debut + 1 > Voix::TramesMaxParGabarit)
@@ -214,9 +276,13 @@ bool AjouterPrise(GabaritsVoix &gabarits,
     const AnalyseComplete complete = AnalyserTout(analyse, echantillons, std::max(nb, 0));
     int debut = 0;
     int fin = 0;
-    if (!RognerPrise(complete, debut, fin, erreur))
+    float decroissance = 0;
+    int finAvantEcho = 0;
+    if (!RognerPrise(complete, debut, fin, erreur, &decroissance, &finAvantEcho))
         return false;
     GabaritVoix g;
+    g.decroissance = decroissance;
+    g.longueurAvantEcho = std::max(Voix::TramesMinParGabarit, finAvantEcho - debut + 1);
     g.nom = nom;
     g.prise = prise;
     g.longueur = fin - debut + 1;
@@ -234,6 +300,29 @@ bool AjouterPrise(GabaritsVoix &gabarits,
 
 void PreparerGabarits(GabaritsVoix &gabarits, AnalyseVoix &analyse)
 {
+    // The room's echo, when most takes tell of one: the median of what they tell; and the
+    // takes then end where it begins.
+    std::vector<float> decroissances;
+    for (const GabaritVoix &g : gabarits.gabarits)
+        decroissances.push_back(g.decroissance > 0 ? g.decroissance : Voix::DecroissanceSeche);
+    gabarits.decroissance = Voix::DecroissanceSeche;
+    if (!decroissances.empty()) {
+        std::nth_element(decroissances.begin(),
+                         decroissances.begin() + decroissances.size() / 2,
+                         decroissances.end());
+        gabarits.decroissance = std::clamp(
+                decroissances[decroissances.size() / 2], 0.3f, Voix::DecroissanceSeche);
+    }
+    if (gabarits.decroissance < Voix::DecroissanceSeche) {
+        for (GabaritVoix &g : gabarits.gabarits) {
+            if (g.longueurAvantEcho > 0 && g.longueurAvantEcho < g.longueur) {
+                g.longueur = g.longueurAvantEcho;
+                g.spectres.resize(size_t(g.longueur));
+                g.cepstres.resize(size_t(g.longueur));
+                g.traits.resize(size_t(g.longueur));
+            }
+        }
+    }
     gabarits.echelle.fill(1.f);
     const SpectreVoix silence{};
     CompenserGabarits(gabarits, analyse, silence, 0);

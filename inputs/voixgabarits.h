@@ -15,6 +15,8 @@ inline constexpr int PrisesParNom = 3;
 // A take is the name and a breath around it: longer than this, it is not one name.
 inline constexpr int TramesMaxParGabarit = 150;
 inline constexpr int TramesMinParGabarit = 8;
+// The decay of a room without echo, in dB a frame: the sound falls to the floor at once.
+inline constexpr float DecroissanceSeche = 6;
 } // namespace Voix
 
 // The file name part of each note name: "do", "re", "mi", "fa", "sol", "la", "si".
@@ -39,6 +41,8 @@ struct GabaritVoix
     int prise = 1; // 1 to 3
     int longueur = 0;
     float niveau = 0;                  // dB: the word's loud frames, in band
+    float decroissance = 0;            // dB a frame that the room's echo fell after it; 0: none
+    int longueurAvantEcho = 0;         // frames up to where the echo starts, when there is one
     std::vector<SpectreVoix> spectres; // the take's own power spectra
     std::vector<CepstreVoix> cepstres; // with the current noise added
     std::vector<TraitsVoix> traits;    // cepstra and deltas, scaled
@@ -50,6 +54,9 @@ struct GabaritsVoix
     std::vector<GabaritVoix> gabarits;
     TraitsVoix echelle{}; // multiplies each feature, live and stored alike
     float niveau = 0;     // dB: the takes' mean level
+    // dB a frame that the echo of a word falls in the learner's room, from the takes' tails:
+    // steep in a dry room, 0.6 or so where the echo lasts a second.
+    float decroissance = Voix::DecroissanceSeche;
 
     // Takes per name.
     std::array<int, Voix::NbNoms> Prises() const;
@@ -59,7 +66,20 @@ struct GabaritsVoix
 
 // Finds the word in a take: from its first to its last loud frame, with a little of the
 // quiet around it. False, with the French reason, when it holds no word that can be used.
-bool RognerPrise(const AnalyseComplete &analyse, int &debut, int &fin, QString *erreur);
+// `decroissance`, when given: how fast an echo after the word fell, in dB a frame (0: none that
+// could be told); `finAvantEcho`: where the word ends when that echo is the room's.
+bool RognerPrise(const AnalyseComplete &analyse,
+                 int &debut,
+                 int &fin,
+                 QString *erreur,
+                 float *decroissance = nullptr,
+                 int *finAvantEcho = nullptr);
+
+// How fast the sound falls in `energie` (dB a frame, from the frame after a word's end), over
+// the frames that stand 3 dB clear of `plancher`: the slope of their least-squares line. 0 when
+// it does not fall 6 dB in five frames or more along a line: a dry room, where a word drops to
+// the floor, or a word's own ending.
+float DecroissanceApres(const float *energie, int nb, float plancher);
 
 // Adds one take from its samples (16 kHz). False, with the French reason, when it is unusable.
 bool AjouterPrise(GabaritsVoix &gabarits,
@@ -70,8 +90,9 @@ bool AjouterPrise(GabaritsVoix &gabarits,
                   int nb,
                   QString *erreur);
 
-// Sets the scale of the features from all takes, then their features without noise. Call
-// after the last AjouterPrise.
+// Sets the scale of the features from all takes, then their features without noise; when most
+// takes tell of a room's echo, each take ends where its echo begins. Call after the last
+// AjouterPrise.
 void PreparerGabarits(GabaritsVoix &gabarits, AnalyseVoix &analyse);
 
 // Recomputes every take's features as heard through `bruit` (a power spectrum), scaled by

@@ -1,52 +1,26 @@
 #include "inputs/voixreconnaisseur.h"
 
+#include "inputs/voixdtw.h"
+
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
-// Frames kept: a few seconds, more than a word, its context and the time to settle it.
-constexpr qint64 Memoire = 1024;
-constexpr float Infini = 1e30f;
-constexpr float Inatteignable = 1e29f;
-// Digital silence or a dead-quiet room: below this the floor does not follow (about -83 dB
-// under full scale), so that a word's faint tail is not heard as more word.
-constexpr float PlancherMin = -40.f;
+using Dtw::Inatteignable;
+using Dtw::Infini;
+
+constexpr qint64 Memoire = MemoireTrames::Capacite;
 // Frames near the floor count as the room's noise.
 constexpr float BruitSousPlancher = 3.f;
-constexpr int TramesParBloc = 10;
 
 constexpr Horloge::duration DureeEchantillons(qint64 nb)
 {
     return std::chrono::nanoseconds(nb * 1'000'000'000 / Voix::Frequence);
 }
 
-float Distance(const TraitsVoix &a, const TraitsVoix &b)
-{
-    float somme = 0;
-    for (int d = 0; d < Voix::NbTraits; ++d) {
-        const float e = a[d] - b[d];
-        somme += e * e;
-    }
-    return std::sqrt(somme);
-}
-
-float DbDe(const SpectreVoix &spectre)
-{
-    return AnalyseVoix::EnergieBande(spectre);
-}
-
 } // namespace
-
-struct ReconnaisseurVoix::Trame
-{
-    qint64 rang = -1;
-    CepstreVoix cepstre{};
-    TraitsVoix traits{};
-    float energie = 0;
-    float emergence = 0; // dB above the floor
-    Instant debut{};
-};
 
 // The best end of a word (or of a pause) at one frame, and where that word began.
 struct ReconnaisseurVoix::Fin
@@ -59,7 +33,6 @@ struct ReconnaisseurVoix::Fin
 ReconnaisseurVoix::ReconnaisseurVoix(GabaritsVoix gabarits, const ReglagesVoix &reglages)
     : m_reglages(reglages)
     , m_gabarits(std::move(gabarits))
-    , m_trames(std::make_unique<Trame[]>(Memoire))
     , m_finsMot(std::make_unique<Fin[]>(Memoire))
     , m_finsTout(std::make_unique<Fin[]>(Memoire))
 {
@@ -81,35 +54,20 @@ ReconnaisseurVoix::ReconnaisseurVoix(GabaritsVoix gabarits, const ReglagesVoix &
     m_pret = m_gabarits.Complets();
     m_niveauParole = m_gabarits.niveau;
     m_niveauCompense = m_niveauParole;
-    SpectreVoix rien{};
-    m_analyse.Cepstre(rien, m_cepstreBruit);
+    m_decroissance = m_gabarits.decroissance;
+    m_mesuresEcho.fill(m_decroissance);
     Compenser();
 }
 
 ReconnaisseurVoix::~ReconnaisseurVoix() = default;
 
-ReconnaisseurVoix::Trame &ReconnaisseurVoix::TrameDe(qint64 rang)
-{
-    return m_trames[rang % Memoire];
-}
-
-bool ReconnaisseurVoix::Valide(qint64 rang) const
-{
-    return rang >= m_premierRang && rang < m_rangAnalyse && m_trames[rang % Memoire].rang == rang;
-}
-
 void ReconnaisseurVoix::Reinitialiser()
 {
     m_remplis = 0;
     m_precedent = 0;
-    m_premierRang = m_rangAnalyse;
-    m_actif = false;
-    m_consecutifs = 0;
-    m_calmes = 0;
-    m_nbBlocs = 0;
-    m_bloc = 0;
-    m_dansBloc = 0;
-    m_minCourant = 1e9f;
+    m_memoire.Oublier();
+    m_mots.Arreter();
+    m_plancher.Reinitialiser();
 }
 
 void ReconnaisseurVoix::Ecrire(const float *echantillons, int nb, Instant instant)
@@ -133,7 +91,7 @@ void ReconnaisseurVoix::Ecrire(const float *echantillons, int nb, Instant instan
 
 void ReconnaisseurVoix::Terminer()
 {
-    if (m_actif)
+    if (m_mots.Actif())
         Clore();
 }
 
@@ -142,99 +100,73 @@ void ReconnaisseurVoix::TraiterFenetre()
     const Instant debut = m_instantTampon;
     const Instant fin = debut + DureeEchantillons(Voix::Fenetre);
     const bool porte = m_porte && m_porte(debut, fin);
-    if (porte && m_rangAnalyse == m_premierRang) {
+    if (porte && m_memoire.Prochain() == m_memoire.Premier()) {
         ++m_ignorees;
         return;
     }
-    const qint64 rang = m_rangAnalyse++;
+    TrameEntendue &t = m_memoire.Ajouter();
+    const qint64 rang = m_memoire.Prochain() - 1;
     m_dernierInstant = fin;
-    Trame &t = TrameDe(rang);
     if (porte) {
         // A click is not heard: the frame before it stands in for it, so that a word keeps
         // its length and the floor and the noise learn nothing from the click.
         ++m_ignorees;
-        const Trame &avant = TrameDe(rang - 1);
+        const TrameEntendue &avant = m_memoire.De(rang - 1);
         t.cepstre = avant.cepstre;
+        t.spectre = avant.spectre;
         t.energie = avant.energie;
         m_trame.energieBande = avant.energie;
     } else {
         m_analyse.Analyser(m_tampon.data(), m_trame);
         t.cepstre = m_trame.cepstre;
+        t.spectre = m_trame.spectre;
         t.energie = m_trame.energieBande;
-        SuivrePlancher(m_trame.energieBande);
-        if (!m_actif && m_trame.energieBande < m_plancher + BruitSousPlancher)
-            SuivreBruit(m_trame);
+        m_plancher.Suivre(m_trame.energieBande, m_memoire.Prochain() - m_memoire.Premier() > 2);
+        if (!m_mots.Actif() && m_trame.energieBande < m_plancher.Valeur() + BruitSousPlancher) {
+            m_bruit.Suivre(m_trame);
+        }
     }
     t.rang = rang;
     t.debut = debut;
-    t.emergence = t.energie - m_plancher;
+    t.emergence = t.energie - m_plancher.Valeur();
     // The deltas need two frames on either side: the warping runs two frames behind.
-    if (rang - 2 >= m_premierRang)
-        CalculerTraits(rang - 2);
+    if (rang - 2 >= m_memoire.Premier())
+        m_memoire.CalculerTraits(rang - 2, m_gabarits.echelle);
 
     const float energie = m_trame.energieBande;
-    if (!m_actif) {
-        m_consecutifs = energie > m_plancher + m_reglages.seuilDebut ? m_consecutifs + 1 : 0;
-        if (m_consecutifs >= m_reglages.tramesDebut && m_pret)
+    if (!m_mots.Actif()) {
+        MesurerEcho(rang);
+        // The echo of the last word is no new word.
+        const float fond
+                = m_decroissance < Voix::DecroissanceSeche
+                          ? std::max(m_plancher.Valeur(),
+                                     m_echoRepos.A(rang, m_decroissance) + m_reglages.margeEcho)
+                          : m_plancher.Valeur();
+        if (m_mots.Guetter(energie, fond) && m_pret)
             Demarrer(rang - m_reglages.tramesDebut + 1 - m_reglages.tramesAvant);
-        else if (m_nbBruit > 0)
+        else if (m_bruit.Connu())
             Compenser();
     }
-    if (!m_actif)
+    if (!m_mots.Actif())
         return;
-    m_creteRegion = std::max(m_creteRegion, energie);
-    const bool calme = energie < std::max(m_plancher + m_reglages.seuilFin,
-                                          m_creteRegion - m_reglages.sousCrete);
-    m_calmes = calme ? m_calmes + 1 : 0;
-    while (m_actif && m_rangDp <= rang - 2) {
+    m_mots.Suivre(energie,
+                  m_plancher.Valeur(),
+                  m_scoreSilence < Inatteignable && m_decroissance < Voix::DecroissanceSeche
+                          ? m_echoSilence.A(rang, m_decroissance) + m_reglages.margeEcho
+                          : -1000);
+    while (m_mots.Actif() && m_rangDp <= rang - 2) {
         Avancer(m_rangDp++);
         Accorder();
     }
-    // Quiet for a while and heard as a pause by the best hypothesis: the words are over. A
-    // weak "f" inside a word is quiet too, but no pause.
-    if ((m_calmes >= m_reglages.tramesFin && m_actif && m_scoreSilence <= m_reglages.penaliteMot)
-        || m_calmes >= 4 * m_reglages.tramesFin) {
+    if (m_mots.Fini(m_scoreSilence <= m_reglages.penaliteMot))
         Clore();
-    }
-}
-
-void ReconnaisseurVoix::SuivrePlancher(float energie)
-{
-    // Smoothed over three frames, so that the floor is not one lucky quiet frame.
-    const float lisse = (energie + m_energiesPrecedentes[0] + m_energiesPrecedentes[1]) / 3;
-    const bool pret = m_rangAnalyse - m_premierRang > 2;
-    m_energiesPrecedentes[1] = m_energiesPrecedentes[0];
-    m_energiesPrecedentes[0] = energie;
-    const float valeur = pret ? lisse : energie;
-    m_minCourant = std::min(m_minCourant, valeur);
-    if (++m_dansBloc == TramesParBloc) {
-        m_minBlocs[m_bloc] = m_minCourant;
-        m_bloc = (m_bloc + 1) % int(m_minBlocs.size());
-        m_nbBlocs = std::min(m_nbBlocs + 1, int(m_minBlocs.size()));
-        m_dansBloc = 0;
-        m_minCourant = 1e9f;
-    }
-    float plancher = m_minCourant;
-    for (int b = 0; b < m_nbBlocs; ++b)
-        plancher = std::min(plancher, m_minBlocs[b]);
-    m_plancher = std::max(plancher, PlancherMin);
-}
-
-void ReconnaisseurVoix::SuivreBruit(const TrameVoix &trame)
-{
-    const float alpha = m_nbBruit < 20 ? 1.f / float(m_nbBruit + 1) : 0.05f;
-    for (int k = 0; k < Voix::NbCases; ++k)
-        m_bruit[k] += alpha * (trame.spectre[k] - m_bruit[k]);
-    for (int c = 0; c < Voix::NbCepstres; ++c)
-        m_cepstreBruit[c] += alpha * (trame.cepstre[c] - m_cepstreBruit[c]);
-    ++m_nbBruit;
 }
 
 void ReconnaisseurVoix::Compenser()
 {
     // The takes are heard again through the room's noise only when it changed: that costs a
     // few milliseconds, between words.
-    const float bruit = DbDe(m_bruit);
+    const float bruit = AnalyseVoix::EnergieBande(m_bruit.Spectre());
     if (std::abs(bruit - m_bruitCompense) < 1.5f
         && std::abs(m_niveauParole - m_niveauCompense) < 1.5f) {
         return;
@@ -243,30 +175,17 @@ void ReconnaisseurVoix::Compenser()
     m_niveauCompense = m_niveauParole;
     // A learner who speaks louder than in the takes hears the same noise as quieter.
     const float gain = std::pow(10.f, (m_gabarits.niveau - m_niveauParole) / 10);
-    CompenserGabarits(m_gabarits, m_analyse, m_bruit, gain);
+    CompenserGabarits(m_gabarits, m_analyse, m_bruit.Spectre(), gain);
     for (int c = 0; c < Voix::NbCepstres; ++c) {
-        m_traitsSilence[c] = m_cepstreBruit[c] * m_gabarits.echelle[c];
+        m_traitsSilence[c] = m_bruit.Cepstre()[c] * m_gabarits.echelle[c];
         m_traitsSilence[Voix::NbCepstres + c] = 0;
     }
 }
 
-void ReconnaisseurVoix::CalculerTraits(qint64 rang)
-{
-    const qint64 dernier = m_rangAnalyse - 1;
-    const auto voisin = [&](qint64 d) {
-        return &TrameDe(std::clamp(rang + d, m_premierRang, dernier)).cepstre;
-    };
-    Trame &t = TrameDe(rang);
-    std::copy(t.cepstre.begin(), t.cepstre.end(), t.traits.begin());
-    Deltas(voisin(-2), voisin(-1), voisin(1), voisin(2), t.traits.data() + Voix::NbCepstres);
-    for (int d = 0; d < Voix::NbTraits; ++d)
-        t.traits[d] *= m_gabarits.echelle[d];
-}
-
 void ReconnaisseurVoix::Demarrer(qint64 premier)
 {
-    const qint64 dernierPret = m_rangAnalyse - 3; // the last frame with its deltas
-    premier = std::max({premier, m_premierRang, m_rangDp, dernierPret - Memoire / 4});
+    const qint64 dernierPret = m_memoire.Prochain() - 3; // the last frame with its deltas
+    premier = std::max({premier, m_memoire.Premier(), m_rangDp, dernierPret - Memoire / 4});
     std::fill(m_scores.begin(), m_scores.end(), Infini);
     m_scoreSilence = 0;
     m_debutSilence = premier;
@@ -274,18 +193,18 @@ void ReconnaisseurVoix::Demarrer(qint64 premier)
     m_finTout = 0;
     m_rangDp = premier;
     m_frontiere = premier - 1;
-    m_actif = true;
-    m_calmes = 0;
-    m_creteRegion = -1000;
+    m_echoSilence = m_echoRepos;
+    m_finQueue = -1;
+    m_mots.Commencer();
 }
 
 void ReconnaisseurVoix::Avancer(qint64 rang)
 {
-    const TraitsVoix &x = TrameDe(rang).traits;
-    const float finTout = m_finTout;
+    const TraitsVoix &x = m_memoire.De(rang).traits;
+    const Dtw::Penalites penalites{m_reglages.penaliteRester, m_reglages.penaliteSaut};
+    // A word may start after the best end, the pause's or a word's.
+    const float entree = m_finTout + m_reglages.penaliteMot;
     const float finMot = m_finMot;
-    const float rester = m_reglages.penaliteRester;
-    const float saut = m_reglages.penaliteSaut;
     float meilleur = Infini;
     float meilleurMot = Infini;
     int gabaritMot = -1;
@@ -294,36 +213,8 @@ void ReconnaisseurVoix::Avancer(qint64 rang)
         const GabaritVoix &g = m_gabarits.gabarits[k];
         float *d = m_scores.data() + m_decalages[k];
         qint64 *deb = m_debuts.data() + m_decalages[k];
-        for (int j = g.longueur - 1; j >= 0; --j) {
-            // A take's last frame is left at once: lingering there would hear the pause
-            // after a word as more of it, and settle the word late.
-            float b = j == g.longueur - 1 ? Infini : d[j] + rester;
-            qint64 debut = deb[j];
-            if (j >= 1 && d[j - 1] < b) {
-                b = d[j - 1];
-                debut = deb[j - 1];
-            }
-            if (j >= 2 && d[j - 2] + saut < b) {
-                b = d[j - 2] + saut;
-                debut = deb[j - 2];
-            }
-            // Two frames skipped: a name said twice as fast as its take.
-            if (j >= 3 && d[j - 3] + 2 * saut < b) {
-                b = d[j - 3] + 2 * saut;
-                debut = deb[j - 3];
-            }
-            if (j == 0 && finTout + m_reglages.penaliteMot < b) {
-                b = finTout + m_reglages.penaliteMot;
-                debut = rang;
-            }
-            if (b >= Inatteignable) {
-                d[j] = Infini;
-                continue;
-            }
-            d[j] = b + Distance(x, g.traits[j]);
-            deb[j] = debut;
-            meilleur = std::min(meilleur, d[j]);
-        }
+        meilleur = std::min(meilleur,
+                            Dtw::Pas(g.traits, g.longueur, d, deb, x, penalites, entree, rang));
         const int dernier = g.longueur - 1;
         if (d[dernier] < meilleurMot) {
             meilleurMot = d[dernier];
@@ -335,13 +226,16 @@ void ReconnaisseurVoix::Avancer(qint64 rang)
     if (finMot + m_reglages.penaliteSilence < b) {
         b = finMot + m_reglages.penaliteSilence;
         m_debutSilence = rang;
+        m_echoSilence = EchoDe(rang - 1);
     }
     // The silence knows the room's spectrum but not its level: a loud frame is no pause,
-    // however unlike every take it sounds.
-    const float forte = std::max(0.f, TrameDe(rang).emergence - m_reglages.seuilDebut);
-    m_scoreSilence = b >= Inatteignable
-                             ? Infini
-                             : b + Distance(x, m_traitsSilence) + m_reglages.poidsForte * forte;
+    // however unlike every take it sounds; unless it is the echo of the word before.
+    const TrameEntendue &trame = m_memoire.De(rang);
+    const float forte = std::max(0.f, trame.emergence - m_reglages.seuilDebut);
+    float cout = Dtw::Distance(x, m_traitsSilence) + m_reglages.poidsForte * forte;
+    if (Echo(rang, m_echoSilence))
+        cout = std::min(cout, m_reglages.coutEcho);
+    m_scoreSilence = b >= Inatteignable ? Infini : b + cout;
     meilleur = std::min(meilleur, m_scoreSilence);
 
     Fin &fm = m_finsMot[rang % Memoire];
@@ -442,10 +336,59 @@ void ReconnaisseurVoix::Clore()
     const qint64 dernier = m_rangDp - 1;
     if (dernier > m_frontiere && std::min(m_finMot, m_scoreSilence) < Inatteignable)
         Emettre({dernier, m_scoreSilence <= m_finMot});
-    m_actif = false;
-    m_consecutifs = 0;
-    m_calmes = 0;
+    m_mots.Arreter();
     m_frontiere = dernier;
+    // What follows is the echo of the last word, until it has died away.
+    m_echoRepos = m_scoreSilence <= m_finMot ? m_echoSilence : EchoDe(dernier);
+    m_finQueue = m_finEmise;
+    if (m_affinage.first >= 0) {
+        const auto [nom, debut] = std::exchange(m_affinage, {-1, Instant{}});
+        AppliquerAffinage(nom, debut);
+    }
+}
+
+bool ReconnaisseurVoix::Echo(qint64 rang, const EchoMot &echo) const
+{
+    // Only in a room that echoes, and only a sound that does not rise: a word that starts
+    // rises, however soft.
+    if (m_decroissance >= Voix::DecroissanceSeche || !m_memoire.Valide(rang - 1))
+        return false;
+    const float energie = m_memoire.De(rang).energie;
+    return energie <= echo.A(rang, m_decroissance) + m_reglages.margeEcho
+           && energie <= m_memoire.De(rang - 1).energie + 1.5f;
+}
+
+EchoMot ReconnaisseurVoix::EchoDe(qint64 fin) const
+{
+    EchoMot echo{-1000, fin};
+    for (qint64 t = fin - 2; t <= fin; ++t) {
+        if (m_memoire.Valide(t))
+            echo.niveau = std::max(echo.niveau, m_memoire.De(t).energie);
+    }
+    return echo;
+}
+
+void ReconnaisseurVoix::MesurerEcho(qint64 rang)
+{
+    // The echo after the last word tells how the room decays now: once it has died away, or
+    // after 40 frames, its slope counts for a fifth.
+    if (m_finQueue < 0 || !m_memoire.Valide(m_finQueue + 1))
+        return;
+    const bool mort = m_memoire.De(rang).energie < m_plancher.Valeur() + 6;
+    if (!mort && rang - m_finQueue < 40)
+        return;
+    std::array<float, 40> energies{};
+    int nb = 0;
+    for (qint64 t = m_finQueue + 1; t <= rang && nb < int(energies.size()); ++t)
+        energies[size_t(nb++)] = m_memoire.De(t).energie;
+    const float mesure = DecroissanceApres(energies.data(), nb, m_plancher.Valeur());
+    // The median of the last few words: one fading word is no room.
+    m_mesuresEcho[size_t(m_prochaineMesure)] = mesure > 0 ? mesure : Voix::DecroissanceSeche;
+    m_prochaineMesure = (m_prochaineMesure + 1) % int(m_mesuresEcho.size());
+    std::array<float, 5> triees = m_mesuresEcho;
+    std::nth_element(triees.begin(), triees.begin() + 2, triees.end());
+    m_decroissance = triees[2];
+    m_finQueue = -1;
 }
 
 void ReconnaisseurVoix::Emettre(Noeud jusque)
@@ -473,43 +416,19 @@ float ReconnaisseurVoix::Rescorer(const GabaritVoix &g, qint64 debut, qint64 fin
     // frame of its best alignment.
     const int rayon = m_reglages.rayon;
     qint64 premier = debut - rayon;
-    while (!Valide(premier) && premier < debut)
+    while (!m_memoire.Valide(premier) && premier < debut)
         ++premier;
     qint64 dernier = std::min(fin + rayon, m_rangDp - 1);
+    const Dtw::Penalites penalites{m_reglages.penaliteRester, m_reglages.penaliteSaut};
     float *d = m_scoresRescore.data();
     qint64 *deb = m_debutsRescore.data();
     std::fill_n(d, g.longueur, Infini);
     float meilleur = Infini;
     for (qint64 t = premier; t <= dernier; ++t) {
-        if (!Valide(t))
+        if (!m_memoire.Valide(t))
             return Infini;
-        const TraitsVoix &x = TrameDe(t).traits;
-        for (int j = g.longueur - 1; j >= 0; --j) {
-            float b = j == g.longueur - 1 ? Infini : d[j] + m_reglages.penaliteRester;
-            qint64 depart = deb[j];
-            if (j >= 1 && d[j - 1] < b) {
-                b = d[j - 1];
-                depart = deb[j - 1];
-            }
-            if (j >= 2 && d[j - 2] + m_reglages.penaliteSaut < b) {
-                b = d[j - 2] + m_reglages.penaliteSaut;
-                depart = deb[j - 2];
-            }
-            if (j >= 3 && d[j - 3] + 2 * m_reglages.penaliteSaut < b) {
-                b = d[j - 3] + 2 * m_reglages.penaliteSaut;
-                depart = deb[j - 3];
-            }
-            if (j == 0 && t <= debut + rayon && b > 0) {
-                b = 0;
-                depart = t;
-            }
-            if (b >= Inatteignable) {
-                d[j] = Infini;
-                continue;
-            }
-            d[j] = b + Distance(x, g.traits[j]);
-            deb[j] = depart;
-        }
+        const float entree = t <= debut + rayon ? 0.f : Infini;
+        Dtw::Pas(g.traits, g.longueur, d, deb, m_memoire.De(t).traits, penalites, entree, t);
         const int j = g.longueur - 1;
         if (t >= fin - rayon && d[j] < Inatteignable)
             meilleur = std::min(meilleur, d[j] / float(t - deb[j] + 1));
@@ -517,24 +436,49 @@ float ReconnaisseurVoix::Rescorer(const GabaritVoix &g, qint64 debut, qint64 fin
     return meilleur;
 }
 
+float ReconnaisseurVoix::Exigence(int nom, qint64 longueur, qint64 debut, qint64 fin) const
+{
+    // Said much faster or slower than the takes of that name, or much louder or softer than
+    // the takes: the nearest take says less, and the name must stand out more.
+    float somme = 0;
+    int nb = 0;
+    for (const GabaritVoix &g : m_gabarits.gabarits) {
+        if (g.nom == nom) {
+            somme += float(g.longueur);
+            ++nb;
+        }
+    }
+    float exigence = 1;
+    if (nb > 0) {
+        const float rapport = std::abs(std::log(float(longueur) * float(nb) / somme));
+        exigence += m_reglages.poidsVitesse * std::max(0.f, rapport - m_reglages.vitesseLibre);
+    }
+    float crete = -1000;
+    for (qint64 t = debut; t <= fin; ++t)
+        crete = std::max(crete, m_memoire.De(t).energie);
+    const float ecartNiveau = std::abs(crete - m_gabarits.niveau);
+    exigence += m_reglages.poidsNiveau * std::max(0.f, ecartNiveau - m_reglages.niveauLibre) / 6;
+    return exigence;
+}
+
 void ReconnaisseurVoix::Decider(int gabarit, qint64 debut, qint64 fin)
 {
     const qint64 longueur = fin - debut + 1;
-    if (!Valide(debut) || !Valide(fin))
+    if (!m_memoire.Valide(debut) || !m_memoire.Valide(fin))
         return;
     // A click heard, a crackle, a door: loud too briefly to be a name, however many of them.
     int suite = 0;
     int plusLongue = 0;
     for (qint64 t = debut; t <= fin; ++t) {
-        suite = TrameDe(t).emergence > m_reglages.seuilDebut ? suite + 1 : 0;
+        suite = m_memoire.De(t).emergence > m_reglages.seuilDebut ? suite + 1 : 0;
         plusLongue = std::max(plusLongue, suite);
     }
     if (plusLongue < m_reglages.tramesMinMot)
         return;
     DecisionVoix decision;
     decision.nom = m_gabarits.gabarits[size_t(gabarit)].nom;
-    decision.debut = TrameDe(debut).debut;
-    decision.fin = TrameDe(fin).debut + DureeEchantillons(Voix::Fenetre);
+    decision.debut = m_memoire.De(debut).debut;
+    decision.fin = m_memoire.De(fin).debut + DureeEchantillons(Voix::Fenetre);
     decision.decision = m_dernierInstant;
     if (longueur <= m_reglages.tramesMaxMot) {
         std::array<float, Voix::NbNoms> parNom;
@@ -556,15 +500,84 @@ void ReconnaisseurVoix::Decider(int gabarit, qint64 debut, qint64 fin)
             decision.nom = premier;
             decision.distance = d1;
             decision.ecart = second < Inatteignable ? (second - d1) / std::max(d1, 1e-3f) : 1;
-            decision.sur = decision.ecart >= m_reglages.ecartMin && d1 <= m_reglages.distanceMax;
+            const float exigence = Exigence(premier, longueur, debut, fin);
+            decision.sur = decision.ecart >= m_reglages.ecartMin * exigence
+                           && d1 <= m_reglages.distanceMax;
         }
+    }
+    if (decision.sur && m_adaptation) {
+        m_motsSurs[size_t(m_prochainMotSur)] = MotSur{decision.debut, debut, fin, decision.nom};
+        m_prochainMotSur = (m_prochainMotSur + 1) % int(m_motsSurs.size());
     }
     if (decision.sur) {
         float crete = -1000;
         for (qint64 t = debut; t <= fin; ++t)
-            crete = std::max(crete, TrameDe(t).energie);
+            crete = std::max(crete, m_memoire.De(t).energie);
         m_niveauParole += 0.2f * (crete - m_niveauParole);
     }
     if (m_sortie)
         m_sortie(decision);
+}
+
+bool ReconnaisseurVoix::Affiner(int nom, Instant debut)
+{
+    if (!m_adaptation)
+        return false;
+    // Between words only: the warping of a word being heard keeps its takes.
+    if (m_mots.Actif()) {
+        m_affinage = {nom, debut};
+        return true;
+    }
+    return AppliquerAffinage(nom, debut);
+}
+
+bool ReconnaisseurVoix::AppliquerAffinage(int nom, Instant debut)
+{
+    const auto mot = std::find_if(m_motsSurs.begin(), m_motsSurs.end(), [&](const MotSur &m) {
+        return m.nom == nom && m.debut == debut;
+    });
+    if (mot == m_motsSurs.end() || !m_memoire.Valide(mot->premier)
+        || !m_memoire.Valide(mot->dernier)
+        || mot->dernier - mot->premier + 1 > Voix::TramesMaxParGabarit) {
+        return false;
+    }
+    // The take of that name that this word matched least well gives way to it.
+    GabaritVoix *remplacee = nullptr;
+    float pire = -1;
+    for (GabaritVoix &g : m_gabarits.gabarits) {
+        if (g.nom != nom)
+            continue;
+        const float d = Rescorer(g, mot->premier, mot->dernier);
+        if (d > pire) {
+            pire = d;
+            remplacee = &g;
+        }
+    }
+    if (!remplacee)
+        return false;
+    // The room's noise is taken out: the takes are heard through it again below.
+    GabaritVoix &g = *remplacee;
+    g.longueur = int(mot->dernier - mot->premier + 1);
+    g.spectres.resize(size_t(g.longueur));
+    g.cepstres.resize(size_t(g.longueur));
+    g.traits.resize(size_t(g.longueur));
+    const SpectreVoix &bruit = m_bruit.Spectre();
+    for (int t = 0; t < g.longueur; ++t) {
+        const SpectreVoix &s = m_memoire.De(mot->premier + t).spectre;
+        for (int k = 0; k < Voix::NbCases; ++k)
+            g.spectres[size_t(t)][k] = std::max(s[k] - bruit[k], 0.1f * s[k]);
+    }
+    int total = 0;
+    for (size_t k = 0; k < m_gabarits.gabarits.size(); ++k) {
+        m_decalages[k] = total;
+        total += m_gabarits.gabarits[k].longueur;
+    }
+    m_scores.assign(size_t(total), Infini);
+    m_debuts.assign(size_t(total), 0);
+    m_scoresRescore.assign(std::max(m_scoresRescore.size(), size_t(g.longueur)), Infini);
+    m_debutsRescore.assign(m_scoresRescore.size(), 0);
+    *mot = MotSur{};
+    m_bruitCompense = -1000; // heard through the room again, now
+    Compenser();
+    return true;
 }

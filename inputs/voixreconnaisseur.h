@@ -2,43 +2,16 @@
 
 #include "inputs/porteclic.h"
 #include "inputs/voixanalyse.h"
+#include "inputs/voixbruit.h"
 #include "inputs/voixgabarits.h"
+#include "inputs/voixmots.h"
+#include "inputs/voixreglages.h"
+#include "inputs/voixtraits.h"
 #include "practice/reponse.h"
 
 #include <functional>
 #include <memory>
 #include <vector>
-
-// The recogniser's tuned values. Frames are 10 ms; distances are per frame, over features
-// scaled to unit spread.
-struct ReglagesVoix
-{
-    // Finding words: band energy above the tracked noise floor, in dB.
-    float seuilDebut = 9; // a word starts when this loud for `tramesDebut` frames
-    float seuilFin = 6;   // and ends when this quiet for `tramesFin` frames
-    float sousCrete = 35; // or when this far under the loudest frame since it started
-    int tramesDebut = 2;
-    int tramesFin = 5;
-    int tramesAvant = 15; // heard before the start: "f" and "s" lie above the band
-
-    // Matching, frame by frame.
-    float poidsDeltas = 0.8f;
-    float penaliteRester = 0.3f; // one input frame on the same frame of a take
-    float penaliteSaut = 0.3f;   // one frame of a take skipped
-    float penaliteMot = 3;       // one more word
-    float penaliteSilence = 1;   // one more pause
-    float poidsForte = 0.3f;     // per dB that a pause stands above the start of a word
-    float faisceau = 30;         // hypotheses further than this from the best are dropped
-    float faisceauAccord = 6;    // those nearer must all agree before a word is settled
-    int tramesMinMot = 8;        // fewer loud frames: a click or a crackle, no word
-    int tramesMaxMot = 200;      // longer: no name is said that slowly
-    int rayon = 3;               // frames either side of a word's ends when names compete
-
-    // Deciding: the best name must beat the second by this share of its distance, and be
-    // this near to the take.
-    float ecartMin = 0.05f;
-    float distanceMax = 7;
-};
 
 // What was heard for one word.
 struct DecisionVoix
@@ -77,13 +50,21 @@ public:
     // Forgets the stream (the takes and the room's noise stay).
     void Reinitialiser();
 
+    // With it, a name answered surely and then found right (Affiner) refines the learner's
+    // takes: its word replaces the take of that name that it matched least well. Affiner
+    // allocates; off, nothing changes.
+    void setAdaptation(bool adapter) { m_adaptation = adapter; }
+    // The name `nom` answered from the word that began at `debut` was right. False when that
+    // word is not among the last ones answered surely, or has left the memory.
+    bool Affiner(int nom, Instant debut);
+    const GabaritsVoix &Gabarits() const { return m_gabarits; }
+
     // Whether every name has a take: without, nothing is heard.
     bool Pret() const { return m_pret; }
-    qint64 TramesEntendues() const { return m_rangAnalyse; }
+    qint64 TramesEntendues() const { return m_memoire.Prochain(); }
     qint64 TramesIgnorees() const { return m_ignorees; }
 
 private:
-    struct Trame;
     struct Fin;
     struct Noeud
     {
@@ -93,9 +74,6 @@ private:
     };
 
     void TraiterFenetre();
-    void SuivrePlancher(float energie);
-    void SuivreBruit(const TrameVoix &trame);
-    void CalculerTraits(qint64 rang);
     void Demarrer(qint64 premier);
     void Avancer(qint64 rang);
     void Accorder();
@@ -103,13 +81,18 @@ private:
     void Emettre(Noeud jusque);
     void Decider(int gabarit, qint64 debut, qint64 fin);
     float Rescorer(const GabaritVoix &g, qint64 debut, qint64 fin);
+    // How much more than usual the best name must stand out, for a voice unlike the takes.
+    float Exigence(int nom, qint64 longueur, qint64 debut, qint64 fin) const;
     void Compenser();
+    EchoMot EchoDe(qint64 fin) const;
+    bool AppliquerAffinage(int nom, Instant debut);
+    // Whether frame `rang` is no more than the echo `echo` of the word before.
+    bool Echo(qint64 rang, const EchoMot &echo) const;
+    void MesurerEcho(qint64 rang);
 
     Noeud NoeudDeFin(qint64 trame) const;
     Noeud Precedent(Noeud n) const;
     Noeud Commun(Noeud a, Noeud b) const;
-    bool Valide(qint64 rang) const;
-    Trame &TrameDe(qint64 rang);
 
     ReglagesVoix m_reglages;
     GabaritsVoix m_gabarits;
@@ -125,36 +108,40 @@ private:
     Instant m_instantTampon{}; // when m_tampon[0] was heard
     TrameVoix m_trame{};
 
-    // The frames heard lately, by rank (the gated ones are not counted).
-    std::unique_ptr<Trame[]> m_trames;
-    qint64 m_rangAnalyse = 0; // next frame to analyse
-    qint64 m_premierRang = 0; // first frame since the stream began
+    // The frames heard lately (the gated ones at the stream's start are not counted).
+    MemoireTrames m_memoire;
     qint64 m_ignorees = 0;
     Instant m_dernierInstant{};
 
-    // Noise floor: minima of the smoothed band energy over blocks of frames.
-    std::array<float, 30> m_minBlocs{};
-    int m_nbBlocs = 0;
-    int m_bloc = 0;
-    int m_dansBloc = 0;
-    float m_minCourant = 1e9f;
-    float m_plancher = 0;
-    std::array<float, 2> m_energiesPrecedentes{};
-
+    PlancherVoix m_plancher;
     // The room's noise, for the silence and for the takes as heard here.
-    SpectreVoix m_bruit{};
-    CepstreVoix m_cepstreBruit{};
-    int m_nbBruit = 0;
+    BruitSalle m_bruit{m_analyse};
     float m_bruitCompense = -1000; // dB of the noise the takes were last heard through
     float m_niveauParole = 0;      // dB: the learner's words lately
     float m_niveauCompense = 0;
     TraitsVoix m_traitsSilence{};
 
-    // Words: where one is being heard.
-    bool m_actif = false;
-    int m_consecutifs = 0;
-    int m_calmes = 0;
-    float m_creteRegion = -1000;
+    ReperageMots m_mots{m_reglages};
+    // The last words answered surely, while adaptation is on.
+    struct MotSur
+    {
+        Instant debut{};
+        qint64 premier = -1;
+        qint64 dernier = -1;
+        int nom = -1;
+    };
+    bool m_adaptation = false;
+    std::array<MotSur, 8> m_motsSurs{};
+    int m_prochainMotSur = 0;
+    std::pair<int, Instant> m_affinage{-1, Instant{}}; // asked while a word was heard
+    // The room's echo: its decay, from the takes then from the words heard here; the echo of
+    // the last word while no word is heard, and the one that the best pause hears.
+    float m_decroissance = Voix::DecroissanceSeche;
+    EchoMot m_echoRepos;
+    EchoMot m_echoSilence;
+    qint64 m_finQueue = -1;               // the last word's end, while its echo is measured
+    std::array<float, 5> m_mesuresEcho{}; // the decay after the last words, the takes' at first
+    int m_prochaineMesure = 0;
 
     // The warping over every take: one score and start per frame of each take.
     std::vector<int> m_decalages; // first state of each take

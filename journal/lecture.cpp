@@ -236,13 +236,16 @@ bool LectureJournal::ExporterCsv(QIODevice &sortie)
             return false;
         QString ligne;
         while (q.next()) {
+            // Pitches are named as they sound.
+            const TypeDeCle cle
+                    = q.value(2).toString() == QLatin1String("fa") ? TypeDeCle::fa : TypeDeCle::sol;
             QString reponse;
             QString entree;
             if (!q.isNull(5)) {
                 Reponse r;
                 r.genre = Reponse::Genre(q.value(5).toInt());
                 r.valeur = qint16(q.value(6).toInt());
-                reponse = TexteDeReponse(r);
+                reponse = TexteDeReponse(r, cle);
                 entree = TexteDEntree(EntreeReponse(q.value(7).toInt()));
             }
             ligne = q.value(0).toString();
@@ -251,7 +254,7 @@ bool LectureJournal::ExporterCsv(QIODevice &sortie)
             ligne += QLatin1Char(',') + q.value(3).toString();
             ligne += QLatin1Char(',');
             if (!q.isNull(4))
-                ligne += NumeroNoteToString(NumeroNote(q.value(4).toInt()));
+                ligne += TexteSonnant(cle, NumeroNote(q.value(4).toInt()));
             ligne += QLatin1Char(',') + Champ(reponse);
             ligne += QLatin1Char(',') + entree;
             ligne += QLatin1Char(',') + TexteDIssue(IssueReponse(q.value(8).toInt()));

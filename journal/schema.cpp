@@ -69,6 +69,18 @@ const std::vector<std::vector<const char *>> &Etapes()
                     "CREATE INDEX reponses_temps ON reponses(cle, jour, temps_ms)"
                     " WHERE attendue IS NOT NULL AND temps_ms IS NOT NULL",
             },
+            // Version 3. A pitch played in a bass-clef exercise was kept as the treble clef
+            // writes its sound, two octaves (14 steps) below the written note it answered:
+            // it is now kept as the bass clef writes it, beside the note expected. A pitch
+            // that the numbering cannot write so (above Si9) becomes a sound without a name,
+            // kept by its MIDI number.
+            {
+                    "UPDATE reponses SET genre = 2, valeur = 12 + valeur / 7 * 12"
+                    " + CASE valeur % 7 WHEN 0 THEN 0 WHEN 1 THEN 2 WHEN 2 THEN 4 WHEN 3 THEN 5"
+                    " WHEN 4 THEN 7 WHEN 5 THEN 9 ELSE 11 END"
+                    " WHERE cle = 1 AND genre = 1 AND valeur + 14 > 69",
+                    "UPDATE reponses SET valeur = valeur + 14 WHERE cle = 1 AND genre = 1",
+            },
     };
     return etapes;
 }

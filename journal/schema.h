@@ -13,7 +13,7 @@ class QSqlDatabase;
 //      and indexed by clef, so that the progress window reads a year in a few queries.
 namespace SchemaJournal {
 
-constexpr int Version = 2;
+constexpr int Version = 3;
 constexpr qint32 IdentifiantApplication = 0x50524c54; // "PRLT"
 
 // Brings a database of the program (or an empty one) from its version to `jusqua`, one version

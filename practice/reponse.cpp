@@ -15,6 +15,13 @@ constexpr std::array<int, 12> NoteDuDemiTon = {0, -1, 1, -1, 2, 3, -1, 4, -1, 5,
 // MIDI 12 is Do0.
 constexpr int MidiDeDo0 = 12;
 
+// The bass clef writes every note two octaves (14 steps) above where the treble clef's
+// numbering puts its sound.
+constexpr int DecalageDeLaCleDeFa = 14;
+
+// Si9, the highest note number.
+constexpr int NoteLaPlusHaute = 69;
+
 } // namespace
 
 std::optional<NumeroNote> NoteDeMidi(int midi)
@@ -33,29 +40,72 @@ int MidiDeNote(NumeroNote note)
     return MidiDeDo0 + (note / 7) * 12 + DemiTonsDesNotes[note % 7];
 }
 
+int MidiSonnant(TypeDeCle cle, NumeroNote note)
+{
+    return MidiDeNote(note) - (cle == TypeDeCle::fa ? 2 * 12 : 0);
+}
+
+std::optional<NumeroNote> NoteEcrite(TypeDeCle cle, int midi)
+{
+    const auto note = NoteDeMidi(midi);
+    if (!note)
+        return std::nullopt;
+    const int ecrite = int(*note) + (cle == TypeDeCle::fa ? DecalageDeLaCleDeFa : 0);
+    if (ecrite > NoteLaPlusHaute)
+        return std::nullopt;
+    return NumeroNote(ecrite);
+}
+
+QString TexteSonnant(TypeDeCle cle, NumeroNote note)
+{
+    // The bass clef's lowest written notes sound below Do0: octaves -1 and -2.
+    const int sonnante = int(note) - (cle == TypeDeCle::fa ? DecalageDeLaCleDeFa : 0);
+    const int octave = sonnante >= 0 ? sonnante / 7 : (sonnante - 6) / 7;
+    return NomDeNote(NumeroNote(note % 7)) + QString::number(octave);
+}
+
 Reponse ReponseDeMidi(int midi, EntreeReponse entree, Instant instant)
 {
     Reponse r;
     r.entree = entree;
     r.instant = instant;
-    if (const auto note = NoteDeMidi(midi)) {
-        r.genre = Reponse::Genre::hauteur;
-        r.valeur = qint16(*note);
-    } else {
-        r.genre = Reponse::Genre::sansNom;
-        r.valeur = qint16(midi);
-    }
+    r.genre = Reponse::Genre::sonnant;
+    r.valeur = qint16(midi);
     return r;
 }
 
-QString TexteDeReponse(const Reponse &reponse)
+QString TexteDeCents(int cents)
+{
+    // A true minus sign, as a measure is written.
+    return cents < 0 ? QStringLiteral("\u2212%1").arg(-cents) : QStringLiteral("+%1").arg(cents);
+}
+
+Reponse LueDansLaCle(const Reponse &reponse, TypeDeCle cle)
+{
+    if (reponse.genre != Reponse::Genre::sonnant)
+        return reponse;
+    Reponse lue = reponse;
+    if (const auto note = NoteEcrite(cle, reponse.valeur)) {
+        lue.genre = Reponse::Genre::hauteur;
+        lue.valeur = qint16(*note);
+    } else {
+        lue.genre = Reponse::Genre::sansNom;
+    }
+    return lue;
+}
+
+QString TexteDeReponse(const Reponse &reponse, TypeDeCle cle)
 {
     switch (reponse.genre) {
     case Reponse::Genre::nom:
         return reponse.valeur >= 0 && reponse.valeur < 7 ? NomDeNote(NumeroNote(reponse.valeur))
                                                          : QString();
     case Reponse::Genre::hauteur:
-        return reponse.valeur >= 0 ? NumeroNoteToString(NumeroNote(reponse.valeur)) : QString();
+        return reponse.valeur >= 0 ? TexteSonnant(cle, NumeroNote(reponse.valeur)) : QString();
+    case Reponse::Genre::sonnant:
+        if (const auto note = NoteDeMidi(reponse.valeur))
+            return NumeroNoteToString(*note);
+        [[fallthrough]];
     case Reponse::Genre::sansNom: {
         // A black key is written as the sharp of the white key below it.
         const int midi = reponse.valeur;
@@ -69,7 +119,10 @@ QString TexteDeReponse(const Reponse &reponse)
             indice = NoteDuDemiTon[demiTon - 1];
             diese = QStringLiteral("♯");
         }
-        return NomDeNote(NumeroNote(indice)) + diese + QString::number(octave);
+        const QString texte = NomDeNote(NumeroNote(indice)) + diese + QString::number(octave);
+        if (reponse.cents == 0)
+            return texte;
+        return texte + QStringLiteral(" %1\u00a0c").arg(TexteDeCents(reponse.cents));
     }
     }
     return {};

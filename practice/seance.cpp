@@ -11,12 +11,13 @@ void SeanceVerifiee::setReleves(std::function<void(const ReleveAffichage &)> rel
     m_releves = std::move(releves);
 }
 
-void SeanceVerifiee::Commencer(bool lectureDecalee, bool octaveIgnoree)
+void SeanceVerifiee::Commencer(bool lectureDecalee, bool octaveIgnoree, TypeDeCle cle)
 {
     m_lectureDecalee = lectureDecalee;
     m_octaveIgnoree = octaveIgnoree;
+    m_cle = cle;
     m_arretee = false;
-    m_verificateur.Commencer();
+    m_verificateur.Commencer(cle);
 }
 
 void SeanceVerifiee::NouvelAffichage(Instant apparition)
@@ -38,7 +39,15 @@ QRect SeanceVerifiee::Repondre(const Reponse &reponse)
     if (verdict->issue == IssueReponse::juste)
         return m_exercice.Marquer(verdict->indice, Marque::juste);
     QRect change = m_exercice.Marquer(verdict->indice, Marque::fausse);
-    change |= m_exercice.EcrireReponse(verdict->indice, TexteDeReponse(reponse));
+    // The right note played too far from it: how far is all there is to say.
+    const Reponse &lue = *verdict->reponse;
+    const bool seulementHorsJustesse = lue.cents != 0 && verdict->attendue
+                                       && lue.genre == Reponse::Genre::sansNom
+                                       && lue.valeur == MidiSonnant(m_cle, *verdict->attendue);
+    change |= m_exercice.EcrireReponse(
+            verdict->indice,
+            seulementHorsJustesse ? QStringLiteral("%1\u00a0c").arg(TexteDeCents(lue.cents))
+                                  : TexteDeReponse(lue, m_cle));
     return change;
 }
 

@@ -21,7 +21,7 @@ public:
     void setReleves(std::function<void(const ReleveAffichage &)> releves);
 
     // A new run, every count at zero.
-    void Commencer(bool lectureDecalee, bool octaveIgnoree);
+    void Commencer(bool lectureDecalee, bool octaveIgnoree, TypeDeCle cle = TypeDeCle::sol);
 
     // The exercise has just drawn a display, which appears now: its notes open for answers.
     void NouvelAffichage(Instant apparition);
@@ -51,5 +51,6 @@ private:
     std::function<void(const ReleveAffichage &)> m_releves;
     bool m_lectureDecalee = false;
     bool m_octaveIgnoree = false;
+    TypeDeCle m_cle = TypeDeCle::sol;
     bool m_arretee = false;
 };

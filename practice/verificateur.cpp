@@ -24,6 +24,7 @@ bool EstJuste(const Reponse &reponse, NumeroNote attendue, bool octaveIgnoree)
         return octaveIgnoree ? note % 7 == nom : note == attendue;
     }
     case Reponse::Genre::sansNom:
+    case Reponse::Genre::sonnant: // read in the clef before it comes here
         return false;
     }
     return false;
@@ -82,8 +83,9 @@ Verificateur::Verificateur()
     m_ferme.lignes.reserve(2 * ContenuAffichage::Capacite);
 }
 
-void Verificateur::Commencer()
+void Verificateur::Commencer(TypeDeCle cle)
 {
+    m_cle = cle;
     m_enCours = true;
     m_ouvert = false;
     m_affichage = 0;
@@ -120,11 +122,12 @@ const ReleveAffichage &Verificateur::NouvelAffichage(const ContenuAffichage &con
     return m_ferme;
 }
 
-std::optional<Verdict> Verificateur::Repondre(const Reponse &reponse, bool octaveIgnoree)
+std::optional<Verdict> Verificateur::Repondre(const Reponse &donnee, bool octaveIgnoree)
 {
     if (!m_enCours)
         return std::nullopt;
 
+    const Reponse reponse = LueDansLaCle(donnee, m_cle);
     Verdict verdict;
     verdict.reponse = reponse;
     verdict.affichage = m_affichage;

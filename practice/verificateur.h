@@ -73,7 +73,8 @@ public:
     Verificateur();
 
     // A new run, every count at zero. A run in progress is dropped without its record.
-    void Commencer();
+    // A new run, every count at zero; pitches are read in `cle`.
+    void Commencer(TypeDeCle cle = TypeDeCle::sol);
 
     // The new display's expected notes open for answers; those of the previous display that got
     // no answer close as missed. Returns the closed display's record, valid until the next call
@@ -83,6 +84,7 @@ public:
     NouvelAffichage(const ContenuAffichage &contenu, bool lectureDecalee, Instant apparition);
 
     // Matches the answer to the next open expected note. Nothing outside a run.
+    // A pitch is read in the run's clef first; the verdict holds the answer so read.
     std::optional<Verdict> Repondre(const Reponse &reponse, bool octaveIgnoree);
 
     // "Stopper": the display in progress closes like any other and the run ends. Returns its
@@ -116,6 +118,7 @@ private:
     static constexpr int MsParTranche = 1000;
     static constexpr int NbTranches = TempsMaxMs / MsParTranche + 1;
 
+    TypeDeCle m_cle = TypeDeCle::sol;
     bool m_enCours = false;
     bool m_ouvert = false; // a display is open for answers
     int m_affichage = 0;

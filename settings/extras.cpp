@@ -54,6 +54,20 @@ std::optional<bool> Drapeau(const Registre &registre, const QString &nom)
     return *entier == 1;
 }
 
+constexpr std::array<std::pair<JustesseExigee, const char *>, 3> Justesses{{
+        {JustesseExigee::lecture, "lecture"},
+        {JustesseExigee::cents30, "30"},
+        {JustesseExigee::cents15, "15"},
+}};
+
+std::optional<int> Diapason(const Registre &registre)
+{
+    const auto entier = registre.ReadInteger(QStringLiteral("DiapasonLa"));
+    if (!entier || *entier < Extras::DiapasonMin || *entier > Extras::DiapasonMax)
+        return std::nullopt;
+    return int(*entier);
+}
+
 std::optional<int> Transposition(const Registre &registre)
 {
     const auto entier = registre.ReadInteger(QStringLiteral("Transposition"));
@@ -86,6 +100,24 @@ QString TexteDeModeMicro(ModeMicro mode)
     return TexteDe(ModesMicro, mode);
 }
 
+QString TexteDeJustesse(JustesseExigee justesse)
+{
+    return TexteDe(Justesses, justesse);
+}
+
+float ToleranceCents(JustesseExigee justesse)
+{
+    switch (justesse) {
+    case JustesseExigee::lecture:
+        break;
+    case JustesseExigee::cents30:
+        return 30.f;
+    case JustesseExigee::cents15:
+        return 15.f;
+    }
+    return 50.f;
+}
+
 void ChargerExtras(Extras &e, const QString &fichier)
 {
     Registre registre(fichier);
@@ -101,8 +133,11 @@ void ChargerExtras(Extras &e, const QString &fichier)
     Affecter(e.Micro, Nom(registre, QStringLiteral("Micro")));
     Affecter(e.MicroMode, Choix(registre, QStringLiteral("MicroMode"), ModesMicro));
     Affecter(e.Transposition, Transposition(registre));
+    Affecter(e.DiapasonLa, Diapason(registre));
+    Affecter(e.Justesse, Choix(registre, QStringLiteral("Justesse"), Justesses));
     Affecter(e.InsisterNotesDifficiles,
              Drapeau(registre, QStringLiteral("InsisterNotesDifficiles")));
+    Affecter(e.AdapterVoix, Drapeau(registre, QStringLiteral("AdapterVoix")));
     registre.CloseKey();
 }
 
@@ -120,8 +155,11 @@ bool EnregistrerExtras(const Extras &e, QString *messageErreur, const QString &f
     registre.WriteString(QStringLiteral("Micro"), e.Micro);
     registre.WriteString(QStringLiteral("MicroMode"), TexteDeModeMicro(e.MicroMode));
     registre.WriteInteger(QStringLiteral("Transposition"), e.Transposition);
+    registre.WriteInteger(QStringLiteral("DiapasonLa"), e.DiapasonLa);
+    registre.WriteString(QStringLiteral("Justesse"), TexteDeJustesse(e.Justesse));
     registre.WriteInteger(QStringLiteral("InsisterNotesDifficiles"),
                           e.InsisterNotesDifficiles ? 1 : 0);
+    registre.WriteInteger(QStringLiteral("AdapterVoix"), e.AdapterVoix ? 1 : 0);
     if (registre.CloseKey())
         return true;
     if (messageErreur) {

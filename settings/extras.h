@@ -12,12 +12,18 @@ enum class SortieMetronome : quint8 { externe, integre };
 // What the microphone listens to: an instrument of fixed pitch, or a singing voice.
 enum class ModeMicro : quint8 { instrument, voix };
 
+// How close to a note a played pitch must be to count as that note: the nearest note (reading
+// is checked, not intonation), or within 30 or 15 cents of it.
+enum class JustesseExigee : quint8 { lecture, cents30, cents15 };
+
 // The program's own settings, beyond the training parameters: set in "Préférences…" and kept
 // in the settings file's group [Extras], which the training parameters never use. With every
 // value at its default the program behaves as it always did.
 struct Extras
 {
     static constexpr int TranspositionMax = 24; // semitones, either way
+    static constexpr int DiapasonMin = 415;     // Hz, La4 a semitone low…
+    static constexpr int DiapasonMax = 466;     // …or a semitone high
 
     SortieMetronome Metronome = SortieMetronome::externe;
     bool AccentAffichage = false; // the click that opens a display is louder
@@ -28,7 +34,10 @@ struct Extras
     QString Micro;              // the sound server's name of the source; empty: the default
     ModeMicro MicroMode = ModeMicro::instrument;
     int Transposition = 0; // written note = sounding note + this many semitones
+    int DiapasonLa = 440;  // Hz: the microphone's reference pitch
+    JustesseExigee Justesse = JustesseExigee::lecture;
     bool InsisterNotesDifficiles = false;
+    bool AdapterVoix = false; // the learner's sure, confirmed names refine their takes
 
     bool operator==(const Extras &) const = default;
 };
@@ -46,3 +55,7 @@ bool EnregistrerExtras(const Extras &e,
 // The stored texts of the choices ("externe", "voix"…).
 QString TexteDeSortie(SortieMetronome sortie);
 QString TexteDeModeMicro(ModeMicro mode);
+QString TexteDeJustesse(JustesseExigee justesse);
+
+// The cents a pitch may lie from its note under `justesse`; 50 for the nearest note.
+float ToleranceCents(JustesseExigee justesse);

@@ -13,9 +13,11 @@ libsndfile1-dev libsamplerate0-dev librtmidi-dev libaubio-dev fonts-liberation2 
 desktop-file-utils appstream imagemagick"
 # Testing and measuring: real sound and MIDI servers started by the tests themselves, players
 # for the external metronome, synthetic voices and tones, the benchmark library, clang for the
-# fuzzers.
+# fuzzers; recorded instruments for the microphone, played by FluidSynth from two sampled sound
+# fonts.
 paquets="$paquets alsa-utils libasound2-plugins pulseaudio pulseaudio-utils jackd2 sox
-espeak-ng libbenchmark-dev clang xvfb openbox xdotool"
+espeak-ng libbenchmark-dev clang xvfb openbox xdotool libfluidsynth-dev fluid-soundfont-gm
+timgm6mb-soundfont"
 
 manquants=""
 for p in $paquets; do

@@ -12,12 +12,13 @@ ReglagesEcoute *CreerReglagesMicro(QWidget *parent, QString *erreur)
 bool EnregistrerMaVoix(QWidget *parent,
                        const QString &dossier,
                        const QString &source,
+                       bool *adapterVoix,
                        QString *erreur)
 {
     auto *fenetre = PointDEntree<FenetreMaVoix>("ecoute", "portelecteur_ma_voix", erreur);
     if (!fenetre)
         return false;
-    fenetre(parent, &dossier, &source);
+    fenetre(parent, &dossier, &source, adapterVoix);
     return true;
 }
 

@@ -27,10 +27,12 @@ public:
 ReglagesEcoute *CreerReglagesMicro(QWidget *parent, QString *erreur);
 
 // « Ma voix… », modal: records the learner's takes into `dossier` from the input `source`
-// (empty: the default one). False, with the French reason, when it cannot be shown.
+// (empty: the default one); shows and lets the learner change `*adapterVoix` (« Améliorer ma
+// voix pendant les exercices »). False, with the French reason, when it cannot be shown.
 bool EnregistrerMaVoix(QWidget *parent,
                        const QString &dossier,
                        const QString &source,
+                       bool *adapterVoix,
                        QString *erreur);
 
 // Whether every name has a usable take in `dossier`; otherwise the French reason (which names
@@ -39,5 +41,6 @@ bool VoixEnregistree(const QString &dossier, QString *raison);
 
 // The module's entry points.
 using FabriqueReglagesMicro = ReglagesEcoute *(QWidget *parent);
-using FenetreMaVoix = void(QWidget *parent, const QString *dossier, const QString *source);
+using FenetreMaVoix
+        = void(QWidget *parent, const QString *dossier, const QString *source, bool *adapterVoix);
 using EtatDeLaVoix = bool(const QString *dossier, QString *raison);

@@ -6,6 +6,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QSoundEffect>
 #include <QUrl>
@@ -36,19 +37,27 @@ FenetreEnrolement::FenetreEnrolement(QWidget *parent, const QString &dossier)
     QFont grande = m_ui->consigne->font();
     grande.setPointSizeF(grande.pointSizeF() * 1.5);
     m_ui->consigne->setFont(grande);
+    // Room for three lines of message whatever it says: the buttons never move.
+    m_ui->message->setFixedHeight(3 * m_ui->message->fontMetrics().lineSpacing() + 4);
     m_ui->explication->setText(
             m_ui->explication->text()
             + QStringLiteral(" Les prises sont gardées dans « %1 » : supprimez-les pour "
                              "tout recommencer.")
                       .arg(QDir::toNativeSeparators(dossier)));
 
+    // Only the highlighted button answers Return: no other becomes the default on focus.
+    for (QPushButton *b : findChildren<QPushButton *>())
+        b->setAutoDefault(false);
+    for (QWidget *w : findChildren<QWidget *>())
+        w->installEventFilter(this);
+
     connect(m_ui->boutonEnregistrer, &QPushButton::clicked, this, &FenetreEnrolement::Enregistrer);
     connect(m_ui->boutonEcouter, &QPushButton::clicked, this, &FenetreEnrolement::Ecouter);
     connect(m_ui->boutonSupprimer, &QPushButton::clicked, this, &FenetreEnrolement::Supprimer);
     connect(m_ui->tablePrises, &QTableWidget::currentCellChanged, this, [this] { Afficher(); });
     connect(this, &QDialog::finished, this, [this] {
-        if (m_enregistre) {
-            m_enregistre = false;
+        if (m_ecoute) {
+            m_ecoute = false;
             emit captureDemandee(false);
         }
     });
@@ -83,6 +92,43 @@ QString FenetreEnrolement::Message() const
     return m_ui->message->text();
 }
 
+bool FenetreEnrolement::AdapterVoix() const
+{
+    return m_ui->cbAdapterVoix->isChecked();
+}
+
+void FenetreEnrolement::setAdapterVoix(bool adapter)
+{
+    m_ui->cbAdapterVoix->setChecked(adapter);
+}
+
+QPushButton *FenetreEnrolement::BoutonEnEvidence() const
+{
+    // Listening, or a take to record: the record button; all done: "Fermer".
+    int nom = 0;
+    int prise = 1;
+    if (m_ecoute || m_modele.Suivante(nom, prise)
+        || m_modele.PriseDe(NomChoisi(), PriseChoisie()).etat != ModeleEnrolement::Etat::prete) {
+        return m_ui->boutonEnregistrer;
+    }
+    return m_ui->boiteBoutons->button(QDialogButtonBox::Close);
+}
+
+bool FenetreEnrolement::eventFilter(QObject *objet, QEvent *evenement)
+{
+    // Space, like Return, presses the highlighted button, wherever the focus is; but the check
+    // box keeps its own Space.
+    if (evenement->type() == QEvent::KeyPress && objet != m_ui->cbAdapterVoix) {
+        const auto *touche = static_cast<QKeyEvent *>(evenement);
+        if (touche->key() == Qt::Key_Space && touche->modifiers() == Qt::NoModifier) {
+            if (QPushButton *b = BoutonEnEvidence(); b && b->isEnabled())
+                b->click();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(objet, evenement);
+}
+
 void FenetreEnrolement::Afficher()
 {
     for (int nom = 0; nom < Voix::NbNoms; ++nom) {
@@ -97,16 +143,26 @@ void FenetreEnrolement::Afficher()
     }
     const int nom = NomChoisi();
     const int prise = PriseChoisie();
-    const bool presente = m_modele.PriseDe(nom, prise).etat != ModeleEnrolement::Etat::absente;
-    m_ui->consigne->setText(m_enregistre ? ModeleEnrolement::Consigne(m_nom, m_prise)
-                                         : ModeleEnrolement::Consigne(nom, prise));
-    m_ui->boutonEnregistrer->setText(presente ? QStringLiteral("Refaire")
-                                              : QStringLiteral("Enregistrer"));
-    m_ui->boutonEnregistrer->setEnabled(!m_enregistre);
-    m_ui->boutonEcouter->setEnabled(
-            !m_enregistre && m_modele.PriseDe(nom, prise).etat == ModeleEnrolement::Etat::prete);
-    m_ui->boutonSupprimer->setEnabled(!m_enregistre && presente);
-    m_ui->tablePrises->setEnabled(!m_enregistre);
+    const ModeleEnrolement::Etat etat = m_modele.PriseDe(nom, prise).etat;
+    int suivant = 0;
+    int priseSuivante = 1;
+    const bool reste = m_modele.Suivante(suivant, priseSuivante);
+    if (m_ecoute)
+        m_ui->consigne->setText(ModeleEnrolement::Consigne(m_nom, m_prise));
+    else if (!reste && etat == ModeleEnrolement::Etat::prete)
+        m_ui->consigne->setText(QStringLiteral("Vos 21 prises sont prêtes."));
+    else
+        m_ui->consigne->setText(ModeleEnrolement::Consigne(nom, prise));
+    m_ui->boutonEnregistrer->setText(m_ecoute ? QStringLiteral("Arrêter")
+                                     : etat == ModeleEnrolement::Etat::absente
+                                             ? QStringLiteral("Commencer")
+                                             : QStringLiteral("Refaire"));
+    m_ui->boutonEcouter->setEnabled(!m_ecoute && etat == ModeleEnrolement::Etat::prete);
+    m_ui->boutonSupprimer->setEnabled(!m_ecoute && etat != ModeleEnrolement::Etat::absente);
+    m_ui->tablePrises->setEnabled(!m_ecoute);
+    QPushButton *evidence = BoutonEnEvidence();
+    for (QPushButton *b : findChildren<QPushButton *>())
+        b->setDefault(b == evidence);
 }
 
 void FenetreEnrolement::Dire(const QString &message, bool erreur)
@@ -117,62 +173,78 @@ void FenetreEnrolement::Dire(const QString &message, bool erreur)
 
 void FenetreEnrolement::Enregistrer()
 {
-    if (m_enregistre)
+    if (m_ecoute) {
+        Arreter();
+        Dire(QStringLiteral("Écoute arrêtée."), false);
+        Afficher();
         return;
+    }
     m_nom = NomChoisi();
     m_prise = PriseChoisie();
-    m_enregistre = true;
-    m_enregistreur = EnregistreurPrise{};
-    Dire(QStringLiteral("Parlez maintenant…"), false);
+    m_ecoute = true;
+    m_frequence = 0;
+    Dire(QStringLiteral("Je vous écoute : dites le nom affiché, puis le suivant."), false);
     Afficher();
     emit captureDemandee(true);
 }
 
+void FenetreEnrolement::Arreter()
+{
+    if (!m_ecoute)
+        return;
+    m_ecoute = false;
+    m_ui->niveau->setValue(-60);
+    emit captureDemandee(false);
+}
+
 void FenetreEnrolement::Alimenter(const float *echantillons, int nb, int frequence)
 {
-    if (!m_enregistre)
+    if (!m_ecoute)
         return;
-    if (!m_enregistreur.EnCours() && !m_enregistreur.Fini())
-        m_enregistreur.Commencer(frequence);
-    const bool fini = m_enregistreur.Ajouter(echantillons, nb);
-    m_ui->niveau->setValue(std::clamp(int(std::lround(m_enregistreur.Niveau())), -60, 0));
-    if (fini)
-        Terminer();
+    if (frequence != m_frequence) {
+        m_frequence = frequence;
+        m_decoupeur.Commencer(frequence);
+    }
+    const bool prise = m_decoupeur.Ajouter(echantillons, nb);
+    m_ui->niveau->setValue(std::clamp(int(std::lround(m_decoupeur.Niveau())), -60, 0));
+    if (prise)
+        Garder(m_decoupeur.Prise());
+}
+
+void FenetreEnrolement::Garder(const std::vector<float> &prise)
+{
+    QString erreur;
+    if (!m_modele.Garder(m_nom, m_prise, prise, &erreur)) {
+        // Said plainly, and the same name asked again.
+        Dire(erreur, true);
+        Selectionner(m_nom, m_prise);
+        return;
+    }
+    int nom = m_nom;
+    int numero = m_prise;
+    if (m_modele.Suivante(nom, numero)) {
+        Dire(QStringLiteral("Prise « %1 » n° %2 gardée.").arg(TexteDuNomVoix(m_nom)).arg(m_prise),
+             false);
+        m_nom = nom;
+        m_prise = numero;
+        Selectionner(nom, numero);
+        return;
+    }
+    Arreter();
+    Dire(QStringLiteral("Toutes les prises sont prêtes : vous pouvez vérifier vos réponses à la "
+                        "voix."),
+         false);
+    Selectionner(m_nom, m_prise);
 }
 
 void FenetreEnrolement::CaptureImpossible(const QString &message)
 {
-    if (!m_enregistre)
+    if (!m_ecoute)
         return;
-    m_enregistre = false;
+    m_ecoute = false;
     m_ui->niveau->setValue(-60);
     Dire(message, true);
     Afficher();
-}
-
-void FenetreEnrolement::Terminer()
-{
-    m_enregistre = false;
-    emit captureDemandee(false);
-    m_ui->niveau->setValue(-60);
-    QString erreur;
-    if (m_modele.Garder(m_nom, m_prise, m_enregistreur.Prise(), &erreur)) {
-        int nom = m_nom;
-        int prise = m_prise;
-        if (m_modele.Suivante(nom, prise)) {
-            Dire(QStringLiteral("Prise gardée."), false);
-        } else {
-            Dire(QStringLiteral("Toutes les prises sont prêtes : vous pouvez vérifier vos "
-                                "réponses à la voix."),
-                 false);
-            nom = m_nom;
-            prise = m_prise;
-        }
-        Selectionner(nom, prise);
-        return;
-    }
-    Dire(erreur, true);
-    Selectionner(m_nom, m_prise);
 }
 
 void FenetreEnrolement::Ecouter()
@@ -232,12 +304,19 @@ void MicroEnrolement::Capturer(bool active)
 }
 
 // The module "ecoute": « Ma voix… », and whether the takes are all there.
-extern "C" void portelecteur_ma_voix(QWidget *parent, const QString *dossier, const QString *source)
+extern "C" void portelecteur_ma_voix(QWidget *parent,
+                                     const QString *dossier,
+                                     const QString *source,
+                                     bool *adapterVoix)
 {
     static_assert(std::is_same_v<decltype(portelecteur_ma_voix), FenetreMaVoix>);
     FenetreEnrolement fenetre(parent, *dossier);
+    if (adapterVoix)
+        fenetre.setAdapterVoix(*adapterVoix);
     MicroEnrolement micro(fenetre, *source);
     fenetre.exec();
+    if (adapterVoix)
+        *adapterVoix = fenetre.AdapterVoix();
 }
 
 extern "C" bool portelecteur_voix_prete(const QString *dossier, QString *raison)

@@ -10,12 +10,14 @@
 namespace Ui {
 class FenetreEnrolement;
 }
+class QPushButton;
 class QSoundEffect;
 
-// "Ma voix…": asks for each name three times, shows the input level while a take is recorded,
-// lets the learner hear, redo or remove each take, and keeps them as the recogniser's files.
-// The microphone is the owner's: the window asks for it with captureDemandee() and is fed
-// its samples through Alimenter().
+// "Ma voix…": shows each name in turn, the seven three times, and listens without a pause:
+// each word said is cut as a take and kept, and the next name comes. The learner may hear, redo
+// or remove any take; Return and Space do what the highlighted button says, and a message never
+// moves the buttons. The microphone is the owner's: the window asks for it with
+// captureDemandee() and is fed its samples through Alimenter().
 class FenetreEnrolement : public QDialog
 {
     Q_OBJECT
@@ -31,13 +33,22 @@ public:
     int NomChoisi() const;
     int PriseChoisie() const;
     QString Message() const;
+    // The button that Return and Space press.
+    QPushButton *BoutonEnEvidence() const;
+    bool Ecoute() const { return m_ecoute; }
+
+    // « Améliorer ma voix pendant les exercices »: the setting AdapterVoix, which the owner
+    // keeps.
+    bool AdapterVoix() const;
+    void setAdapterVoix(bool adapter);
 
     // The microphone's samples, mono, at `frequence`, on the window's thread.
     void Alimenter(const float *echantillons, int nb, int frequence);
-    // The microphone could not be opened, or stopped: the take in progress is given up.
+    // The microphone could not be opened, or stopped: listening is given up.
     void CaptureImpossible(const QString &message);
 
 public slots:
+    // Starts listening from the chosen take (or stops when listening).
     void Enregistrer();
     void Ecouter();
     void Supprimer();
@@ -46,16 +57,21 @@ signals:
     // The window records only between captureDemandee(true) and captureDemandee(false).
     void captureDemandee(bool active);
 
+protected:
+    bool eventFilter(QObject *objet, QEvent *evenement) override;
+
 private:
     void Afficher();
-    void Terminer();
+    void Arreter();
+    void Garder(const std::vector<float> &prise);
     void Dire(const QString &message, bool erreur);
 
     std::unique_ptr<Ui::FenetreEnrolement> m_ui;
     ModeleEnrolement m_modele;
-    EnregistreurPrise m_enregistreur;
-    bool m_enregistre = false;
-    int m_nom = 0; // the take being recorded
+    DecoupeurPrises m_decoupeur;
+    bool m_ecoute = false;
+    int m_frequence = 0; // of the samples heard since listening began; 0: none yet
+    int m_nom = 0;       // the take asked for while listening
     int m_prise = 1;
     QSoundEffect *m_lecteur = nullptr; // made on first use: it opens the sound server
 };

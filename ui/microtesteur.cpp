@@ -74,11 +74,14 @@ TesteurMicro::~TesteurMicro() = default;
 QString TesteurMicro::TexteDeNote(const NoteEntendue &note, int transposition)
 {
     const int ecrit = MidiEcrit(note.midi, transposition);
+    const QString cents
+            = QStringLiteral("%1\u00a0cents").arg(TexteDeCents(int(std::lround(note.ecartCents))));
     if (note.entreDeuxNotes)
-        return QStringLiteral("entre deux notes (près de %1)").arg(NomDeMidi(ecrit));
+        return QStringLiteral("entre deux notes (près de %1, %2)").arg(NomDeMidi(ecrit), cents);
     if (transposition == 0)
-        return NomDeMidi(ecrit);
-    return QStringLiteral("%1 (son réel\u00a0: %2)").arg(NomDeMidi(ecrit), NomDeMidi(note.midi));
+        return QStringLiteral("%1 (%2)").arg(NomDeMidi(ecrit), cents);
+    return QStringLiteral("%1 (son réel\u00a0: %2, %3)")
+            .arg(NomDeMidi(ecrit), NomDeMidi(note.midi), cents);
 }
 
 QString TesteurMicro::TexteAffiche() const
@@ -110,6 +113,22 @@ void TesteurMicro::setTransposition(int demiTons)
     Relancer();
 }
 
+void TesteurMicro::setDiapason(int hertz)
+{
+    if (hertz == m_diapason)
+        return;
+    m_diapason = hertz;
+    Relancer();
+}
+
+void TesteurMicro::setJustesse(JustesseExigee justesse)
+{
+    if (justesse == m_justesse)
+        return;
+    m_justesse = justesse;
+    Relancer();
+}
+
 void TesteurMicro::Tester()
 {
     if (EnTest())
@@ -121,7 +140,11 @@ void TesteurMicro::Tester()
 void TesteurMicro::Demarrer()
 {
     QString erreur;
-    if (!m_entree.Ouvrir(m_source, m_mode, m_transposition, &erreur)) {
+    Extras extras;
+    extras.MicroMode = m_mode;
+    extras.DiapasonLa = m_diapason;
+    extras.Justesse = m_justesse;
+    if (!m_entree.Ouvrir(m_source, ReglagesDe(extras), m_transposition, &erreur)) {
         Arreter(erreur);
         return;
     }

@@ -24,13 +24,16 @@ public:
     void setSource(const QString &source);
     void setMode(ModeMicro mode);
     void setTransposition(int demiTons);
+    void setDiapason(int hertz);
+    void setJustesse(JustesseExigee justesse);
 
     bool EnTest() const { return m_entree.Ouverte(); }
     // What the note line shows, for the dialog's tests.
     QString TexteAffiche() const;
 
-    // The line that a heard note gives: "La4", "Do♯4", "entre deux notes (près de La4)"; with
-    // a transposition, what sounds follows ("Do5 (son réel : Si♭4)").
+    // The line that a heard note gives, with its deviation from the reference: "La4 (+3 cents)",
+    // "Do♯4 (−12 cents)", "entre deux notes (près de La4, +38 cents)"; with a transposition,
+    // what sounds follows ("Do5 (son réel : Si♭4, +3 cents)").
     static QString TexteDeNote(const NoteEntendue &note, int transposition);
 
 public slots:
@@ -48,6 +51,8 @@ private:
     QString m_source;
     ModeMicro m_mode = ModeMicro::instrument;
     int m_transposition = 0;
+    int m_diapason = 440;
+    JustesseExigee m_justesse = JustesseExigee::lecture;
 
     QProgressBar *m_niveau = nullptr; // children
     QPushButton *m_bouton = nullptr;

@@ -3,6 +3,7 @@
 #include "engine/geometrie.h"
 #include "engine/glyphes.h"
 #include "engine/images.h"
+#include "practice/reponse.h"
 #include "settings/nomsnotes.h"
 
 #include <QApplication>
@@ -125,7 +126,7 @@ DessinerProgres(TypeDeCle cle, std::span<const StatistiqueNote> statistiques, co
         const QRect colonne(premiere + int(i) * Pas, yTextes, Pas, mesures.height());
         p.setPen(Qt::black);
         p.drawText(
-                colonne, Qt::AlignHCenter | Qt::AlignTop, NumeroNoteToString(statistiques[i].note));
+                colonne, Qt::AlignHCenter | Qt::AlignTop, TexteSonnant(cle, statistiques[i].note));
         p.setPen(QColor(60, 60, 60));
         p.drawText(colonne.translated(0, mesures.height()),
                    Qt::AlignHCenter | Qt::AlignTop,

@@ -161,7 +161,9 @@ void TPreferences::btMaVoixClick()
     if (m_reglagesMicro)
         m_reglagesMicro->Appliquer(choisi);
     QString erreur;
-    if (!EnregistrerMaVoix(this, m_dossierVoix, choisi.Micro, &erreur))
+    // « Améliorer ma voix » is set there, and kept with the other preferences by "Ok".
+    if (!EnregistrerMaVoix(
+                this, m_dossierVoix, choisi.Micro, &m_regles.brouillon.AdapterVoix, &erreur))
         m_presentateur->Afficher(this, erreur);
     MontrerEtatVoix();
 }

@@ -2,6 +2,7 @@
 #include "ui_progresfrm.h"
 
 #include "journal/journal.h"
+#include "practice/reponse.h"
 #include "settings/nomsnotes.h"
 #include "ui/porteeprogres.h"
 #include "ui/presentateur.h"
@@ -252,7 +253,7 @@ void TProgres::AfficherFaibles(const std::vector<StatistiqueNote> &statistiques)
     table.setRowCount(int(faibles.size()));
     for (int ligne = 0; ligne < int(faibles.size()); ++ligne) {
         const StatistiqueNote &s = faibles[std::size_t(ligne)];
-        const QString textes[] = {NumeroNoteToString(s.note),
+        const QString textes[] = {TexteSonnant(Cle(), s.note),
                                   QString::number(s.justes),
                                   QString::number(s.fausses),
                                   QString::number(s.manquees),

@@ -47,6 +47,7 @@ private slots:
     void cleanup();
     void lesNotesJoueesSontMarquees();
     void lesNomsDitsSontMarques();
+    void lesNomsDitsDansUneSalleSontMarques();
     void sansPriseLaVoixNeVerifiePas();
     void uneEntreeAbsenteLaisseLExerciceSansVerification();
     void maVoixEnregistreDuMicro();
@@ -159,6 +160,44 @@ void TestEntreesSon::lesNomsDitsSontMarques()
     w.f.btLancerClick();
 }
 
+// In a room with a second of echo, takes recorded there: "mi", "ré" said, the first two notes
+// marked, and the echo marks nothing, not even the third note waiting.
+void TestEntreesSon::lesNomsDitsDansUneSalleSontMarques()
+{
+    if (!Synthese::Disponible())
+        QSKIP("espeak-ng or sox is not installed");
+    QString erreur;
+    QVERIFY(QDir().mkpath(DossierDesPrises()));
+    QVERIFY2(Synthese::EcrirePrises(DossierDesPrises(), &erreur), qPrintable(erreur));
+    for (int nom = 0; nom < Voix::NbNoms; ++nom) {
+        for (int prise = 1; prise <= Voix::PrisesParNom; ++prise) {
+            const QString chemin = CheminDePrise(DossierDesPrises(), nom, prise);
+            std::vector<float> son;
+            QVERIFY2(LirePrise(chemin, son, &erreur), qPrintable(erreur));
+            QVERIFY(Synthese::Reverberer(son, 42));
+            QVERIFY2(EcrirePrise(chemin, son.data(), int(son.size()), &erreur), qPrintable(erreur));
+        }
+    }
+
+    Fenetre w(Verification::voix);
+    w.f.extras().Micro = BancMicro::Micro;
+    w.Lancer();
+    QCOMPARE(Avertissement(w.f), QString());
+    Synthese::Noms noms;
+    QVERIFY(Synthese::DireLesNoms(QStringLiteral("fr+m3"), 122, 36, noms, &erreur));
+    Synthese::Enregistrement dit = Synthese::Composer(noms, {2, 1}, 1);
+    dit.audio.resize(dit.audio.size() + Voix::Frequence, 0.f); // the echo dies away
+    QVERIFY(Synthese::Reverberer(dit.audio, 42));
+    Jouer(dit.audio, Voix::Frequence);
+    QVERIFY(QTest::qWaitFor([&] { return w.Tete(1) != QColor(Qt::black); }, 5000));
+    QCOMPARE(w.Tete(0), CouleurDeMarque(Marque::juste));
+    QCOMPARE(w.Tete(1), CouleurDeMarque(Marque::fausse));
+    QCOMPARE(w.Tete(2), QColor(Qt::black));
+    QVERIFY2(w.Score().startsWith(QStringLiteral("Justes 1 · Fausses 1 · Manquées 0 · ")),
+             qPrintable(w.Score()));
+    w.f.btLancerClick();
+}
+
 void TestEntreesSon::sansPriseLaVoixNeVerifiePas()
 {
     Fenetre w(Verification::voix);
@@ -218,21 +257,25 @@ void TestEntreesSon::maVoixEnregistreDuMicro()
     MicroEnrolement micro(fenetre, BancMicro::Micro);
     fenetre.Selectionner(0, 1);
     fenetre.Enregistrer();
-    // A tone stands for the voice: the take is two seconds of what the microphone heard.
+    // A tone stands for the voice: the take is cut from what the microphone heard, and the
+    // window asks for the next name.
     const SonsMicro::Rendu son
-            = SonsMicro::Rendre({{60, 0.2, 1.2}}, SonsMicro::Timbre::flute, 48000, 2.5);
+            = SonsMicro::Rendre({{60, 0.5, 0.8}}, SonsMicro::Timbre::flute, 48000, 2.5);
     Jouer(son.echantillons, son.frequence);
     QTRY_VERIFY_WITH_TIMEOUT(fenetre.Modele().PriseDe(0, 1).etat != ModeleEnrolement::Etat::absente,
                              5000);
     std::vector<float> prise;
     QString erreur;
     QVERIFY2(LirePrise(CheminDePrise(prises.path(), 0, 1), prise, &erreur), qPrintable(erreur));
-    QCOMPARE(qsizetype(prise.size()), qsizetype(2 * Voix::Frequence));
+    const double secondes = double(prise.size()) / Voix::Frequence;
+    QVERIFY2(secondes > 0.8 && secondes < 2, qPrintable(QString::number(secondes)));
     const float crete
             = std::abs(*std::max_element(prise.begin(), prise.end(), [](float a, float b) {
                   return std::abs(a) < std::abs(b);
               }));
     QVERIFY2(crete > 0.1f, qPrintable(QString::number(crete))); // the tone, not silence
+    QCOMPARE(fenetre.NomChoisi(), 1);
+    QVERIFY(fenetre.Ecoute());
 }
 
 // The integrated metronome clicks into the microphone's sink, four times a second, while the

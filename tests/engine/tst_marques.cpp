@@ -68,6 +68,8 @@ private slots:
     void marquerTeinteLaNoteEtRienDAutre_data();
     void marquerTeinteLaNoteEtRienDAutre();
     void laReponseDonneeNeCacheRien();
+    void leDouteNeCouvreAucuneReponse_data();
+    void leDouteNeCouvreAucuneReponse();
 };
 
 void TestMarques::chaqueEntreeEstNotee()
@@ -221,6 +223,36 @@ void TestMarques::laReponseDonneeNeCacheRien()
         rouges += c.red() > 150 && c.green() < 80;
     }
     QVERIFY(rouges > 5);
+}
+
+void TestMarques::leDouteNeCouvreAucuneReponse_data()
+{
+    QTest::addColumn<QRect>("note");
+    QTest::addColumn<QList<QRect>>("ecrites");
+    QTest::addColumn<QPoint>("attendu"); // the "?"'s top left corner
+
+    const QRect note(100, 80, 12, 40);
+    QTest::newRow("nothing written: over the note") << note << QList<QRect>{} << QPoint(100, 66);
+    QTest::newRow("the name of the note before, over it: higher")
+            << note << QList<QRect>{QRect(96, 60, 20, 14)} << QPoint(100, 46);
+    QTest::newRow("a name written far away changes nothing")
+            << note << QList<QRect>{QRect(300, 60, 20, 14)} << QPoint(100, 66);
+    QTest::newRow("no room above: beside it, on the right")
+            << QRect(100, 20, 12, 40) << QList<QRect>{QRect(90, 0, 20, 14)} << QPoint(111, 6);
+}
+
+void TestMarques::leDouteNeCouvreAucuneReponse()
+{
+    QFETCH(QRect, note);
+    QFETCH(QList<QRect>, ecrites);
+    QFETCH(QPoint, attendu);
+    const std::vector<QRect> zones(ecrites.begin(), ecrites.end());
+    const QRect surface(0, 0, 800, 300);
+    const QRect place = PlaceDuDoute(note, QSize(10, 14), zones, surface);
+    QCOMPARE(place.topLeft(), attendu);
+    QVERIFY(surface.contains(place));
+    for (const QRect &e : zones)
+        QVERIFY(!e.intersects(place));
 }
 
 QTEST_MAIN(TestMarques)

@@ -58,6 +58,26 @@ bool EstNoteDessinee(TypeDeNote t)
     return t >= TypeDeNote::doublecroche && t <= TypeDeNote::ronde;
 }
 
+// A pitch played, as `cle` writes it, found by counting white keys: middle C (MIDI 60) is the
+// treble clef's Do4 (28) and the bass clef's Do6 (42). None for a black key, below Do0 or
+// above Si9.
+Reponse Lue(Reponse r, TypeDeCle cle)
+{
+    if (r.genre != Reponse::Genre::sonnant)
+        return r;
+    static constexpr int indices[12] = {0, -1, 1, -1, 2, 3, -1, 4, -1, 5, -1, 6};
+    const int midi = r.valeur;
+    r.genre = Reponse::Genre::sansNom;
+    if (midi < 12 || midi > 127 || indices[midi % 12] < 0)
+        return r;
+    const int note = (midi / 12 - 1) * 7 + indices[midi % 12] + (cle == TypeDeCle::fa ? 14 : 0);
+    if (note <= 69) {
+        r.genre = Reponse::Genre::hauteur;
+        r.valeur = qint16(note);
+    }
+    return r;
+}
+
 bool Juste(const Reponse &r, NumeroNote attendue, bool octaveIgnoree)
 {
     switch (r.genre) {
@@ -117,7 +137,8 @@ private:
 
     void Commencer()
     {
-        v.Commencer();
+        m_cle = m_fdp.ConsumeBool() ? TypeDeCle::fa : TypeDeCle::sol;
+        v.Commencer(m_cle);
         m = {};
         m.enCours = true;
     }
@@ -171,7 +192,10 @@ private:
         const Verdict &vd = *verdict;
         ++m.reponses;
         EXIGER(vd.affichage == m.affichage);
-        EXIGER(vd.reponse && vd.reponse->valeur == r.valeur && vd.reponse->instant == r.instant);
+        // A pitch is read in the run's clef.
+        const Reponse lue = Lue(r, m_cle);
+        EXIGER(vd.reponse && vd.reponse->genre == lue.genre && vd.reponse->valeur == lue.valeur
+               && vd.reponse->instant == r.instant);
         EXIGER(vd.tempsMs >= 0);
         if (m.ouvert) {
             const auto attendu = std::max<qint64>(
@@ -189,7 +213,7 @@ private:
             EXIGER(vd.indice == indice);
             EXIGER(vd.attendue && *vd.attendue == NumeroNote(e.note));
             EXIGER((vd.issue == IssueReponse::juste)
-                   == Juste(r, NumeroNote(e.note), octaveIgnoree));
+                   == Juste(lue, NumeroNote(e.note), octaveIgnoree));
             EXIGER(vd.issue == IssueReponse::juste || vd.issue == IssueReponse::fausse);
         } else {
             EXIGER(vd.issue == IssueReponse::extra && vd.indice == -1 && !vd.attendue);
@@ -261,6 +285,7 @@ private:
     ContenuAffichage m_contenus[2];
     int m_suivant = 0;
     Instant m_maintenant = Instant{} + std::chrono::hours(1);
+    TypeDeCle m_cle = TypeDeCle::sol;
 };
 
 } // namespace

@@ -15,3 +15,9 @@ target_compile_definitions(tst_microserveur PRIVATE SON_METRONOME="${son_metrono
 # It listens for whole sequences: alone on the machine, nothing else starves its streams. Its
 # minute and a half takes over three under the sanitizers.
 set_tests_properties(tst_microserveur PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE)
+
+# The note detector on recorded instruments, played by FluidSynth from Debian's sound fonts.
+portelecteur_add_test(tst_corpusmicro
+    ${CMAKE_CURRENT_LIST_DIR}/tst_corpusmicro.cpp ${CMAKE_CURRENT_LIST_DIR}/corpus.h
+    ${CMAKE_CURRENT_LIST_DIR}/sonsmicro.h)
+target_link_libraries(tst_corpusmicro PRIVATE PkgConfig::SNDFILE PkgConfig::FLUIDSYNTH)

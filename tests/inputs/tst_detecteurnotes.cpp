@@ -96,30 +96,62 @@ void TestDetecteurNotes::sons_data()
     QTest::addColumn<std::vector<float>>("son");
     QTest::addColumn<QString>("attendu");
     QTest::addColumn<bool>("porte"); // the click gate knows the clicks at 0.5 s steps
+    QTest::addColumn<int>("justesse");
+    QTest::addColumn<int>("diapason");
 
     const auto une = [](double midi, Timbre timbre = Timbre::flute, double duree = 0.5) {
         return Rendre({{midi, 0.2, duree}}, timbre, Frequence, duree + 0.5).echantillons;
     };
     const int instrument = int(ModeMicro::instrument);
     const int voix = int(ModeMicro::voix);
+    const int lecture = int(JustesseExigee::lecture);
+    const int cents30 = int(JustesseExigee::cents30);
+    const int cents15 = int(JustesseExigee::cents15);
 
-    QTest::newRow("La4, 440 Hz") << instrument << une(69) << "69" << false;
-    QTest::newRow("Do4, middle C") << instrument << une(60) << "60" << false;
-    QTest::newRow("string La4") << instrument << une(69, Timbre::corde) << "69" << false;
-    QTest::newRow("piano-like Do4") << instrument << une(60, Timbre::piano) << "60" << false;
-    QTest::newRow("Sol6, top of the default range") << instrument << une(91) << "91" << false;
-    QTest::newRow("Mi2, a low voice") << voix << une(40, Timbre::corde) << "40" << false;
-    QTest::newRow("a sharp is no natural note") << instrument << une(70) << "70" << false;
+    QTest::newRow("La4, 440 Hz") << instrument << une(69) << "69" << false << lecture << 440;
+    QTest::newRow("Do4, middle C") << instrument << une(60) << "60" << false << lecture << 440;
+    QTest::newRow("string La4") << instrument << une(69, Timbre::corde) << "69" << false << lecture
+                                << 440;
+    QTest::newRow("piano-like Do4")
+            << instrument << une(60, Timbre::piano) << "60" << false << lecture << 440;
+    QTest::newRow("Sol6, top of the default range")
+            << instrument << une(91) << "91" << false << lecture << 440;
+    QTest::newRow("Mi2, a low voice")
+            << voix << une(40, Timbre::corde) << "40" << false << lecture << 440;
+    QTest::newRow("a sharp is no natural note")
+            << instrument << une(70) << "70" << false << lecture << 440;
 
-    // The tolerance: 30 cents for an instrument, 40 for the voice.
-    QTest::newRow("25 cents sharp, instrument") << instrument << une(69.25) << "69" << false;
-    QTest::newRow("35 cents sharp, instrument") << instrument << une(69.35) << "~69" << false;
-    QTest::newRow("35 cents flat, instrument") << instrument << une(68.65) << "~69" << false;
-    QTest::newRow("35 cents sharp, voice") << voix << une(69.35) << "69" << false;
-    QTest::newRow("45 cents sharp, voice") << voix << une(69.45) << "~69" << false;
+    // The tolerance: by default the nearest note, whatever the deviation; or 30, or 15 cents.
+    QTest::newRow("25 cents sharp, ±30")
+            << instrument << une(69.25) << "69" << false << cents30 << 440;
+    QTest::newRow("35 cents sharp, ±30")
+            << instrument << une(69.35) << "~69" << false << cents30 << 440;
+    QTest::newRow("35 cents flat, ±30")
+            << instrument << une(68.65) << "~69" << false << cents30 << 440;
+    QTest::newRow("20 cents flat, ±15")
+            << instrument << une(68.8) << "~69" << false << cents15 << 440;
+    QTest::newRow("45 cents sharp, reading")
+            << instrument << une(69.45) << "69" << false << lecture << 440;
+    QTest::newRow("35 cents sharp, voice, ±30")
+            << voix << une(69.35) << "~69" << false << cents30 << 440;
+    QTest::newRow("45 cents sharp, voice, reading")
+            << voix << une(69.45) << "69" << false << lecture << 440;
+
+    // The reference pitch: La4 sounding 448 Hz (31 cents sharp) is La4 to an instrument tuned
+    // there, and beyond any tolerance from 440 Hz; a quarter tone is the other note.
+    const double la448 = 69 + 12 * std::log2(448.0 / 440.0);
+    QTest::newRow("448 Hz, reference 448, ±15")
+            << instrument << une(la448) << "69" << false << cents15 << 448;
+    QTest::newRow("448 Hz, reference 440, ±15")
+            << instrument << une(la448) << "~69" << false << cents15 << 440;
+    QTest::newRow("Sol4 at 427 Hz' tuning, reference 427")
+            << instrument << une(67 - 0.52) << "67" << false << cents15 << 427;
+    QTest::newRow("La4 of a baroque tuning, reference 415")
+            << instrument << une(68) << "69" << false << cents15 << 415;
 
     // A note held two seconds, dying away: one answer, none from its tail.
-    QTest::newRow("held piano note") << instrument << une(67, Timbre::piano, 2.0) << "67" << false;
+    QTest::newRow("held piano note")
+            << instrument << une(67, Timbre::piano, 2.0) << "67" << false << lecture << 440;
 
     // A glide from La4 to La5 between two held notes: the held notes, nothing in between.
     {
@@ -128,7 +160,8 @@ void TestDetecteurNotes::sons_data()
         r.echantillons.assign(size_t(Frequence * 2), 0.f);
         r.actif.assign(r.echantillons.size(), false);
         AjouterNote(r, {69, 0.2, 1.2}, Timbre::flute, 0.3f, 24, 0.4, 0.5);
-        QTest::newRow("glide") << instrument << r.echantillons << "69 81" << false;
+        QTest::newRow("glide") << instrument << r.echantillons << "69 81" << false << lecture
+                               << 440;
     }
 
     // One answer per attack: detached, and legato (the player lifts for an instant).
@@ -136,9 +169,10 @@ void TestDetecteurNotes::sons_data()
         const Rendu detache = Rendre(
                 {{64, 0.2, 0.2}, {64, 0.5, 0.2}, {64, 0.8, 0.2}}, Timbre::flute, Frequence, 1.3);
         QTest::newRow("repeated, detached")
-                << instrument << detache.echantillons << "64 64 64" << false;
+                << instrument << detache.echantillons << "64 64 64" << false << lecture << 440;
         const Rendu lie = Rendre(Sequence({72}, 3, 4, true, 1), Timbre::piano, Frequence, 1.4);
-        QTest::newRow("repeated, legato") << instrument << lie.echantillons << "72 72 72" << false;
+        QTest::newRow("repeated, legato")
+                << instrument << lie.echantillons << "72 72 72" << false << lecture << 440;
     }
 
     // A scooped, wavering sung note: one answer, in the voice mode.
@@ -148,14 +182,15 @@ void TestDetecteurNotes::sons_data()
         r.echantillons.assign(size_t(Frequence * 1.4), 0.f);
         r.actif.assign(r.echantillons.size(), false);
         AjouterNote(r, {66.2, 0.2, 0.8}, Timbre::corde, 0.3f, 10, 0.0, 0.08);
-        QTest::newRow("scooped voice") << voix << r.echantillons << "67" << false;
+        QTest::newRow("scooped voice") << voix << r.echantillons << "67" << false << lecture << 440;
     }
 
     Rendu silence = Rendre({}, Timbre::flute, Frequence, 2.0);
-    QTest::newRow("silence") << instrument << silence.echantillons << "" << false;
+    QTest::newRow("silence") << instrument << silence.echantillons << "" << false << lecture << 440;
     Rendu bruit = silence;
     AjouterBruit(bruit, 0, 3, -30);
-    QTest::newRow("white noise") << instrument << bruit.echantillons << "" << false;
+    QTest::newRow("white noise") << instrument << bruit.echantillons << "" << false << lecture
+                                 << 440;
 
     // Clicks at 4 per second, alone and over a held note, with and without the gate.
     Rendu clics = silence;
@@ -164,12 +199,14 @@ void TestDetecteurNotes::sons_data()
         AjouterClic(clics, Clic(), t, 1.0f);
         AjouterClic(clicsSurNote, Clic(), t, 1.0f);
     }
-    QTest::newRow("clicks, no gate") << instrument << clics.echantillons << "" << false;
-    QTest::newRow("clicks, gate") << instrument << clics.echantillons << "" << true;
+    QTest::newRow("clicks, no gate")
+            << instrument << clics.echantillons << "" << false << lecture << 440;
+    QTest::newRow("clicks, gate") << instrument << clics.echantillons << "" << true << lecture
+                                  << 440;
     QTest::newRow("clicks over a note, no gate")
-            << instrument << clicsSurNote.echantillons << "76" << false;
+            << instrument << clicsSurNote.echantillons << "76" << false << lecture << 440;
     QTest::newRow("clicks over a note, gate")
-            << instrument << clicsSurNote.echantillons << "76" << true;
+            << instrument << clicsSurNote.echantillons << "76" << true << lecture << 440;
 }
 
 void TestDetecteurNotes::sons()
@@ -178,8 +215,14 @@ void TestDetecteurNotes::sons()
     QFETCH(std::vector<float>, son);
     QFETCH(QString, attendu);
     QFETCH(bool, porte);
+    QFETCH(int, justesse);
+    QFETCH(int, diapason);
 
-    DetecteurNotes detecteur(Frequence, ModeMicro(mode));
+    Extras extras;
+    extras.MicroMode = ModeMicro(mode);
+    extras.Justesse = JustesseExigee(justesse);
+    extras.DiapasonLa = diapason;
+    DetecteurNotes detecteur(Frequence, ReglagesDe(extras));
     if (porte) {
         // The clicks of the rows above, 30 ms long, every 0.25 s.
         detecteur.setPorteClic([](Instant debut, Instant fin) {
@@ -355,8 +398,9 @@ void TestDetecteurNotes::transposition_data()
     QTest::newRow("Sol4 on a guitar reads Sol5") << 67 << false << 12 << "Sol5" << true;
     QTest::newRow("Mi♭5 on a clarinet in Mi♭ reads Do5") << 75 << false << -3 << "Do5" << true;
     QTest::newRow("a sharp") << 61 << false << 0 << "Do♯4" << false;
-    QTest::newRow("between two notes near La4") << 69 << true << 0 << "La4" << false;
-    QTest::newRow("between two notes, transposed") << 70 << true << 2 << "Do5" << false;
+    // Between two notes, 34 cents sharp: the mark says how far.
+    QTest::newRow("between two notes near La4") << 69 << true << 0 << "La4 +34\u00a0c" << false;
+    QTest::newRow("between two notes, transposed") << 70 << true << 2 << "Do5 +34\u00a0c" << false;
     QTest::newRow("below the lowest note") << 10 << false << 0 << "La♯-1" << false;
 }
 
@@ -371,10 +415,13 @@ void TestDetecteurNotes::transposition()
     NoteEntendue note;
     note.midi = sonnant;
     note.entreDeuxNotes = entreDeux;
+    note.ecartCents = entreDeux ? 34.2f : 0.f;
     note.debut = InstantDe(12.5);
-    const Reponse r = ReponseDeNote(note, transposition);
-    QCOMPARE(r.entree, EntreeReponse::micro);
-    QCOMPARE(r.instant, note.debut);
+    const Reponse entendue = ReponseDeNote(note, transposition);
+    QCOMPARE(entendue.entree, EntreeReponse::micro);
+    QCOMPARE(entendue.instant, note.debut);
+    // As a treble-clef exercise reads it.
+    const Reponse r = LueDansLaCle(entendue, TypeDeCle::sol);
     QCOMPARE(r.genre, nommee ? Reponse::Genre::hauteur : Reponse::Genre::sansNom);
     QCOMPARE(TexteDeReponse(r), texte);
 }
@@ -417,12 +464,16 @@ void TestDetecteurNotes::texteDuTesteur_data()
     QTest::addColumn<int>("midi");
     QTest::addColumn<bool>("entreDeux");
     QTest::addColumn<int>("transposition");
+    QTest::addColumn<float>("cents");
     QTest::addColumn<QString>("texte");
 
-    QTest::newRow("La4") << 69 << false << 0 << "La4";
-    QTest::newRow("a sharp") << 73 << false << 0 << "Do♯5";
-    QTest::newRow("between two notes") << 69 << true << 0 << "entre deux notes (près de La4)";
-    QTest::newRow("transposed") << 70 << false << 2 << QStringLiteral("Do5 (son réel\u00a0: La♯4)");
+    QTest::newRow("La4") << 69 << false << 0 << 3.2f << "La4 (+3\u00a0cents)";
+    QTest::newRow("a sharp, flat of it")
+            << 73 << false << 0 << -12.f << QStringLiteral("Do♯5 (\u221212\u00a0cents)");
+    QTest::newRow("between two notes")
+            << 69 << true << 0 << 38.f << "entre deux notes (près de La4, +38\u00a0cents)";
+    QTest::newRow("transposed") << 70 << false << 2 << 0.f
+                                << QStringLiteral("Do5 (son réel\u00a0: La♯4, +0\u00a0cents)");
 }
 
 void TestDetecteurNotes::texteDuTesteur()
@@ -430,10 +481,12 @@ void TestDetecteurNotes::texteDuTesteur()
     QFETCH(int, midi);
     QFETCH(bool, entreDeux);
     QFETCH(int, transposition);
+    QFETCH(float, cents);
     QFETCH(QString, texte);
     NoteEntendue note;
     note.midi = midi;
     note.entreDeuxNotes = entreDeux;
+    note.ecartCents = cents;
     QCOMPARE(TesteurMicro::TexteDeNote(note, transposition), texte);
 }
 

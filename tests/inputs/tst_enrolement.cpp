@@ -19,12 +19,18 @@ private slots:
     void unDossierVideDemandeToutEnOrdre();
     void unePriseSansMotNEstPasGardee();
     void prisesGardeesSupprimeesEtAbimees();
-    void enregistreurA48kHz();
-    void fenetreEnregistreLaPriseDemandee();
+    void decoupeurCoupeChaqueMot_data();
+    void decoupeurCoupeChaqueMot();
+    void fenetreEcouteSansArret();
+    void retourEtEspacePressentLeBoutonEnEvidence();
 
 private:
-    // A take as a microphone at 48 kHz would give it: 2 s, the word after 0.4 s.
-    std::vector<float> PriseA48kHz(int nom) const;
+    // The names `suite` said one after the other with `pause` seconds between them, as a
+    // microphone at 48 kHz hears them in a room of sox's `reverberance` (0: none).
+    std::vector<float> Dites(const std::vector<int> &suite,
+                             double pause,
+                             int reverberance = 0,
+                             bool bruit = false) const;
 
     std::array<std::vector<float>, Voix::NbNoms> m_mots;
     bool m_disponible = false;
@@ -42,15 +48,28 @@ void TestEnrolement::initTestCase()
     m_disponible = true;
 }
 
-std::vector<float> TestEnrolement::PriseA48kHz(int nom) const
+std::vector<float> TestEnrolement::Dites(const std::vector<int> &suite,
+                                         double pause,
+                                         int reverberance,
+                                         bool bruit) const
 {
-    std::vector<float> prise(size_t(2 * 48000), 0.f);
-    const std::vector<float> &mot = m_mots[size_t(nom)];
-    for (size_t n = 0; n + 1 < mot.size() && 19200 + 3 * n + 2 < prise.size(); ++n) {
-        for (size_t k = 0; k < 3; ++k)
-            prise[19200 + 3 * n + k] = mot[n] + (mot[n + 1] - mot[n]) * float(k) / 3;
+    Synthese::Enregistrement e;
+    e.audio.assign(size_t(Voix::Frequence / 2), 0.f);
+    for (int nom : suite) {
+        const std::vector<float> &mot = m_mots[size_t(nom)];
+        e.mots.push_back({nom, qint64(e.audio.size()), qint64(e.audio.size() + mot.size())});
+        e.audio.insert(e.audio.end(), mot.begin(), mot.end());
+        e.audio.resize(e.audio.size() + size_t(pause * Voix::Frequence), 0.f);
     }
-    return prise;
+    Synthese::Reverberer(e.audio, reverberance);
+    if (bruit)
+        Synthese::AjouterBruitRose(e, 20, 5);
+    std::vector<float> a48(e.audio.size() * 3);
+    for (size_t n = 0; n + 1 < e.audio.size(); ++n) {
+        for (size_t k = 0; k < 3; ++k)
+            a48[3 * n + k] = e.audio[n] + (e.audio[n + 1] - e.audio[n]) * float(k) / 3;
+    }
+    return a48;
 }
 
 void TestEnrolement::unDossierVideDemandeToutEnOrdre()
@@ -128,32 +147,55 @@ void TestEnrolement::prisesGardeesSupprimeesEtAbimees()
     QCOMPARE(relu.PriseDe(6, 1).etat, ModeleEnrolement::Etat::absente);
 }
 
-void TestEnrolement::enregistreurA48kHz()
+void TestEnrolement::decoupeurCoupeChaqueMot_data()
 {
-    EnregistreurPrise e;
-    QVERIFY(!e.EnCours());
-    e.Commencer(48000);
-    std::vector<float> bloc(4800);
-    for (size_t n = 0; n < bloc.size(); ++n)
-        bloc[n] = float(0.1 * std::sin(2 * 3.14159265 * 440 * double(n) / 48000));
-    int blocs = 0;
-    while (!e.Ajouter(bloc.data(), int(bloc.size())))
-        ++blocs;
-    QCOMPARE(blocs, 19);                            // 2 s at 48 kHz in blocks of 100 ms
-    QVERIFY(std::abs(e.Niveau() - (-23.f)) < 0.5f); // a sine of peak 0.1
-    const std::vector<float> prise = e.Prise();
-    QVERIFY(std::abs(int(prise.size()) - 2 * Voix::Frequence) <= 2);
-    // Full: nothing more is taken.
-    QVERIFY(e.Ajouter(bloc.data(), int(bloc.size())));
-    QCOMPARE(e.Prise().size(), prise.size());
+    QTest::addColumn<int>("reverberance");
+    QTest::addColumn<bool>("bruit");
+    QTest::addColumn<double>("pause");
+
+    QTest::newRow("dry room, half a second between names") << 0 << false << 0.5;
+    QTest::newRow("1 s of echo and pink noise") << 42 << true << 0.6;
 }
 
-void TestEnrolement::fenetreEnregistreLaPriseDemandee()
+void TestEnrolement::decoupeurCoupeChaqueMot()
+{
+    QFETCH(int, reverberance);
+    QFETCH(bool, bruit);
+    QFETCH(double, pause);
+    if (!m_disponible)
+        QSKIP("espeak-ng or sox is not installed");
+    // The seven names said without a click between them: seven takes, each one kept.
+    const std::vector<float> son = Dites({0, 1, 2, 3, 4, 5, 6}, pause, reverberance, bruit);
+    DecoupeurPrises decoupeur;
+    decoupeur.Commencer(48000);
+    QTemporaryDir dossier;
+    ModeleEnrolement modele(dossier.path());
+    int prises = 0;
+    for (size_t n = 0; n + 480 <= son.size(); n += 480) {
+        if (!decoupeur.Ajouter(son.data() + n, 480))
+            continue;
+        const std::vector<float> prise = decoupeur.Prise();
+        QString erreur;
+        QVERIFY2(prises < Voix::NbNoms, "more takes than names said");
+        QVERIFY2(modele.Garder(prises, 1, prise, &erreur), qPrintable(erreur));
+        // The word whole, and a little of the room around it: no other name.
+        const double secondes = double(prise.size()) / Voix::Frequence;
+        QVERIFY2(secondes > double(m_mots[size_t(prises)].size()) / Voix::Frequence
+                         && secondes < pause + 1.2,
+                 qPrintable(QString::number(secondes)));
+        ++prises;
+    }
+    QCOMPARE(prises, Voix::NbNoms);
+    QVERIFY(!decoupeur.DansUnMot());
+}
+
+void TestEnrolement::fenetreEcouteSansArret()
 {
     if (!m_disponible)
         QSKIP("espeak-ng or sox is not installed");
     QTemporaryDir dossier;
     FenetreEnrolement fenetre(nullptr, dossier.path());
+    fenetre.show();
     QSignalSpy capture(&fenetre, &FenetreEnrolement::captureDemandee);
     auto *consigne = fenetre.findChild<QLabel *>(QStringLiteral("consigne"));
     auto *table = fenetre.findChild<QTableWidget *>(QStringLiteral("tablePrises"));
@@ -161,40 +203,91 @@ void TestEnrolement::fenetreEnregistreLaPriseDemandee()
     QVERIFY(consigne && table && enregistrer);
     QCOMPARE(consigne->text(), QStringLiteral("Dites « do » (prise 1 sur 3)."));
     QCOMPARE(fenetre.windowTitle(), QStringLiteral("Ma voix"));
+    QCOMPARE(enregistrer->text(), QStringLiteral("Commencer"));
 
-    // Samples before the button is pressed are not a take.
-    const std::vector<float> prise = PriseA48kHz(0);
-    fenetre.Alimenter(prise.data(), 4800, 48000);
+    // Samples before "Commencer" are no take.
+    const std::vector<float> tour = Dites({0, 1, 2, 3, 4, 5, 6}, 0.5);
+    fenetre.Alimenter(tour.data(), 48000, 48000);
     QTest::mouseClick(enregistrer, Qt::LeftButton);
     QCOMPARE(capture.size(), 1);
     QCOMPARE(capture[0][0].toBool(), true);
-    QVERIFY(!enregistrer->isEnabled());
-    for (size_t n = 0; n < prise.size(); n += 960)
-        fenetre.Alimenter(prise.data() + n, 960, 48000);
-    QCOMPARE(capture.size(), 2);
-    QCOMPARE(capture[1][0].toBool(), false);
-    QVERIFY(QFile::exists(CheminDePrise(dossier.path(), 0, 1)));
-    QCOMPARE(table->item(0, 0)->text(), QStringLiteral("prête"));
-    QCOMPARE(fenetre.PriseChoisie(), 2);
-    QCOMPARE(consigne->text(), QStringLiteral("Dites « do » (prise 2 sur 3)."));
-    QCOMPARE(fenetre.Message(), QStringLiteral("Prise gardée."));
+    QCOMPARE(enregistrer->text(), QStringLiteral("Arrêter"));
+    QVERIFY(!table->isEnabled());
 
-    // A take of silence: said plainly, and asked again.
-    QTest::mouseClick(enregistrer, Qt::LeftButton);
-    const std::vector<float> silence(size_t(2 * 48000), 0.f);
-    fenetre.Alimenter(silence.data(), int(silence.size()), 48000);
+    // A click is no take; a hum of two seconds is one, refused, and "do" is asked again. The
+    // buttons stay where they are whatever the message.
+    const QPoint place = enregistrer->mapTo(&fenetre, QPoint(0, 0));
+    std::vector<float> clic(48000, 0.f);
+    for (size_t n = 24000; n < 24000 + 480; ++n)
+        clic[n] = (n % 2 ? 0.5f : -0.5f);
+    fenetre.Alimenter(clic.data(), int(clic.size()), 48000);
+    QVERIFY2(fenetre.Message().startsWith(QStringLiteral("Je vous écoute")),
+             qPrintable(fenetre.Message()));
+    std::vector<float> bourdon(4 * 48000, 0.f);
+    for (size_t n = 24000; n < 24000 + 2 * 48000; ++n)
+        bourdon[n] = float(0.3 * std::sin(0.05 * double(n)));
+    fenetre.Alimenter(bourdon.data(), int(bourdon.size()), 48000);
     QVERIFY2(fenetre.Message().startsWith(QStringLiteral("Cette prise de « do » n’est pas "
                                                          "gardée")),
              qPrintable(fenetre.Message()));
-    QCOMPARE(table->item(0, 1)->text(), QStringLiteral("à enregistrer"));
-    QCOMPARE(fenetre.PriseChoisie(), 2);
+    QCOMPARE(enregistrer->mapTo(&fenetre, QPoint(0, 0)), place);
+    QCOMPARE(consigne->text(), QStringLiteral("Dites « do » (prise 1 sur 3)."));
 
-    // Redoing the first take replaces its file.
-    fenetre.Selectionner(0, 1);
+    // The seven names three times, at the learner's pace: 21 takes, then the window stops.
+    for (int fois = 0; fois < Voix::PrisesParNom; ++fois) {
+        for (size_t n = 0; n + 960 <= tour.size(); n += 960)
+            fenetre.Alimenter(tour.data() + n, 960, 48000);
+        if (fois == 0)
+            QCOMPARE(consigne->text(), QStringLiteral("Dites « do » (prise 2 sur 3)."));
+    }
+    for (int nom = 0; nom < Voix::NbNoms; ++nom) {
+        for (int prise = 1; prise <= Voix::PrisesParNom; ++prise) {
+            QCOMPARE(table->item(nom, prise - 1)->text(), QStringLiteral("prête"));
+            QVERIFY(QFile::exists(CheminDePrise(dossier.path(), nom, prise)));
+        }
+    }
+    QCOMPARE(capture.size(), 2);
+    QCOMPARE(capture[1][0].toBool(), false);
+    QVERIFY(!fenetre.Ecoute());
+    QCOMPARE(fenetre.Message(),
+             QStringLiteral("Toutes les prises sont prêtes : vous pouvez vérifier vos réponses à "
+                            "la voix."));
+    QCOMPARE(fenetre.BoutonEnEvidence()->text(), QStringLiteral("Fermer"));
+    QCOMPARE(enregistrer->mapTo(&fenetre, QPoint(0, 0)), place);
+
+    // Any take is redone alone: "ré" 2 again, and the window stops once it is kept.
+    fenetre.Selectionner(1, 2);
     QCOMPARE(enregistrer->text(), QStringLiteral("Refaire"));
+    QCOMPARE(fenetre.BoutonEnEvidence()->text(), QStringLiteral("Fermer")); // all is done
+    enregistrer->click();
+    const std::vector<float> re = Dites({1}, 0.5);
+    fenetre.Alimenter(re.data(), int(re.size()), 48000);
+    QVERIFY(!fenetre.Ecoute());
+    QCOMPARE(capture.size(), 4);
     fenetre.Supprimer();
-    QVERIFY(!QFile::exists(CheminDePrise(dossier.path(), 0, 1)));
-    QCOMPARE(table->item(0, 0)->text(), QStringLiteral("à enregistrer"));
+    QVERIFY(!QFile::exists(CheminDePrise(dossier.path(), 1, 2)));
+    QCOMPARE(table->item(1, 1)->text(), QStringLiteral("à enregistrer"));
+}
+
+void TestEnrolement::retourEtEspacePressentLeBoutonEnEvidence()
+{
+    QTemporaryDir dossier;
+    FenetreEnrolement fenetre(nullptr, dossier.path());
+    fenetre.show();
+    QVERIFY(QTest::qWaitForWindowActive(&fenetre) || true);
+    QSignalSpy capture(&fenetre, &FenetreEnrolement::captureDemandee);
+    auto *table = fenetre.findChild<QTableWidget *>(QStringLiteral("tablePrises"));
+    table->setFocus();
+    // Return starts listening instead of closing the window; Space stops it, wherever the focus.
+    QTest::keyClick(table, Qt::Key_Return);
+    QVERIFY(fenetre.isVisible());
+    QCOMPARE(capture.size(), 1);
+    QVERIFY(fenetre.Ecoute());
+    QTest::keyClick(fenetre.findChild<QPushButton *>(QStringLiteral("boutonSupprimer")),
+                    Qt::Key_Space);
+    QVERIFY(!fenetre.Ecoute());
+    QCOMPARE(capture.size(), 2);
+    QVERIFY(fenetre.isVisible());
 }
 
 QTEST_MAIN(TestEnrolement)

@@ -159,12 +159,12 @@ void TestMicroServeur::sequences_data()
     QTest::addColumn<bool>("bruit");
     QTest::addColumn<bool>("clics");
     QTest::addColumn<bool>("porte");
-    QTest::addColumn<double>("justesMin"); // share of the notes
+    QTest::addColumn<double>("justesMin"); // share of the notes, of 19
 
     QTest::newRow("flute, 4/s, detached")
             << int(Timbre::flute) << 4.0 << false << false << false << false << 0.99;
     QTest::newRow("piano, 4/s, legato, noise at 30 dB")
-            << int(Timbre::piano) << 4.0 << true << true << false << false << 0.97;
+            << int(Timbre::piano) << 4.0 << true << true << false << false << 0.94;
     QTest::newRow("string, 4/s, detached, clicks told by the gate")
             << int(Timbre::corde) << 4.0 << false << false << true << true << 0.99;
     QTest::newRow("string, 4/s, legato, clicks of an external player")
@@ -230,11 +230,9 @@ void TestMicroServeur::sequences()
           int(ecoute.trous.size()));
     // A busy machine may starve the player that often; most of the sequence must be left.
     QVERIFY2(bilan.notes >= 10, qPrintable(QStringLiteral("%1 gaps").arg(ecoute.trous.size())));
-    // A stream starved for a moment now and then leaves one stray answer that no gap of the
-    // player shows, on a shared machine: one per sequence is let through here. The benchmark
-    // plays them all and counts every one.
-    QVERIFY2(bilan.fausses + bilan.manquees + bilan.extras <= 1, qPrintable(Details(bilan)));
-    QVERIFY2(bilan.justes + 1 >= justesMin * bilan.notes, qPrintable(Details(bilan)));
+    QVERIFY2(bilan.justes >= justesMin * bilan.notes, qPrintable(Details(bilan)));
+    // No answer without its note, ever: the gaps of a starved player are set aside above.
+    QVERIFY2(bilan.extras == 0, qPrintable(Details(bilan)));
     // Every answer is dated close to its note's start, where the checker will look for it.
     for (double datation : bilan.datations)
         QVERIFY2(std::abs(datation) < 60, qPrintable(QString::number(datation)));
@@ -311,7 +309,9 @@ void TestMicroServeur::leTesteurMontreLaNote()
     const Rendu la = Rendre({{69, 0.3, 0.6}}, Timbre::flute, BancMicro::Frequence, 1.2);
     const BancMicro::Ecoute ecoute = BancMicro::Jouer(m_serveur, sourd, la);
     QVERIFY2(ecoute.reussie, qPrintable(ecoute.erreur));
-    QCOMPARE(testeur.TexteAffiche(), QStringLiteral("Si4 (son réel\u00a0: La4)"));
+    // The sounding note follows, with its deviation from La = 440 Hz.
+    QVERIFY2(testeur.TexteAffiche().startsWith(QStringLiteral("Si4 (son réel\u00a0: La4, ")),
+             qPrintable(testeur.TexteAffiche()));
     QVERIFY2(niveauMax > 40, qPrintable(QString::number(niveauMax))); // the tone peaks at -10 dB
 
     testeur.hide();

@@ -88,8 +88,10 @@ bool EstLaMarque(const Reponse &r)
     return r.genre == Reponse::Genre::sansNom && r.valeur == 0;
 }
 
-QString Texte(const Reponse &r)
+// The pitch played as the treble clef writes it, or the key without a name.
+QString Texte(const Reponse &jouee)
 {
+    const Reponse r = LueDansLaCle(jouee, TypeDeCle::sol);
     if (r.genre == Reponse::Genre::sansNom)
         return QStringLiteral("sans nom %1").arg(r.valeur);
     return TexteDeReponse(r);

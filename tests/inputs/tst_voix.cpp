@@ -58,6 +58,9 @@ private slots:
     void riensNEstUnNom_data();
     void riensNEstUnNom();
     void deuxNomsQuiSeValentRestentIncertains();
+    void dansUneSalleLEchoNEstPasUnNom_data();
+    void dansUneSalleLEchoNEstPasUnNom();
+    void lesNomsJustesAffinentLesPrisesSiPermis();
     void rienNAlloueEnEcoutant();
 
     void entreeVoixA48kHz();
@@ -342,6 +345,103 @@ void TestVoix::deuxNomsQuiSeValentRestentIncertains()
     QCOMPARE(bilan.justes, 2); // "sol" and "si"
     QCOMPARE(bilan.incertains, 3);
     QCOMPARE(bilan.fausses, 0);
+}
+
+void TestVoix::dansUneSalleLEchoNEstPasUnNom_data()
+{
+    QTest::addColumn<int>("reverberance"); // sox's reverb: 29 is about 0.6 s, 42 about 1 s
+    QTest::addColumn<bool>("bruit");
+
+    QTest::newRow("0.6 s of echo") << 29 << false;
+    QTest::newRow("1 s of echo") << 42 << false;
+    QTest::newRow("1 s of echo and pink noise") << 42 << true;
+}
+
+void TestVoix::dansUneSalleLEchoNEstPasUnNom()
+{
+    QFETCH(int, reverberance);
+    QFETCH(bool, bruit);
+    if (!m_disponible)
+        QSKIP("espeak-ng or sox is not installed");
+    // The takes recorded in the room, as « Ma voix… » asks; the names said there, one a second.
+    GabaritsVoix gabarits;
+    AnalyseVoix analyse;
+    for (size_t p = 0; p < m_prises.size(); ++p) {
+        for (int nom = 0; nom < Voix::NbNoms; ++nom) {
+            Synthese::Enregistrement prise;
+            prise.audio = Synthese::AvecSilence(m_prises[p].mots[size_t(nom)]);
+            prise.mots.push_back({nom, 0, qint64(prise.audio.size())});
+            QVERIFY(Synthese::Reverberer(prise.audio, reverberance));
+            if (bruit)
+                Synthese::AjouterBruitRose(prise, 20, unsigned(nom + 1));
+            QString erreur;
+            QVERIFY2(AjouterPrise(gabarits,
+                                  analyse,
+                                  nom,
+                                  int(p) + 1,
+                                  prise.audio.data(),
+                                  int(prise.audio.size()),
+                                  &erreur),
+                     qPrintable(erreur));
+        }
+    }
+    PreparerGabarits(gabarits, analyse);
+    Synthese::Enregistrement enr = Synthese::Composer(m_essais[0], Synthese::Suite(21), 1);
+    QVERIFY(Synthese::Reverberer(enr.audio, reverberance));
+    if (bruit)
+        Synthese::AjouterBruitRose(enr, 20, 8);
+    ReconnaisseurVoix reconnaisseur(gabarits);
+    const Synthese::Bilan bilan = Synthese::Ecouter(reconnaisseur, enr, false);
+    const QString resume = QStringLiteral("%1 right, %2 wrong, %3 unsure, %4 missed, %5 extra "
+                                          "(%6 given as answers), median latency %7 ms")
+                                   .arg(bilan.justes)
+                                   .arg(bilan.fausses)
+                                   .arg(bilan.incertains)
+                                   .arg(bilan.manques)
+                                   .arg(bilan.extras)
+                                   .arg(bilan.extrasSurs)
+                                   .arg(Synthese::Mediane(bilan.latences));
+    // No echo is an answer, no answer is wrong, and the answer does not wait for the echo.
+    QVERIFY2(bilan.extrasSurs == 0 && bilan.fausses == 0, qPrintable(resume));
+    QVERIFY2(bilan.justes >= 20, qPrintable(resume));
+    QVERIFY2(Synthese::Mediane(bilan.latences) < 200, qPrintable(resume));
+}
+
+void TestVoix::lesNomsJustesAffinentLesPrisesSiPermis()
+{
+    if (!m_disponible)
+        QSKIP("espeak-ng or sox is not installed");
+    const Synthese::Enregistrement enr = Synthese::Composer(m_essais[1], {4}, 1);
+    for (const bool permis : {false, true}) {
+        ReconnaisseurVoix reconnaisseur(m_gabarits);
+        reconnaisseur.setAdaptation(permis);
+        std::vector<DecisionVoix> decisions;
+        reconnaisseur.setSortie([&](const DecisionVoix &d) { decisions.push_back(d); });
+        const Instant origine = Horloge::now();
+        for (size_t n = 0; n + Voix::Pas <= enr.audio.size(); n += Voix::Pas) {
+            reconnaisseur.Ecrire(enr.audio.data() + n,
+                                 Voix::Pas,
+                                 origine + std::chrono::microseconds(qint64(n) * 1000 / 16));
+        }
+        reconnaisseur.Terminer();
+        QCOMPARE(decisions.size(), size_t(1));
+        QVERIFY(decisions[0].sur && decisions[0].nom == 4);
+        const std::vector<GabaritVoix> avant = reconnaisseur.Gabarits().gabarits;
+        // A name that was not answered refines nothing; the one answered does, when allowed.
+        QVERIFY(!reconnaisseur.Affiner(3, decisions[0].debut));
+        QCOMPARE(reconnaisseur.Affiner(4, decisions[0].debut), permis);
+        int changees = 0;
+        for (size_t k = 0; k < avant.size(); ++k) {
+            const GabaritVoix &g = reconnaisseur.Gabarits().gabarits[k];
+            if (g.longueur == avant[k].longueur && g.spectres == avant[k].spectres)
+                continue;
+            QCOMPARE(g.nom, 4); // the take of the name said, and no other
+            ++changees;
+        }
+        QCOMPARE(changees, permis ? 1 : 0);
+        // Once only.
+        QVERIFY(!reconnaisseur.Affiner(4, decisions[0].debut));
+    }
 }
 
 void TestVoix::rienNAlloueEnEcoutant()

@@ -317,6 +317,62 @@ inline void AjouterBruit(Enregistrement &e, double rsb, unsigned graine)
         x += loi(generateur);
 }
 
+// Pink noise (-3 dB an octave, as a room's hum and traffic) `rsb` dB under the voice's level
+// over its words.
+inline void AjouterBruitRose(Enregistrement &e, double rsb, unsigned graine)
+{
+    std::mt19937 generateur(graine);
+    std::normal_distribution<double> loi(0.0, 1.0);
+    // Paul Kellet's filter, then scaled to the level asked.
+    std::vector<double> rose(e.audio.size());
+    double b0 = 0, b1 = 0, b2 = 0, b3 = 0, b4 = 0, b5 = 0, b6 = 0;
+    double carres = 0;
+    for (double &x : rose) {
+        const double blanc = loi(generateur);
+        b0 = 0.99886 * b0 + blanc * 0.0555179;
+        b1 = 0.99332 * b1 + blanc * 0.0750759;
+        b2 = 0.96900 * b2 + blanc * 0.1538520;
+        b3 = 0.86650 * b3 + blanc * 0.3104856;
+        b4 = 0.55000 * b4 + blanc * 0.5329522;
+        b5 = -0.7616 * b5 - blanc * 0.0168980;
+        x = b0 + b1 + b2 + b3 + b4 + b5 + b6 + blanc * 0.5362;
+        b6 = blanc * 0.115926;
+        carres += x * x;
+    }
+    const double rms = std::sqrt(carres / double(std::max<size_t>(rose.size(), 1)));
+    const double gain = RmsDesMots(e) * std::pow(10.0, -rsb / 20) / std::max(rms, 1e-12);
+    for (size_t n = 0; n < rose.size(); ++n)
+        e.audio[n] += float(gain * rose[n]);
+}
+
+// A room of sox's `reverb`: `reverberance` 13, 29 and 42 give about 0.3, 0.6 and 1.0 s of
+// reverberation (RT60, from the decay of an impulse). The dry sound stays, as in a room; the
+// length is kept, the tail cut where the recording ends.
+inline bool Reverberer(std::vector<float> &son, int reverberance, QString *erreur = nullptr)
+{
+    if (reverberance <= 0 || son.empty())
+        return true;
+    QProcess sox;
+    const QStringList brut = FormatBrut();
+    sox.start(QStringLiteral("sox"),
+              brut + QStringList{QStringLiteral("-")} + brut
+                      + QStringList{QStringLiteral("-"),
+                                    QStringLiteral("reverb"),
+                                    QString::number(reverberance)});
+    sox.write(reinterpret_cast<const char *>(son.data()), qint64(son.size() * sizeof(float)));
+    sox.closeWriteChannel();
+    if (!sox.waitForFinished(60000) || sox.exitCode() != 0) {
+        if (erreur)
+            *erreur = QStringLiteral("sox reverb failed: ")
+                      + QString::fromLocal8Bit(sox.readAllStandardError());
+        return false;
+    }
+    const QByteArray sortie = sox.readAllStandardOutput();
+    const size_t nb = std::min(size_t(sortie.size()) / sizeof(float), son.size());
+    std::memcpy(son.data(), sortie.constData(), nb * sizeof(float));
+    return true;
+}
+
 // What the recogniser made of a recording, word by word.
 struct Bilan
 {
@@ -325,6 +381,7 @@ struct Bilan
     int incertains = 0;           // "say it again"
     int manques = 0;              // a word said, nothing heard
     int extras = 0;               // heard where no word was said, or twice for one word
+    int extrasSurs = 0;           // of which given as answers
     std::vector<double> latences; // ms from a word's end to its answer
 
     int Mots() const { return justes + fausses + incertains + manques; }
@@ -335,6 +392,7 @@ struct Bilan
         incertains += b.incertains;
         manques += b.manques;
         extras += b.extras;
+        extrasSurs += b.extrasSurs;
         latences.insert(latences.end(), b.latences.begin(), b.latences.end());
     }
 };
@@ -345,6 +403,14 @@ inline double Mediane(std::vector<double> v)
         return 0;
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
+}
+
+inline double Centile(std::vector<double> v, double fraction)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, size_t(fraction * double(v.size())))];
 }
 
 // Runs `e` through a recogniser in blocks of 10 ms, from a clock of its own, and tallies each
@@ -401,6 +467,7 @@ inline Bilan Ecouter(ReconnaisseurVoix &reconnaisseur, const Enregistrement &e, 
         }
         if (mot < 0 || parMot[size_t(mot)]++ > 0) {
             ++bilan.extras;
+            bilan.extrasSurs += d.sur ? 1 : 0;
             continue;
         }
         const MotPlace &m = e.mots[size_t(mot)];

@@ -47,7 +47,11 @@ std::vector<std::vector<LigneJournal>> RunScripte()
              Ligne(1, 32, IssueReponse::fausse, Nom(5, EntreeReponse::boutons), 1204),
              Ligne(1, 34, IssueReponse::manquee)},
             {Ligne(2, 36, IssueReponse::juste, Hauteur(36), 640),
-             Ligne(2, 38, IssueReponse::fausse, ReponseDeMidi(61, EntreeReponse::midi, {}), 977),
+             Ligne(2,
+                   38,
+                   IssueReponse::fausse,
+                   LueDansLaCle(ReponseDeMidi(61, EntreeReponse::midi, {}), TypeDeCle::sol),
+                   977),
              Ligne(2, -1, IssueReponse::extra, Nom(0), 150)},
     };
 }
@@ -409,6 +413,11 @@ void TestJournal::migrationDepuisLaVersion1()
                      "INSERT INTO reponses VALUES (3, 1, 3, 31, 0, 0, 3, 0, 900)",
                      "INSERT INTO reponses VALUES (4, 2, 1, 35, 0, 1, 35, 2, 1100)",
                      "INSERT INTO reponses VALUES (5, 2, 1, 36, 2, NULL, NULL, NULL, NULL)",
+                     // Pitches played: Sol8 as the treble clef writes a sound, in a bass-clef
+                     // exercise (Ré10 written there: beyond the numbering), and La5, an extra,
+                     // in a treble-clef one.
+                     "INSERT INTO reponses VALUES (6, 2, 2, 37, 1, 1, 60, 2, 800)",
+                     "INSERT INTO reponses VALUES (7, 1, 3, NULL, 3, 1, 40, 2, NULL)",
                      "PRAGMA user_version = 1",
              })
             QVERIFY2(v1.Executer(QString::fromLatin1(instruction)), qPrintable(v1.erreur));
@@ -424,7 +433,7 @@ void TestJournal::migrationDepuisLaVersion1()
     }
 
     BaseDeTest base(m_chemin);
-    QCOMPARE(base.Valeur(QStringLiteral("PRAGMA user_version")).toInt(), 2);
+    QCOMPARE(base.Valeur(QStringLiteral("PRAGMA user_version")).toInt(), SchemaJournal::Version);
     QCOMPARE(base.Valeur(QStringLiteral("PRAGMA integrity_check")).toString(),
              QStringLiteral("ok"));
     // The old rows, whole, with the day and clef the new version reads.
@@ -436,13 +445,18 @@ void TestJournal::migrationDepuisLaVersion1()
              QStringList({QStringLiteral("1 ") + j1 + QStringLiteral(" -"),
                           QStringLiteral("2 ") + j2 + QStringLiteral(" -"),
                           QStringLiteral("3 ") + j3 + QStringLiteral(" 2500")}));
-    QCOMPARE(Texte(base.Lignes(QStringLiteral("SELECT id, cle, jour, valeur, temps_ms"
+    // A pitch played in a bass-clef exercise is now written as that clef writes it (La2, which
+    // the treble clef numbers 35, is the bass clef's 49), or kept as a sound when the numbering
+    // cannot write it (MIDI 115); a treble-clef one stays. What the learner was told stays.
+    QCOMPARE(Texte(base.Lignes(QStringLiteral("SELECT id, cle, jour, issue, genre, valeur, temps_ms"
                                               " FROM reponses WHERE exercice < 3 ORDER BY id"))),
-             QStringList({QStringLiteral("1 0 %1 2 700").arg(j1),
-                          QStringLiteral("2 0 %1 3 1500").arg(j1),
-                          QStringLiteral("3 0 %1 3 900").arg(j1),
-                          QStringLiteral("4 1 %1 35 1100").arg(j2),
-                          QStringLiteral("5 1 %1 - -").arg(j2)}));
+             QStringList({QStringLiteral("1 0 %1 0 0 2 700").arg(j1),
+                          QStringLiteral("2 0 %1 1 0 3 1500").arg(j1),
+                          QStringLiteral("3 0 %1 0 0 3 900").arg(j1),
+                          QStringLiteral("4 1 %1 0 1 49 1100").arg(j2),
+                          QStringLiteral("5 1 %1 2 - - -").arg(j2),
+                          QStringLiteral("6 1 %1 1 2 115 800").arg(j2),
+                          QStringLiteral("7 0 %1 3 1 40 -").arg(j1)}));
     // A migrated journal has the columns and indexes of a new one.
     const QString colonnes = QStringLiteral(
             "SELECT m.name, p.name, p.type, p.\"notnull\", p.dflt_value FROM sqlite_schema m"

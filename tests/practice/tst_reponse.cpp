@@ -2,7 +2,10 @@
 
 #include <QTest>
 
-// The MIDI numbers and the program's note numbers name the same keys.
+#include <tuple>
+
+// The MIDI numbers and the program's note numbers name the same keys, and each clef's written
+// notes sound where they belong.
 class TestReponse : public QObject
 {
     Q_OBJECT
@@ -11,6 +14,10 @@ private slots:
     void noteDeMidi_data();
     void noteDeMidi();
     void chaqueNoteRevientParSonMidi();
+    void hauteurSonnante_data();
+    void hauteurSonnante();
+    void lueDansLaCle_data();
+    void lueDansLaCle();
     void texteDeReponse_data();
     void texteDeReponse();
 };
@@ -44,9 +51,10 @@ void TestReponse::noteDeMidi()
     const auto trouvee = NoteDeMidi(midi);
     QCOMPARE(trouvee ? int(*trouvee) : -1, note);
 
+    // A played pitch waits for the exercise's clef before it is a note.
     const Reponse r = ReponseDeMidi(midi, EntreeReponse::midi, Instant{});
-    QCOMPARE(r.genre, note >= 0 ? Reponse::Genre::hauteur : Reponse::Genre::sansNom);
-    QCOMPARE(int(r.valeur), note >= 0 ? note : midi);
+    QCOMPARE(r.genre, Reponse::Genre::sonnant);
+    QCOMPARE(int(r.valeur), midi);
 }
 
 void TestReponse::chaqueNoteRevientParSonMidi()
@@ -60,28 +68,119 @@ void TestReponse::chaqueNoteRevientParSonMidi()
     QCOMPARE(MidiDeNote(69), 131); // Si9: beyond the last MIDI key
 }
 
+void TestReponse::hauteurSonnante_data()
+{
+    QTest::addColumn<int>("cle");
+    QTest::addColumn<int>("note");
+    QTest::addColumn<int>("midi");
+    QTest::addColumn<QString>("texte");
+
+    // Every note of both clefs' whole range, 0 to 62 as the options dialog numbers them, walked
+    // up and down from each clef's bottom line by the steps of the scale: the treble clef's Mi4
+    // (30) sounds E4 (64), the bass clef's Sol4 (32) sounds G2 (43).
+    const int pas[7] = {2, 2, 1, 2, 2, 2, 1}; // from Do to Ré, … from Si to the next Do
+    const char *noms[7] = {"Do", "Ré", "Mi", "Fa", "Sol", "La", "Si"};
+    for (const auto &[cle, ligne, midiDeLaLigne, octavesPlusBas] :
+         {std::tuple{TypeDeCle::sol, 30, 64, 0}, std::tuple{TypeDeCle::fa, 32, 43, 2}}) {
+        for (int note = 0; note <= 62; ++note) {
+            int midi = midiDeLaLigne;
+            for (int n = ligne; n < note; ++n)
+                midi += pas[n % 7];
+            for (int n = ligne; n > note; --n)
+                midi -= pas[(n - 1) % 7];
+            const QString texte = QString::fromUtf8(noms[note % 7])
+                                  + QString::number(note / 7 - octavesPlusBas);
+            QTest::addRow("%s %s%d", cle == TypeDeCle::sol ? "sol" : "fa", noms[note % 7], note / 7)
+                    << int(cle) << note << midi << texte;
+        }
+    }
+}
+
+void TestReponse::hauteurSonnante()
+{
+    QFETCH(int, cle);
+    QFETCH(int, note);
+    QFETCH(int, midi);
+    QFETCH(QString, texte);
+    const auto c = TypeDeCle(cle);
+    QCOMPARE(MidiSonnant(c, NumeroNote(note)), midi);
+    QCOMPARE(TexteSonnant(c, NumeroNote(note)), texte);
+    // And back: the pitch played is read as the written note, when a key can play it.
+    const auto ecrite = NoteEcrite(c, midi);
+    if (midi >= 12 && midi <= 127)
+        QCOMPARE(ecrite ? int(*ecrite) : -1, note);
+    else
+        QVERIFY(!ecrite);
+}
+
+void TestReponse::lueDansLaCle_data()
+{
+    QTest::addColumn<int>("cle");
+    QTest::addColumn<int>("midi");
+    QTest::addColumn<int>("genre");
+    QTest::addColumn<int>("valeur");
+
+    const int hauteur = int(Reponse::Genre::hauteur);
+    const int sansNom = int(Reponse::Genre::sansNom);
+    QTest::newRow("treble clef, middle C") << int(TypeDeCle::sol) << 60 << hauteur << 28;
+    QTest::newRow("bass clef, middle C: Do6 written") << int(TypeDeCle::fa) << 60 << hauteur << 42;
+    QTest::newRow("bass clef, G2: its bottom line") << int(TypeDeCle::fa) << 43 << hauteur << 32;
+    QTest::newRow("treble clef, G2: Sol2") << int(TypeDeCle::sol) << 43 << hauteur << 18;
+    QTest::newRow("black key") << int(TypeDeCle::fa) << 61 << sansNom << 61;
+    QTest::newRow("bass clef, beyond Si9 written") << int(TypeDeCle::fa) << 127 << sansNom << 127;
+    QTest::newRow("below Do0") << int(TypeDeCle::sol) << 11 << sansNom << 11;
+}
+
+void TestReponse::lueDansLaCle()
+{
+    QFETCH(int, cle);
+    QFETCH(int, midi);
+    QFETCH(int, genre);
+    QFETCH(int, valeur);
+    const Reponse lue
+            = LueDansLaCle(ReponseDeMidi(midi, EntreeReponse::micro, Instant{}), TypeDeCle(cle));
+    QCOMPARE(int(lue.genre), genre);
+    QCOMPARE(int(lue.valeur), valeur);
+    QCOMPARE(lue.entree, EntreeReponse::micro);
+    // A name is a name in every clef.
+    Reponse nom;
+    nom.valeur = 3;
+    QCOMPARE(LueDansLaCle(nom, TypeDeCle(cle)).valeur, qint16(3));
+}
+
 void TestReponse::texteDeReponse_data()
 {
     QTest::addColumn<int>("genre");
     QTest::addColumn<int>("valeur");
+    QTest::addColumn<int>("cle");
     QTest::addColumn<QString>("texte");
 
-    QTest::newRow("name") << int(Reponse::Genre::nom) << 1 << QStringLiteral("Ré");
-    QTest::newRow("pitch") << int(Reponse::Genre::hauteur) << 28 << QStringLiteral("Do4");
-    QTest::newRow("black key") << int(Reponse::Genre::sansNom) << 61 << QStringLiteral("Do♯4");
-    QTest::newRow("below Do0") << int(Reponse::Genre::sansNom) << 11 << QStringLiteral("Si-1");
-    QTest::newRow("name out of range") << int(Reponse::Genre::nom) << 9 << QString();
+    const int sol = int(TypeDeCle::sol), fa = int(TypeDeCle::fa);
+    QTest::newRow("name") << int(Reponse::Genre::nom) << 1 << fa << QStringLiteral("Ré");
+    QTest::newRow("pitch") << int(Reponse::Genre::hauteur) << 28 << sol << QStringLiteral("Do4");
+    QTest::newRow("bass clef's pitch, as it sounds")
+            << int(Reponse::Genre::hauteur) << 32 << fa << QStringLiteral("Sol2");
+    QTest::newRow("pitch played") << int(Reponse::Genre::sonnant) << 43 << fa
+                                  << QStringLiteral("Sol2");
+    QTest::newRow("black key") << int(Reponse::Genre::sansNom) << 61 << fa
+                               << QStringLiteral("Do♯4");
+    QTest::newRow("black key played")
+            << int(Reponse::Genre::sonnant) << 61 << sol << QStringLiteral("Do♯4");
+    QTest::newRow("below Do0") << int(Reponse::Genre::sansNom) << 11 << sol
+                               << QStringLiteral("Si-1");
+    QTest::newRow("name out of range") << int(Reponse::Genre::nom) << 9 << sol << QString();
 }
 
 void TestReponse::texteDeReponse()
 {
     QFETCH(int, genre);
     QFETCH(int, valeur);
+    QFETCH(int, cle);
     QFETCH(QString, texte);
     Reponse r;
     r.genre = Reponse::Genre(genre);
     r.valeur = qint16(valeur);
-    QCOMPARE(TexteDeReponse(r), texte);
+    QCOMPARE(TexteDeReponse(r, TypeDeCle(cle)), texte);
 }
 
 QTEST_GUILESS_MAIN(TestReponse)

@@ -1,0 +1,236 @@
+// The microphone's note detector on recorded instruments: Debian's two sampled sound fonts
+// played by FluidSynth (tests/inputs/corpus.h), every instrument detached and legato, clean,
+// with a room's noise at 20 dB SNR and with reverberation, fed to the detector in 5 ms blocks
+// as the program feeds it. The detector of before (bench/avant/) runs beside today's on the same
+// sound. Half of the first font's instruments are those the detector was tuned on; the other
+// half, and the whole second font, are held out and reported apart.
+//
+//   bench_corpus              the whole table (about 40 minutes of sound)
+//   bench_corpus --rapide     12 notes per sequence
+//   bench_corpus --details    every fault, for tuning
+//   bench_corpus --seul NOM   one instrument
+//   bench_corpus --reglage    the instruments tuned on only, today's detector only
+
+#include "avant/detecteurnotes.h"
+#include "bench/rapport.h"
+#include "tests/inputs/corpus.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <cstdio>
+#include <ctime>
+#include <map>
+
+using namespace Corpus;
+
+namespace {
+
+// The detector of before, heard as today's.
+class DetecteurAvant
+{
+public:
+    explicit DetecteurAvant(int frequence)
+        : m_detecteur(frequence)
+    {}
+    void
+    Analyser(const float *e, qsizetype n, Instant debut, const DetecteurNotes::SurNote &surNote)
+    {
+        m_detecteur.Analyser(e, n, debut, [&](const Avant::NoteEntendue &a) {
+            NoteEntendue note;
+            note.midi = a.midi;
+            note.ecartCents = a.ecartCents;
+            note.entreDeuxNotes = a.entreDeuxNotes;
+            note.debut = a.debut;
+            note.decision = a.decision;
+            surNote(note);
+        });
+    }
+
+private:
+    Avant::DetecteurNotes m_detecteur;
+};
+
+constexpr int LargeurNom = 44;
+
+struct Resultat
+{
+    Bilan avant;
+    Bilan apres;
+    double processeurAvant = 0;
+    double processeurApres = 0;
+    double son = 0;
+
+    void Ajouter(const Resultat &r)
+    {
+        avant.Ajouter(r.avant);
+        apres.Ajouter(r.apres);
+        processeurAvant += r.processeurAvant;
+        processeurApres += r.processeurApres;
+        son += r.son;
+    }
+};
+
+double Centile(std::vector<double> v, double q)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, size_t(q * double(v.size() - 1) + 0.5))];
+}
+
+QString Colonnes(const Bilan &b)
+{
+    return QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8")
+            .arg(b.notes, 5)
+            .arg(QStringLiteral("%1 %").arg(b.Part(), 0, 'f', 1), 8)
+            .arg(b.fausses, 4)
+            .arg(b.octaves, 4)
+            .arg(b.manquees, 4)
+            .arg(b.extras, 4)
+            .arg(Centile(b.latences, 0.5), 5, 'f', 0)
+            .arg(Centile(b.latences, 0.99), 5, 'f', 0);
+}
+
+void Ligne(const QString &nom, const Resultat &r)
+{
+    std::printf("%s│%s │%s\n",
+                qPrintable(nom.leftJustified(LargeurNom)),
+                qPrintable(Colonnes(r.avant)),
+                qPrintable(Colonnes(r.apres)));
+    std::fflush(stdout);
+}
+
+void EnTete()
+{
+    const QString colonnes = QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8")
+                                     .arg(QStringLiteral("notes"), 5)
+                                     .arg(QStringLiteral("justes"), 8)
+                                     .arg(QStringLiteral("faus"), 4)
+                                     .arg(QStringLiteral("oct"), 4)
+                                     .arg(QStringLiteral("manq"), 4)
+                                     .arg(QStringLiteral("extr"), 4)
+                                     .arg(QStringLiteral("lat50"), 5)
+                                     .arg(QStringLiteral("lat99"), 5);
+    std::printf(
+            "%s│%s│ détecteur d’aujourd’hui\n",
+            qPrintable(QString().leftJustified(LargeurNom)),
+            qPrintable(QStringLiteral(" détecteur d’avant").leftJustified(colonnes.size() + 1)));
+    std::printf("%s│%s │%s\n",
+                qPrintable(QStringLiteral("séquence").leftJustified(LargeurNom)),
+                qPrintable(colonnes),
+                qPrintable(colonnes));
+}
+
+template<typename Detecteur>
+Bilan Mesurer(const std::vector<NoteCorpus> &notes, const Rendu &rendu, double &processeur)
+{
+    Detecteur detecteur(rendu.frequence);
+    const std::clock_t debut = std::clock();
+    const std::vector<NoteEntendue> entendues = Ecouter(detecteur, rendu);
+    processeur += double(std::clock() - debut) / CLOCKS_PER_SEC;
+    return Juger(notes, entendues);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    const QStringList arguments = application.arguments();
+    const bool rapide = arguments.contains(QStringLiteral("--rapide"));
+    const bool details = arguments.contains(QStringLiteral("--details"));
+    const bool reglageSeul = arguments.contains(QStringLiteral("--reglage"));
+    QString seul;
+    if (const qsizetype i = arguments.indexOf(QStringLiteral("--seul"));
+        i > 0 && i + 1 < arguments.size())
+        seul = arguments[i + 1];
+
+    std::map<Police, std::unique_ptr<Synthetiseur>> synthes;
+    for (Police police : {Police::fluid, Police::timgm}) {
+        synthes[police] = std::make_unique<Synthetiseur>(police);
+        if (!synthes[police]->Pret()) {
+            std::printf("ÉCHEC : %s\n", qPrintable(synthes[police]->Erreur()));
+            return 1;
+        }
+    }
+
+    std::printf("Micro, instruments enregistrés (FluidSynth), détecteur seul, blocs de 5 ms ; "
+                "latence : du début de la note à sa décision\n");
+    EnTete();
+    // Tuned or held out, then each playing and each room.
+    std::map<std::tuple<bool, Jeu, Salle>, Resultat> totaux;
+    for (Police police : {Police::fluid, Police::timgm}) {
+        for (const Instrument &instrument : Instruments()) {
+            // The second font holds out the instruments that the first one was tuned on.
+            if (police == Police::timgm && !instrument.reglage)
+                continue;
+            if (!seul.isEmpty() && QString::fromUtf8(instrument.nom) != seul)
+                continue;
+            const bool reglage = police == Police::fluid && instrument.reglage;
+            if (reglageSeul && !reglage)
+                continue;
+            for (Jeu jeu : {Jeu::detache, Jeu::lie}) {
+                // The same sequence whatever the rows chosen.
+                const unsigned graine = unsigned(1 + 2 * (&instrument - Instruments().data())
+                                                 + (jeu == Jeu::lie ? 1 : 0)
+                                                 + (police == Police::timgm ? 1000 : 0));
+                const std::vector<NoteCorpus> notes
+                        = Partition(instrument, jeu, graine, rapide ? 12 : 0);
+                const Rendu net = synthes[police]->Jouer(instrument, notes);
+                for (Salle salle : {Salle::nette, Salle::bruit, Salle::reverb}) {
+                    Rendu rendu = net;
+                    if (salle == Salle::bruit)
+                        AjouterBruitDeSalle(rendu, 20, graine);
+                    QString erreur;
+                    if (salle == Salle::reverb && !Reverberer(rendu, &erreur)) {
+                        std::printf("ÉCHEC : %s\n", qPrintable(erreur));
+                        return 1;
+                    }
+                    Resultat r;
+                    if (!reglageSeul)
+                        r.avant = Mesurer<DetecteurAvant>(notes, rendu, r.processeurAvant);
+                    r.apres = Mesurer<DetecteurNotes>(notes, rendu, r.processeurApres);
+                    r.son = double(rendu.echantillons.size()) / rendu.frequence;
+                    Ligne(QStringLiteral("%1%2, %3, %4, %5")
+                                  .arg(reglage ? QString() : QStringLiteral("* "),
+                                       QString::fromUtf8(instrument.nom),
+                                       QString::fromLatin1(NomDePolice(police)),
+                                       QString::fromUtf8(NomDeJeu(jeu)),
+                                       QString::fromUtf8(NomDeSalle(salle))),
+                          r);
+                    if (details) {
+                        for (const QString &d : r.apres.details)
+                            std::printf("    %s\n", qPrintable(d));
+                    }
+                    totaux[{reglage, jeu, salle}].Ajouter(r);
+                }
+            }
+        }
+    }
+
+    std::printf("\n");
+    EnTete();
+    Resultat tout[2];
+    for (bool reglage : {true, false}) {
+        for (Jeu jeu : {Jeu::detache, Jeu::lie}) {
+            for (Salle salle : {Salle::nette, Salle::bruit, Salle::reverb}) {
+                const Resultat &r = totaux[{reglage, jeu, salle}];
+                Ligne(QStringLiteral("%1, %2, %3")
+                              .arg(reglage ? QStringLiteral("réglage")
+                                           : QStringLiteral("* tenus à l’écart"),
+                                   QString::fromUtf8(NomDeJeu(jeu)),
+                                   QString::fromUtf8(NomDeSalle(salle))),
+                      r);
+                tout[reglage ? 0 : 1].Ajouter(r);
+            }
+        }
+    }
+    Ligne(QStringLiteral("total, réglage"), tout[0]);
+    Ligne(QStringLiteral("* total, tenus à l’écart"), tout[1]);
+    std::printf("\nDétecteur seul : avant %.2f %% d’un cœur, aujourd’hui %.2f %% (%.0f s de son)\n",
+                100 * tout[0].processeurAvant / std::max(1.0, tout[0].son),
+                100 * tout[0].processeurApres / std::max(1.0, tout[0].son),
+                tout[0].son + tout[1].son);
+    return 0;
+}

@@ -1,0 +1,74 @@
+#include "inputs/partiels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <tuple>
+
+MesureDesPartiels::MesureDesPartiels(int frequence, int fenetre, int fenetresGardees)
+    : m_frequence(frequence)
+    , m_passe(size_t(fenetre) * size_t(fenetresGardees), 0.f)
+{
+    for (auto [table, gain, n] : {std::tuple(&m_hann, &m_gainHann, fenetre),
+                                  std::tuple(&m_hannDemi, &m_gainHannDemi, fenetre / 2)}) {
+        table->resize(size_t(n));
+        double somme = 0;
+        for (size_t i = 0; i < table->size(); ++i) {
+            (*table)[i] = float(
+                    0.5 - 0.5 * std::cos(2 * std::numbers::pi * (double(i) + 0.5) / double(n)));
+            somme += (*table)[i];
+        }
+        *gain = somme * somme;
+    }
+}
+
+void MesureDesPartiels::Oublier()
+{
+    std::fill(m_passe.begin(), m_passe.end(), 0.f);
+}
+
+std::optional<Partiels> MesureDesPartiels::Mesurer(
+        float hauteur, qint64 fin, qint64 echantillons, bool seule, bool courte) const
+{
+    const double hertz = 440.0 * std::pow(2.0, (hauteur - 69.0) / 12.0);
+    const qint64 n = qint64((courte ? m_hannDemi : m_hann).size());
+    const qint64 garde = qint64(m_passe.size());
+    if (fin > echantillons || fin - n < std::max<qint64>(0, echantillons - garde))
+        return std::nullopt;
+    Partiels partiels;
+    for (int k = 1; k <= (seule ? 1 : 8) && k * hertz < m_frequence * 0.45; ++k) {
+        const float db = float(10 * std::log10(std::max(Goertzel(k * hertz, fin, courte), 1e-20)));
+        if (k == 1)
+            partiels.fondamentale = db;
+        partiels.forte = std::max(partiels.forte, db);
+    }
+    return partiels;
+}
+
+std::optional<float> MesureDesPartiels::Partiel(double hertz, qint64 fin, qint64 echantillons) const
+{
+    const qint64 n = qint64(m_hann.size());
+    const qint64 garde = qint64(m_passe.size());
+    if (fin > echantillons || fin - n < std::max<qint64>(0, echantillons - garde)
+        || hertz >= m_frequence * 0.45)
+        return std::nullopt;
+    return float(10 * std::log10(std::max(Goertzel(hertz, fin, false), 1e-20)));
+}
+
+double MesureDesPartiels::Goertzel(double hertz, qint64 fin, bool courte) const
+{
+    // Goertzel's recurrence: one partial's power, without a whole spectrum.
+    const std::vector<float> &ponderation = courte ? m_hannDemi : m_hann;
+    const double gain = courte ? m_gainHannDemi : m_gainHann;
+    const qint64 n = qint64(ponderation.size());
+    const qint64 garde = qint64(m_passe.size());
+    const double coefficient = 2 * std::cos(2 * std::numbers::pi * hertz / m_frequence);
+    double s1 = 0, s2 = 0;
+    for (qint64 i = 0; i < n; ++i) {
+        const double x = m_passe[size_t((fin - n + i) % garde)] * ponderation[size_t(i)];
+        const double s0 = x + coefficient * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    return (s1 * s1 + s2 * s2 - coefficient * s1 * s2) / gain;
+}

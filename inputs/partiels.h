@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <optional>
+#include <vector>
+
+// The power of a pitch's own partial and of its strongest harmonic, in dB of a steady
+// partial's amplitude.
+struct Partiels
+{
+    float fondamentale = -200.f;
+    float forte = -200.f;
+};
+
+// The last samples of a stream, a few windows of them, and the partials of a pitch over a
+// window that ends at any of them. A whole window tells a note from one a tone away; half of
+// one follows a dip of a few milliseconds. Both give the same level for the same steady
+// partial.
+class MesureDesPartiels
+{
+public:
+    MesureDesPartiels(int frequence, int fenetre, int fenetresGardees);
+
+    // Keeps sample number `echantillon` of the stream.
+    void Garder(qint64 echantillon, float x) { m_passe[Place(echantillon)] = x; }
+    // Sample number `echantillon`, as long as it is kept.
+    float Echantillon(qint64 echantillon) const { return m_passe[Place(echantillon)]; }
+    void Oublier();
+
+    // The partials of `hauteur` (a MIDI number) over the window that ends at sample `fin`, in
+    // a stream of `echantillons` samples so far: the own partial alone when `seule`, over half
+    // a window when `courte`; none when those samples are no longer kept.
+    std::optional<Partiels> Mesurer(float hauteur,
+                                    qint64 fin,
+                                    qint64 echantillons,
+                                    bool seule = false,
+                                    bool courte = false) const;
+
+    // The power of one partial, at `hertz`, over the window that ends at sample `fin`, in the
+    // same dB; none when those samples are no longer kept.
+    std::optional<float> Partiel(double hertz, qint64 fin, qint64 echantillons) const;
+
+private:
+    double Goertzel(double hertz, qint64 fin, bool courte) const;
+    size_t Place(qint64 echantillon) const { return size_t(echantillon % qint64(m_passe.size())); }
+
+    int m_frequence = 48000;
+    std::vector<float> m_passe;    // a ring indexed by sample count
+    std::vector<float> m_hann;     // weights over a window…
+    std::vector<float> m_hannDemi; // …and over half of one
+    double m_gainHann = 1;         // the square of their sums
+    double m_gainHannDemi = 1;
+};

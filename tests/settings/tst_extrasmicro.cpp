@@ -1,0 +1,84 @@
+#include "settings/extras.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The microphone's reference pitch and tolerance in [Extras]: what a file holds is read back,
+// and a value the program would not write is skipped.
+class TestExtrasMicro : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void parDefautLaNoteLaPlusProcheDeLa440();
+    void lecture_data();
+    void lecture();
+    void allerRetour();
+};
+
+void TestExtrasMicro::parDefautLaNoteLaPlusProcheDeLa440()
+{
+    const Extras e;
+    QCOMPARE(e.DiapasonLa, 440);
+    QCOMPARE(e.Justesse, JustesseExigee::lecture);
+    QCOMPARE(ToleranceCents(e.Justesse), 50.f);
+}
+
+void TestExtrasMicro::lecture_data()
+{
+    QTest::addColumn<QString>("lignes");
+    QTest::addColumn<int>("diapason");
+    QTest::addColumn<int>("justesse");
+
+    const int lecture = int(JustesseExigee::lecture);
+    QTest::newRow("nothing stored") << "" << 440 << lecture;
+    QTest::newRow("443 Hz, 30 cents") << "DiapasonLa=443\nJustesse=30\n"
+                                      << 443 << int(JustesseExigee::cents30);
+    QTest::newRow("the lowest, 15 cents") << "DiapasonLa=415\nJustesse=15\n"
+                                          << 415 << int(JustesseExigee::cents15);
+    QTest::newRow("the highest, reading") << "DiapasonLa=466\nJustesse=lecture\n" << 466 << lecture;
+    QTest::newRow("below the range") << "DiapasonLa=414\n" << 440 << lecture;
+    QTest::newRow("above the range") << "DiapasonLa=467\n" << 440 << lecture;
+    QTest::newRow("not a number") << "DiapasonLa=La\nJustesse=20\n" << 440 << lecture;
+    QTest::newRow("a tolerance never offered") << "Justesse=50\n" << 440 << lecture;
+}
+
+void TestExtrasMicro::lecture()
+{
+    QFETCH(QString, lignes);
+    QFETCH(int, diapason);
+    QFETCH(int, justesse);
+
+    QTemporaryDir dossier;
+    const QString chemin = dossier.filePath(QStringLiteral("reglages.ini"));
+    QFile fichier(chemin);
+    QVERIFY(fichier.open(QIODevice::WriteOnly));
+    fichier.write(("[Extras]\n" + lignes).toUtf8());
+    fichier.close();
+
+    Extras e;
+    ChargerExtras(e, chemin);
+    QCOMPARE(e.DiapasonLa, diapason);
+    QCOMPARE(int(e.Justesse), justesse);
+}
+
+void TestExtrasMicro::allerRetour()
+{
+    QTemporaryDir dossier;
+    const QString chemin = dossier.filePath(QStringLiteral("reglages.ini"));
+    Extras e;
+    e.DiapasonLa = 447;
+    e.Justesse = JustesseExigee::cents15;
+    QVERIFY(EnregistrerExtras(e, nullptr, chemin));
+    Extras relu;
+    ChargerExtras(relu, chemin);
+    QCOMPARE(relu, e);
+    QFile fichier(chemin);
+    QVERIFY(fichier.open(QIODevice::ReadOnly));
+    const QByteArray texte = fichier.readAll();
+    QVERIFY2(texte.contains("DiapasonLa=447") && texte.contains("Justesse=15"), texte.constData());
+}
+
+QTEST_GUILESS_MAIN(TestExtrasMicro)
+#include "tst_extrasmicro.moc"
