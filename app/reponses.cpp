@@ -163,7 +163,11 @@ void GestionDesReponses::NouvelAffichage(Instant apparition)
     if (!m_verifie || m_entreePerdue)
         return;
     m_horsVerification = false;
+    // The display that closes counts its notes nobody named: the score says so at once.
+    const int manquees = m_seance.verificateur().Bilan().manquees;
     m_seance.NouvelAffichage(apparition);
+    if (m_seance.verificateur().Bilan().manquees != manquees)
+        emit scoreChange();
 }
 
 void GestionDesReponses::Repondre(const Reponse &reponse)

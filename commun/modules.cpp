@@ -23,10 +23,11 @@ void *PointDEntree(const char *module, const char *symbole, QString *erreur)
     if (void *lie = dlsym(RTLD_DEFAULT, symbole))
         return lie;
 
-    // A loaded module stays loaded: its code may run until the program ends.
-    static QHash<QString, QLibrary *> charges;
+    // A loaded module stays loaded: its code may run until the program ends, exit handlers
+    // included. So the table is never destroyed either, and what it holds stays reachable.
+    static auto *const charges = new QHash<QString, QLibrary *>;
     const QString nom = QString::fromLatin1(module);
-    QLibrary *bibliotheque = charges.value(nom);
+    QLibrary *bibliotheque = charges->value(nom);
     if (!bibliotheque) {
         const QString fichier = QStringLiteral("libportelecteur-%1.so").arg(nom);
         QString raison;
@@ -55,7 +56,7 @@ void *PointDEntree(const char *module, const char *symbole, QString *erreur)
             }
             return nullptr;
         }
-        charges.insert(nom, bibliotheque);
+        charges->insert(nom, bibliotheque);
     }
     void *point = reinterpret_cast<void *>(bibliotheque->resolve(symbole));
     if (!point && erreur) {

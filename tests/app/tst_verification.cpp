@@ -32,6 +32,7 @@ private slots:
     void sansVerificationRienNeChange();
     void aMonRythmeLAffichageSuivantVientALaDerniereReponse();
     void chaqueAffichageVaAuJournal();
+    void lesManqueesSeComptentQuandLAffichagePasse();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dossier;
@@ -154,6 +155,23 @@ void TestVerification::chaqueAffichageVaAuJournal()
     QCOMPARE(stats[0].justes, 1);
     QCOMPARE(stats[0].fausses, 1);
     QCOMPARE(stats[0].manquees, 4);
+}
+
+void TestVerification::lesManqueesSeComptentQuandLAffichagePasse()
+{
+    Fenetre w(Verification::clavier);
+    QVERIFY(w.Active());
+    w.Lancer();
+    QTest::keyClick(&w.f, Qt::Key_M);
+    QVERIFY2(w.Score().startsWith(QStringLiteral("Justes 1 · Fausses 0 · Manquées 0 · ")),
+             qPrintable(w.Score()));
+    // Displays go by with nobody answering: the line follows each one, without a keypress.
+    w.f.Timer1Timer();
+    QVERIFY2(w.Score().startsWith(QStringLiteral("Justes 1 · Fausses 0 · Manquées 2 · ")),
+             qPrintable(w.Score()));
+    w.f.Timer1Timer();
+    QVERIFY2(w.Score().startsWith(QStringLiteral("Justes 1 · Fausses 0 · Manquées 5 · ")),
+             qPrintable(w.Score()));
 }
 
 QTEST_MAIN(TestVerification)

@@ -85,7 +85,7 @@ const QByteArray Marque = Octets({0x90, 0, 1});
 
 bool EstLaMarque(const Reponse &r)
 {
-    return r.genre == Reponse::Genre::sansNom && r.valeur == 0;
+    return r.genre == Reponse::Genre::sonnant && r.valeur == 0;
 }
 
 // The pitch played as the treble clef writes it, or the key without a name.

@@ -25,6 +25,23 @@ for fichier in \
 done
 [ -x "$prefixe/bin/portelecteur" ] || { echo "bin/portelecteur is not executable" >&2; exit 1; }
 
+# The large libraries come with the modules, which the program looks for in
+# <prefix>/lib*/portelecteur when first used; the program itself needs none of them.
+for module in son midi ecoute progres; do
+    if ! ls "$prefixe"/lib*/portelecteur/libportelecteur-$module.so >/dev/null 2>&1 &&
+        ! ls "$prefixe"/lib/*/portelecteur/libportelecteur-$module.so >/dev/null 2>&1; then
+        echo "missing after install: the module $module (lib*/portelecteur)" >&2
+        exit 1
+    fi
+done
+lourdes=$(readelf -d "$prefixe/bin/portelecteur" | grep NEEDED |
+    grep -E 'aubio|avcodec|Multimedia|Charts|rtmidi|jack|sndfile|pulse' || true)
+if [ -n "$lourdes" ]; then
+    echo "the program links what its modules should bring:" >&2
+    echo "$lourdes" >&2
+    exit 1
+fi
+
 for outil in desktop-file-validate appstreamcli file; do
     command -v "$outil" >/dev/null || { echo "$outil is not installed" >&2; exit 1; }
 done
