@@ -471,11 +471,12 @@ void TestPannes::metronomeTueEnCoursDExercice()
     QString erreur;
     QVERIFY2(Preparer(&erreur), qPrintable(erreur));
     depuis.restart();
-    Enregistreur enregistreur;
-    QVERIFY(enregistreur.Demarrer(m_son.Environnement(), Sortie + QStringLiteral(".monitor")));
     QTRY_COMPARE_WITH_TIMEOUT(TexteDesBoites(), MetronomeIntegre::MessageRetablie(), DelaiMaxMs);
     qInfo("heard again %lld ms after the server came back", retabli);
     QVERIFY2(retabli <= DelaiRepriseMs, qPrintable(QString::number(retabli)));
+    // The recorder starts only now: it holds the event loop until the monitor's data flow.
+    Enregistreur enregistreur;
+    QVERIFY(enregistreur.Demarrer(m_son.Environnement(), Sortie + QStringLiteral(".monitor")));
     // From here on the recording holds the clicks again, a quarter of a second apart.
     const auto attaques = [&] {
         return Attaques(enregistreur.Copie(), 0.2, enregistreur.Taux() / 20).size();
