@@ -2,8 +2,11 @@
 #include "ui_portelecteurfrm.h"
 
 #include "engine/marques.h"
+#include "journal/journal.h"
 #include "settings/dossiers.h"
+#include "settings/registre.h"
 #include "settings/stockage.h"
+#include "ui/aide.h"
 #include "ui/aproposfrm.h"
 #include "ui/preferences.h"
 #include "ui/presentateur.h"
@@ -67,6 +70,7 @@ TPortelecteurForm::TPortelecteurForm(QWidget *parent)
     connect(&m_conduite, &ConduiteExercice::affichage, this, &TPortelecteurForm::MontrerAffichage);
     connect(ui->MenuApropos, &QAction::triggered, this, &TPortelecteurForm::MenuAproposClick);
     connect(ui->MenuProgres, &QAction::triggered, this, &TPortelecteurForm::MenuProgresClick);
+    connect(ui->MenuAide, &QAction::triggered, this, &TPortelecteurForm::MenuAideClick);
 
     m_notes = new RangeeDeNotes(ui->centralwidget);
     m_notes->setGeometry(PlaceDesNotes);
@@ -90,6 +94,15 @@ TPortelecteurForm::TPortelecteurForm(QWidget *parent)
             &TPortelecteurForm::ActualiserLeScore);
     connect(reponses, &GestionDesReponses::incertain, this, &TPortelecteurForm::MontrerIncertitude);
     connect(reponses, &GestionDesReponses::avertissement, this, &TPortelecteurForm::Avertir);
+    m_bilan = new QLabel(ui->Image1);
+    m_bilan->setObjectName(QStringLiteral("lblBilan"));
+    m_bilan->setTextFormat(Qt::RichText);
+    m_bilan->setWordWrap(true);
+    m_bilan->setMargin(10);
+    m_bilan->setFrameStyle(QFrame::Box | QFrame::Plain);
+    m_bilan->setStyleSheet(QStringLiteral("QLabel { background: rgb(250, 250, 240); }"));
+    m_bilan->hide();
+    connect(reponses, &GestionDesReponses::bilan, this, &TPortelecteurForm::MontrerLeBilan);
 
     // Return presses the button that has the focus; outside a dialog Qt leaves that to each
     // button.
@@ -139,6 +152,7 @@ void TPortelecteurForm::FormActivate()
 void TPortelecteurForm::btLancerClick()
 {
     if (!EnCours()) {
+        m_bilan->hide();
         const QString probleme = m_conduite.Lancer();
         MontrerLEtat();
         if (!probleme.isEmpty())
@@ -150,6 +164,8 @@ void TPortelecteurForm::btLancerClick()
         m_conduite.Stopper();
         m_incertitude->hide();
         MontrerLEtat();
+        // Return now starts the next exercise, where "Quitter" would end the program.
+        ui->btLancer->setFocus();
     }
 }
 
@@ -276,6 +292,59 @@ void TPortelecteurForm::MenuAproposClick()
     MontrerApropos(this);
 }
 
+void TPortelecteurForm::MontrerLeBilan(const QString &texte)
+{
+    // Beside the staff that stays, over its right part; any key or click closes it.
+    m_bilan->setText(texte);
+    const int largeur = std::min(460, std::max(ui->Image1->width() / 2, 300));
+    m_bilan->setFixedWidth(largeur);
+    m_bilan->adjustSize();
+    m_bilan->move(std::max(ui->Image1->width() - largeur - 20, 0), 12);
+    m_bilan->show();
+    m_bilan->raise();
+    qApp->installEventFilter(this);
+}
+
+bool TPortelecteurForm::eventFilter(QObject *objet, QEvent *evenement)
+{
+    const bool touche = evenement->type() == QEvent::KeyPress;
+    const bool clic = evenement->type() == QEvent::MouseButtonPress;
+    if (m_bilan->isVisible() && (touche || clic)) {
+        m_bilan->hide();
+        qApp->removeEventFilter(this);
+        // The key was for the summary alone; a click goes on to what it was meant for.
+        return touche;
+    }
+    // The keys typed to a message box (or to its button) during an exercise still answer.
+    const auto *widget = qobject_cast<QWidget *>(objet);
+    if (touche && EnCours() && widget && qobject_cast<QMessageBox *>(widget->window())) {
+        const auto *cle = static_cast<QKeyEvent *>(evenement);
+        if (reponses().Touche(cle->key(), cle->modifiers()))
+            return true;
+    }
+    return QMainWindow::eventFilter(objet, evenement);
+}
+
+void TPortelecteurForm::MenuAideClick()
+{
+    // Beside the window and never modal: an exercise may go on while it is read.
+    if (!m_aide) {
+        m_aide = new QMessageBox(
+                QMessageBox::NoIcon,
+                QStringLiteral("Aide de Portelecteur"),
+                TexteDeLAide({CheminDesReglages(), CheminDuJournal(), DossierDesPrises()}),
+                QMessageBox::Close,
+                this);
+        m_aide->setTextFormat(Qt::RichText);
+        m_aide->setModal(false);
+        m_aide->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    // During an exercise the keys keep answering: the help comes without taking them.
+    m_aide->setAttribute(Qt::WA_ShowWithoutActivating, EnCours());
+    m_aide->show();
+    m_aide->raise();
+}
+
 void TPortelecteurForm::MenuQuitterClick()
 {
     TroncCommunQuitter();
@@ -293,6 +362,10 @@ void TPortelecteurForm::keyPressEvent(QKeyEvent *event)
     // Answers typed while the keyboard checks them; the key, not the character, names the note.
     if (EnCours() && reponses().Touche(event->key(), event->modifiers()))
         return;
+    if (EnCours() && event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        btLancerClick();
+        return;
+    }
     // Return or Enter that no button took presses the window's default button, "Quitter",
     // when it can be pressed: while an exercise runs it is hidden.
     const bool entree = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
@@ -303,17 +376,6 @@ void TPortelecteurForm::keyPressEvent(QKeyEvent *event)
         return;
     }
     QMainWindow::keyPressEvent(event);
-}
-
-bool TPortelecteurForm::eventFilter(QObject *objet, QEvent *event)
-{
-    // Only the message boxes are watched.
-    if (event->type() == QEvent::KeyPress && EnCours()) {
-        const auto *touche = static_cast<QKeyEvent *>(event);
-        if (reponses().Touche(touche->key(), touche->modifiers()))
-            return true;
-    }
-    return QMainWindow::eventFilter(objet, event);
 }
 
 void TPortelecteurForm::closeEvent(QCloseEvent *event)

@@ -61,6 +61,7 @@ public:
     void MenuPreferencesClick();
     void MenuProgresClick();
     void MenuAproposClick();
+    void MenuAideClick();
     void MenuQuitterClick();
     void BtQuitterClick();
     void TroncCommunQuitter();
@@ -75,8 +76,9 @@ protected:
     void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override; // FormCloseQuery
-    // The keys typed to a message box during an exercise are still answers.
-    bool eventFilter(QObject *objet, QEvent *event) override;
+    // The summary's closing key or click; the keys typed to a message box during an exercise,
+    // which are still answers.
+    bool eventFilter(QObject *objet, QEvent *evenement) override;
 
 private:
     void FormCreate();
@@ -93,6 +95,7 @@ private:
     void ActualiserLeScore();
     void MontrerIncertitude();
     void Avertir(const QString &message);
+    void MontrerLeBilan(const QString &texte);
 
     std::unique_ptr<Ui::TPortelecteurForm> ui;
     ConduiteExercice m_conduite;
@@ -100,8 +103,10 @@ private:
     QDialog *m_options = nullptr;
     QPointer<QMessageBox> m_boiteErreurSon;
     QPointer<QMessageBox> m_boiteAvertissement;
+    QPointer<QMessageBox> m_aide;
     RangeeDeNotes *m_notes = nullptr;
     QLabel *m_score = nullptr;
     QLabel *m_incertitude = nullptr;
+    QLabel *m_bilan = nullptr; // the summary of the checked run just stopped
     bool m_dejaActivee = false;
 };

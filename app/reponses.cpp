@@ -17,7 +17,17 @@ GestionDesReponses::GestionDesReponses(Exercice &exercice,
     , m_seance(exercice)
 {
     m_lignes.reserve(2 * ContenuAffichage::Capacite);
-    m_seance.setReleves([this](const ReleveAffichage &releve) { Noter(releve); });
+    m_suite.setSingleShot(true);
+    m_suite.setTimerType(Qt::PreciseTimer);
+    m_suite.setInterval(VueDeLaDerniereMarque);
+    connect(&m_suite, &QTimer::timeout, this, [this] {
+        if (m_verifie)
+            emit affichageSuivant();
+    });
+    m_seance.setReleves([this](const ReleveAffichage &releve) {
+        m_ratees.Noter(releve);
+        Noter(releve);
+    });
 }
 
 GestionDesReponses::~GestionDesReponses()
@@ -46,6 +56,7 @@ QString GestionDesReponses::Demarrer(const PorteClic &porte)
         m_exercice.setPonderation(std::nullopt);
     }
 
+    m_suite.stop();
     m_verifie = m_extras.Verif != Verification::non;
     m_scoreAffiche = false;
     m_etatEntree.clear();
@@ -63,7 +74,9 @@ QString GestionDesReponses::Demarrer(const PorteClic &porte)
         return probleme + QStringLiteral("\nL’exercice continue sans vérifier les réponses.");
     }
     m_scoreAffiche = true;
-    m_seance.Commencer(p.LectureDecallee, m_extras.OctaveIgnoree, p.MonTypeDeCle);
+    m_ratees.Vider();
+    m_seance.Commencer(
+            p.LectureDecallee, m_extras.OctaveIgnoree, p.MonTypeDeCle, m_extras.BonneReponse);
     journal().CommencerExercice(p, GenreDe(m_extras.Verif).entree, QDateTime::currentDateTime());
     emit scoreChange();
     return {};
@@ -144,11 +157,23 @@ void GestionDesReponses::Arreter()
 {
     // An input is open only while a run checks answers: a microphone listens no longer.
     FermerEntree();
+    m_suite.stop();
     if (!m_verifie)
         return;
     const QRect change = m_seance.Terminer();
+    ResumeExercice resume;
+    resume.score = m_seance.verificateur().Bilan();
+    resume.ratees = m_ratees.LesPlusRatees(3);
+    resume.cle = m_parametres.MonTypeDeCle;
     if (m_journal) {
-        const Score s = m_seance.verificateur().Bilan();
+        // The runs before this one, read before this one ends in the journal.
+        if (!m_journal->Desactive()) {
+            m_journal->Attendre();
+            LectureJournal lecture(m_journal->Chemin());
+            for (const ComptesExercice &c : lecture.DerniersExercices(5))
+                resume.precedents.push_back({c.justes, c.fausses, c.manquees, c.extras});
+        }
+        const Score &s = resume.score;
         m_journal->TerminerExercice({s.justes, s.fausses, s.manquees, s.extras},
                                     QDateTime::currentDateTime());
     }
@@ -156,6 +181,7 @@ void GestionDesReponses::Arreter()
         emit surfaceChangee(change);
     emit scoreChange();
     m_verifie = false;
+    emit bilan(TexteDuResume(resume));
 }
 
 void GestionDesReponses::NouvelAffichage(Instant apparition)
@@ -165,7 +191,9 @@ void GestionDesReponses::NouvelAffichage(Instant apparition)
     m_horsVerification = false;
     // The display that closes counts its notes nobody named: the score says so at once.
     const int manquees = m_seance.verificateur().Bilan().manquees;
-    m_seance.NouvelAffichage(apparition);
+    const QRect change = m_seance.NouvelAffichage(apparition);
+    if (!change.isEmpty())
+        emit surfaceChangee(change);
     if (m_seance.verificateur().Bilan().manquees != manquees)
         emit scoreChange();
 }
@@ -183,7 +211,7 @@ void GestionDesReponses::Repondre(const Reponse &reponse)
         emit surfaceChangee(change);
     emit scoreChange();
     if (m_extras.AMonRythme && m_seance.AttenteTerminee())
-        emit affichageSuivant();
+        m_suite.start();
 }
 
 bool GestionDesReponses::AffichageAuTop() const

@@ -2,12 +2,16 @@
 
 #include "inputs/entree.h"
 #include "journal/journal.h"
+#include "practice/resume.h"
 #include "practice/seance.h"
 #include "settings/extras.h"
 #include "settings/parametres.h"
 
 #include <QObject>
 #include <QRect>
+#include <QTimer>
+
+#include <chrono>
 
 #include <memory>
 #include <optional>
@@ -23,6 +27,8 @@ class GestionDesReponses : public QObject
     Q_OBJECT
 
 public:
+    static constexpr std::chrono::milliseconds VueDeLaDerniereMarque{400};
+
     GestionDesReponses(Exercice &exercice,
                        const Parametres &parametres,
                        const Extras &extras,
@@ -53,6 +59,8 @@ public:
     QString TexteDuScore() const;
     // Where the note that the next answer goes to stands on the surface; empty when none.
     QRect ProchaineNote() const;
+    // The notes that the display in progress asks for, and the run's counts.
+    const Verificateur &verificateur() const { return m_seance.verificateur(); }
 
     // The journal, opened on first use.
     Journal &journal();
@@ -61,10 +69,13 @@ signals:
     // Marks changed these pixels of the surface.
     void surfaceChangee(const QRect &zone);
     void scoreChange();
-    // Every note of the display is answered and the reader goes at their own pace.
+    // Every note of the display is answered and the reader goes at their own pace: once the
+    // last mark has been seen for `VueDeLaDerniereMarque`.
     void affichageSuivant();
     // A name was heard and none stood out: the learner is asked to say it again.
     void incertain();
+    // A checked run stopped: what it came to, in rich text, for the panel shown then.
+    void bilan(const QString &texte);
     // Something the learner should know, in French, once: the journal set aside or off, the
     // microphone lost during a run.
     void avertissement(const QString &message);
@@ -85,6 +96,8 @@ private:
     std::unique_ptr<Entree> m_entree;
     Verification m_genreEntree = Verification::non; // what m_entree was made for
     std::vector<LigneJournal> m_lignes;
+    NotesRatees m_ratees;
+    QTimer m_suite; // the last mark of a display answered at the reader's pace, seen
     bool m_verifie = false;
     bool m_scoreAffiche = false; // from a checked run's start until the next unchecked one
     QString m_etatEntree;        // shown instead of the score while the input has nothing to give

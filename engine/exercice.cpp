@@ -375,13 +375,15 @@ QRect Exercice::Marquer(int indice, Marque marque)
     return image ? MarquerNote(m_surface, entree, *image, geo, marque) : QRect();
 }
 
-QRect Exercice::EcrireReponse(int indice, const QString &texte)
+QRect Exercice::EcrireReponse(int indice, const QString &texte, Marque couleur, int rang)
 {
     if (indice < 0 || indice >= contenu.nb)
         return {};
     const EntreeAffichee &entree = contenu.entrees[indice];
     const QImage *image = ImageDe(entree);
-    const QRect zone = image ? EcrireReponseDonnee(m_surface, entree, *image, geo, texte) : QRect();
+    const QRect zone
+            = image ? EcrireReponseDonnee(m_surface, entree, *image, geo, texte, couleur, rang)
+                    : QRect();
     if (!zone.isEmpty() && m_nbReponsesEcrites < int(m_reponsesEcrites.size()))
         m_reponsesEcrites[size_t(m_nbReponsesEcrites++)] = zone;
     return zone;

@@ -76,7 +76,8 @@ public:
     // Marks on the last display drawn, for the entry `indice` of `contenu`: its note tinted, and
     // the answer given written above it. Each returns the rectangle of the surface that changed.
     QRect Marquer(int indice, Marque marque);
-    QRect EcrireReponse(int indice, const QString &texte);
+    QRect
+    EcrireReponse(int indice, const QString &texte, Marque couleur = Marque::fausse, int rang = 0);
     // Where the answers given were written on the display shown.
     std::span<const QRect> ReponsesEcrites() const
     {

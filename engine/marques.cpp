@@ -46,6 +46,8 @@ QColor CouleurDeMarque(Marque marque)
         return QColor(210, 0, 0);
     case Marque::manquee:
         return QColor(150, 150, 150);
+    case Marque::prochaine:
+        return QColor(30, 90, 200);
     }
     return Qt::black;
 }
@@ -62,6 +64,7 @@ QRect MarquerNote(QImage &surface,
     // A pixel that differs from the picture drawn alone on white was covered since: by a
     // staff line, a ledger line or a neighbour; it stays as it is.
     const QImage noir = SurBlanc(glyphe, Qt::black);
+    const QImage attendue = SurBlanc(glyphe, CouleurDeMarque(Marque::prochaine));
     const QImage teinte = SurBlanc(glyphe, CouleurDeMarque(marque));
     const QPoint coin = entree.glyphe.topLeft();
     const int pas = entree.note - geo.NumeroLigneDuBas;
@@ -83,12 +86,14 @@ QRect MarquerNote(QImage &surface,
         }
         auto *ligne = reinterpret_cast<QRgb *>(surface.scanLine(y));
         const auto *dessin = reinterpret_cast<const QRgb *>(noir.constScanLine(y - coin.y()));
+        const auto *suivante = reinterpret_cast<const QRgb *>(attendue.constScanLine(y - coin.y()));
         const auto *marque = reinterpret_cast<const QRgb *>(teinte.constScanLine(y - coin.y()));
         for (int x = zone.left(); x <= zone.right(); ++x) {
             const int i = x - coin.x();
             if (x >= traitDe && x <= traitA)
                 continue;
-            if (dessin[i] != qRgb(255, 255, 255) && ligne[x] == dessin[i])
+            if (dessin[i] != qRgb(255, 255, 255)
+                && (ligne[x] == dessin[i] || ligne[x] == suivante[i]))
                 ligne[x] = marque[i];
         }
     }
@@ -99,7 +104,9 @@ QRect EcrireReponseDonnee(QImage &surface,
                           const EntreeAffichee &entree,
                           const QImage &glyphe,
                           const Geometrie &geo,
-                          const QString &texte)
+                          const QString &texte,
+                          Marque couleur,
+                          int rang)
 {
     if (texte.isEmpty())
         return {};
@@ -115,7 +122,7 @@ QRect EcrireReponseDonnee(QImage &surface,
     }
     const int largeur = mesures.horizontalAdvance(texte);
     QRect zone(entree.x - largeur / 2,
-               dessus - EcartDeLaReponse - mesures.height(),
+               dessus - EcartDeLaReponse - (rang + 1) * mesures.height(),
                largeur + 1,
                mesures.height());
     zone.moveTop(std::max(zone.top(), 0));
@@ -129,7 +136,7 @@ QRect EcrireReponseDonnee(QImage &surface,
     {
         QPainter p(&ecrit);
         p.setFont(PoliceDesReponses());
-        p.setPen(CouleurDeMarque(Marque::fausse));
+        p.setPen(CouleurDeMarque(couleur));
         p.drawText(QRect(QPoint(0, 0), zone.size()), Qt::AlignCenter, texte);
     }
     for (int y = 0; y < zone.height(); ++y) {

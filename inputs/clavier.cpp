@@ -30,6 +30,13 @@ std::optional<int> NomDeLaTouche(int touche, Qt::KeyboardModifiers modificateurs
     return std::nullopt;
 }
 
+QString TouchesDuNom(int nom)
+{
+    if (nom < 0 || nom >= int(Lettres.size()))
+        return {};
+    return QStringLiteral("%1, %2").arg(QChar(Lettres[nom])).arg(nom + 1);
+}
+
 bool EntreeClavier::Ouvrir(const Extras &, QString *)
 {
     m_ouverte = true;

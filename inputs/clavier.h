@@ -2,6 +2,7 @@
 
 #include "inputs/entree.h"
 
+#include <QString>
 #include <Qt>
 
 #include <optional>
@@ -12,6 +13,9 @@
 // the keypad and on the number row, where an AZERTY keyboard types & é " ' ( - è without
 // Shift. A key held with Ctrl, Alt or Meta names nothing: it belongs to the window's shortcuts.
 std::optional<int> NomDeLaTouche(int touche, Qt::KeyboardModifiers modificateurs);
+
+// The keys that name `nom` (0 = do … 6 = si), as a learner reads them: "D, 1".
+QString TouchesDuNom(int nom);
 
 // Answers typed on the computer's keyboard or clicked on the note buttons: names, without an
 // octave, stamped when they reach the program.

@@ -3,6 +3,7 @@
 #include "journal/schema.h"
 #include "settings/nomsnotes.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <QIODevice>
 #include <QSqlError>
@@ -10,6 +11,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -33,15 +36,41 @@ int MedianeDe(std::vector<int> &valeurs)
     return n % 2 == 1 ? valeurs[n / 2] : (valeurs[n / 2 - 1] + valeurs[n / 2]) / 2;
 }
 
+// The export is read by French spreadsheets: fields apart by semicolons, decimal commas.
+constexpr QLatin1Char Separateur(';');
+
 // A CSV field, quoted when it holds a separator, a quote or a line break.
 QString Champ(const QString &texte)
 {
-    if (!texte.contains(QLatin1Char(',')) && !texte.contains(QLatin1Char('"'))
+    if (!texte.contains(Separateur) && !texte.contains(QLatin1Char('"'))
         && !texte.contains(QLatin1Char('\n')) && !texte.contains(QLatin1Char('\r')))
         return texte;
     QString echappe = texte;
     echappe.replace(QStringLiteral("\""), QStringLiteral("\"\""));
     return QLatin1Char('"') + echappe + QLatin1Char('"');
+}
+
+// The learner's clock when the exercise began, as a spreadsheet reads a date and time
+// ("2024-05-17 14:03:22"), and its offset from UTC ("+02:00"). A text that is no instant is
+// given back as it is.
+std::pair<QString, QString> HeureLocale(const QString &iso)
+{
+    const QDateTime instant = QDateTime::fromString(iso, Qt::ISODate);
+    if (!instant.isValid())
+        return {iso, QString()};
+    const int decalage = instant.offsetFromUtc();
+    const int minutes = std::abs(decalage) / 60;
+    return {instant.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+            QStringLiteral("%1%2:%3")
+                    .arg(decalage < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+                    .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+                    .arg(minutes % 60, 2, 10, QLatin1Char('0'))};
+}
+
+// Milliseconds as seconds with a decimal comma: "0,812".
+QString Secondes(int ms)
+{
+    return QStringLiteral("%1,%2").arg(ms / 1000).arg(ms % 1000, 3, 10, QLatin1Char('0'));
 }
 
 const QString MessageIllisible = QStringLiteral("Le journal des exercices ne peut pas être lu.");
@@ -50,8 +79,8 @@ const QString MessageIllisible = QStringLiteral("Le journal des exercices ne peu
 
 QString EnTeteCsv()
 {
-    return QStringLiteral("exercice,debut,cle,affichage,note_attendue,reponse,entree,issue,"
-                          "temps_ms");
+    return QStringLiteral("exercice;debut;decalage_utc;cle;affichage;note_attendue;reponse;entree;"
+                          "issue;temps_s");
 }
 
 LectureJournal::LectureJournal(const QString &chemin)
@@ -168,6 +197,24 @@ LectureJournal::Statistiques(TypeDeCle cle, NumeroNote bas, NumeroNote haut)
     return statistiques;
 }
 
+std::vector<ComptesExercice> LectureJournal::DerniersExercices(int nombre)
+{
+    std::vector<ComptesExercice> derniers;
+    if (!Pret())
+        return derniers;
+    QSqlQuery q(m_base);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT justes, fausses, manquees, extras FROM exercices"
+                             " WHERE fin IS NOT NULL ORDER BY id DESC LIMIT ?"));
+    q.addBindValue(nombre);
+    if (!q.exec())
+        return derniers;
+    while (q.next())
+        derniers.push_back({q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt(),
+                            q.value(3).toInt()});
+    return derniers;
+}
+
 std::vector<BilanJour> LectureJournal::Jours(TypeDeCle cle)
 {
     std::vector<BilanJour> jours;
@@ -225,7 +272,8 @@ std::vector<BilanJour> LectureJournal::Jours(TypeDeCle cle)
 
 bool LectureJournal::ExporterCsv(QIODevice &sortie)
 {
-    QByteArray tampon = EnTeteCsv().toUtf8() + '\n';
+    // The byte-order mark tells a spreadsheet that the file is UTF-8.
+    QByteArray tampon = "\xEF\xBB\xBF" + EnTeteCsv().toUtf8() + '\n';
     if (Pret()) {
         QSqlQuery q(m_base);
         q.setForwardOnly(true);
@@ -248,19 +296,21 @@ bool LectureJournal::ExporterCsv(QIODevice &sortie)
                 reponse = TexteDeReponse(r, cle);
                 entree = TexteDEntree(EntreeReponse(q.value(7).toInt()));
             }
+            const auto [debut, decalage] = HeureLocale(q.value(1).toString());
             ligne = q.value(0).toString();
-            ligne += QLatin1Char(',') + Champ(q.value(1).toString());
-            ligne += QLatin1Char(',') + Champ(q.value(2).toString());
-            ligne += QLatin1Char(',') + q.value(3).toString();
-            ligne += QLatin1Char(',');
+            ligne += Separateur + Champ(debut);
+            ligne += Separateur + decalage;
+            ligne += Separateur + Champ(q.value(2).toString());
+            ligne += Separateur + q.value(3).toString();
+            ligne += Separateur;
             if (!q.isNull(4))
                 ligne += TexteSonnant(cle, NumeroNote(q.value(4).toInt()));
-            ligne += QLatin1Char(',') + Champ(reponse);
-            ligne += QLatin1Char(',') + entree;
-            ligne += QLatin1Char(',') + TexteDIssue(IssueReponse(q.value(8).toInt()));
-            ligne += QLatin1Char(',');
+            ligne += Separateur + Champ(reponse);
+            ligne += Separateur + entree;
+            ligne += Separateur + TexteDIssue(IssueReponse(q.value(8).toInt()));
+            ligne += Separateur;
             if (!q.isNull(9))
-                ligne += q.value(9).toString();
+                ligne += Secondes(q.value(9).toInt());
             tampon += ligne.toUtf8();
             tampon += '\n';
             if (tampon.size() > (1 << 16)) {

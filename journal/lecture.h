@@ -50,8 +50,11 @@ public:
     std::vector<StatistiqueNote> Statistiques(TypeDeCle cle, NumeroNote bas, NumeroNote haut);
     // The days the clef was practised, oldest first.
     std::vector<BilanJour> Jours(TypeDeCle cle);
-    // Every answer of every exercise, one CSV row each (UTF-8, with a header). False when the
-    // journal could not be read or the device not written.
+    // The counts of the last `nombre` exercises that ended, the latest first.
+    std::vector<ComptesExercice> DerniersExercices(int nombre);
+    // Every answer of every exercise, one CSV row each, as French spreadsheets read it: UTF-8
+    // with its byte-order mark, a header, semicolons, the local time with its offset, seconds
+    // with a decimal comma. False when the journal could not be read or the device not written.
     bool ExporterCsv(QIODevice &sortie);
 
 private:

@@ -1,6 +1,7 @@
 #include "practice/seance.h"
 
 #include "engine/exercice.h"
+#include "settings/nomsnotes.h"
 
 SeanceVerifiee::SeanceVerifiee(Exercice &exercice)
     : m_exercice(exercice)
@@ -11,8 +12,12 @@ void SeanceVerifiee::setReleves(std::function<void(const ReleveAffichage &)> rel
     m_releves = std::move(releves);
 }
 
-void SeanceVerifiee::Commencer(bool lectureDecalee, bool octaveIgnoree, TypeDeCle cle)
+void SeanceVerifiee::Commencer(bool lectureDecalee,
+                               bool octaveIgnoree,
+                               TypeDeCle cle,
+                               bool bonneReponse)
 {
+    m_bonneReponse = bonneReponse;
     m_lectureDecalee = lectureDecalee;
     m_octaveIgnoree = octaveIgnoree;
     m_cle = cle;
@@ -20,15 +25,16 @@ void SeanceVerifiee::Commencer(bool lectureDecalee, bool octaveIgnoree, TypeDeCl
     m_verificateur.Commencer(cle);
 }
 
-void SeanceVerifiee::NouvelAffichage(Instant apparition)
+QRect SeanceVerifiee::NouvelAffichage(Instant apparition)
 {
     if (!m_verificateur.EnCours())
-        return;
+        return {};
     // The closed display is gone from the staff: its missed notes go to the journal only.
     const ReleveAffichage &ferme
             = m_verificateur.NouvelAffichage(m_exercice.contenu, m_lectureDecalee, apparition);
     if (m_releves && !ferme.lignes.empty())
         m_releves(ferme);
+    return MarquerLaProchaine();
 }
 
 QRect SeanceVerifiee::Repondre(const Reponse &reponse)
@@ -37,7 +43,7 @@ QRect SeanceVerifiee::Repondre(const Reponse &reponse)
     if (!verdict || verdict->indice < 0)
         return {};
     if (verdict->issue == IssueReponse::juste)
-        return m_exercice.Marquer(verdict->indice, Marque::juste);
+        return m_exercice.Marquer(verdict->indice, Marque::juste) | MarquerLaProchaine();
     QRect change = m_exercice.Marquer(verdict->indice, Marque::fausse);
     // The right note played too far from it: how far is all there is to say.
     const Reponse &lue = *verdict->reponse;
@@ -48,7 +54,32 @@ QRect SeanceVerifiee::Repondre(const Reponse &reponse)
             verdict->indice,
             seulementHorsJustesse ? QStringLiteral("%1\u00a0c").arg(TexteDeCents(lue.cents))
                                   : TexteDeReponse(lue, m_cle));
-    return change;
+    if (verdict->attendue && !seulementHorsJustesse) {
+        const auto [texte, couleur] = Correction(lue, *verdict->attendue);
+        change |= m_exercice.EcrireReponse(verdict->indice, texte, couleur, 1);
+    }
+    return change | MarquerLaProchaine();
+}
+
+std::pair<QString, Marque> SeanceVerifiee::Correction(const Reponse &lue, NumeroNote attendue) const
+{
+    // The right name, wrong octave: the name would say nothing.
+    if (lue.genre == Reponse::Genre::hauteur && lue.valeur % 7 == attendue % 7)
+        return {QStringLiteral("octave"), Marque::fausse};
+    if (!m_bonneReponse)
+        return {};
+    // Named as the answer was: a name for a name, a pitch for a pitch.
+    if (lue.genre == Reponse::Genre::nom)
+        return {NomDeNote(NumeroNote(attendue % 7)), Marque::juste};
+    return {TexteSonnant(m_cle, attendue), Marque::juste};
+}
+
+QRect SeanceVerifiee::MarquerLaProchaine()
+{
+    const std::optional<NoteAttendue> prochaine = m_verificateur.Prochaine();
+    if (!prochaine || prochaine->indice < 0)
+        return {};
+    return m_exercice.Marquer(prochaine->indice, Marque::prochaine);
 }
 
 QRect SeanceVerifiee::Terminer()

@@ -128,6 +128,7 @@ void ChargerExtras(Extras &e, const QString &fichier)
     if (const auto texte = registre.ReadString(QStringLiteral("Verification")))
         Affecter(e.Verif, VerificationDuTexte(*texte));
     Affecter(e.OctaveIgnoree, Drapeau(registre, QStringLiteral("OctaveIgnoree")));
+    Affecter(e.BonneReponse, Drapeau(registre, QStringLiteral("BonneReponse")));
     Affecter(e.AMonRythme, Drapeau(registre, QStringLiteral("AMonRythme")));
     Affecter(e.ClavierMidi, Nom(registre, QStringLiteral("ClavierMidi")));
     Affecter(e.Micro, Nom(registre, QStringLiteral("Micro")));
@@ -150,6 +151,7 @@ bool EnregistrerExtras(const Extras &e, QString *messageErreur, const QString &f
     registre.WriteString(QStringLiteral("Verification"),
                          QString::fromLatin1(GenreDe(e.Verif).texte));
     registre.WriteInteger(QStringLiteral("OctaveIgnoree"), e.OctaveIgnoree ? 1 : 0);
+    registre.WriteInteger(QStringLiteral("BonneReponse"), e.BonneReponse ? 1 : 0);
     registre.WriteInteger(QStringLiteral("AMonRythme"), e.AMonRythme ? 1 : 0);
     registre.WriteString(QStringLiteral("ClavierMidi"), e.ClavierMidi);
     registre.WriteString(QStringLiteral("Micro"), e.Micro);

@@ -38,6 +38,7 @@ struct Extras
     JustesseExigee Justesse = JustesseExigee::lecture;
     bool InsisterNotesDifficiles = false;
     bool AdapterVoix = false; // the learner's sure, confirmed names refine their takes
+    bool BonneReponse = true; // a wrong answer shows the right name beside it
 
     bool operator==(const Extras &) const = default;
 };

@@ -112,6 +112,7 @@ void TPreferences::Montrer()
     m_ui->cbOctaveIgnoree->setEnabled(m_regles.OctaveDisponible());
     m_ui->cbAMonRythme->setChecked(e.AMonRythme);
     m_ui->cbInsister->setChecked(e.InsisterNotesDifficiles);
+    m_ui->cbBonneReponse->setChecked(e.BonneReponse);
 
     // Keyboards are plugged in and out: the list is made afresh at each opening.
     const Appareils claviers = m_listeMidi();
@@ -178,6 +179,7 @@ void TPreferences::Relire()
     e.OctaveIgnoree = m_ui->cbOctaveIgnoree->isChecked();
     e.AMonRythme = m_ui->cbAMonRythme->isChecked();
     e.InsisterNotesDifficiles = m_ui->cbInsister->isChecked();
+    e.BonneReponse = m_ui->cbBonneReponse->isChecked();
     e.ClavierMidi = m_ui->cbClavierMidi->currentData().toString();
     if (m_reglagesMicro)
         m_reglagesMicro->Appliquer(e);

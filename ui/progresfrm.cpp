@@ -142,6 +142,7 @@ void TProgres::Charger()
     AfficherFaibles(statistiques);
     AfficherBilan(jours, lecture.Erreur());
     ui->BtEffacer->setEnabled(!m_journal.Desactive());
+    ui->BtExporter->setEnabled(!m_journal.Desactive());
 }
 
 void TProgres::AfficherBilan(const std::vector<BilanJour> &jours, const QString &erreur)
@@ -191,15 +192,26 @@ void TProgres::AfficherCourbes(const std::vector<BilanJour> &jours)
     double tempsMax = 1;
     // Days follow each other on the axis: a day without practice takes no room.
     for (std::size_t i = 0; i < jours.size(); ++i) {
-        justesse->append(double(i), 100 * jours[i].Precision());
+        // To a tenth of a percent, as the point's label writes it.
+        justesse->append(double(i), std::round(1000 * jours[i].Precision()) / 10);
         if (jours[i].tempsMedianMs >= 0) {
             temps->append(double(i), jours[i].tempsMedianMs / 1000.0);
             tempsMax = std::max(tempsMax, jours[i].tempsMedianMs / 1000.0);
         }
     }
+    // Each day a point big enough to see, a single day included; over a week or so, each
+    // point says its value too.
     const bool peuDeJours = jours.size() <= 31;
-    justesse->setPointsVisible(peuDeJours);
-    temps->setPointsVisible(peuDeJours);
+    const bool valeursLisibles = jours.size() <= 7;
+    for (QLineSeries *serie : {justesse, temps}) {
+        serie->setPointsVisible(peuDeJours);
+        serie->setMarkerSize(9);
+        serie->setPointLabelsVisible(valeursLisibles);
+        serie->setPointLabelsClipping(false);
+        serie->setPointLabelsColor(serie->color());
+    }
+    justesse->setPointLabelsFormat(QStringLiteral("@yPoint %"));
+    temps->setPointLabelsFormat(QStringLiteral("@yPoint s"));
     graphique->addSeries(justesse);
     graphique->addSeries(temps);
 
@@ -279,8 +291,11 @@ bool TProgres::Exporter(const QString &fichier)
     LectureJournal lecture(m_journal.Chemin());
     QSaveFile sortie(fichier);
     // Written aside and renamed at the end: a failed export leaves no half file.
-    if (sortie.open(QIODevice::WriteOnly) && lecture.ExporterCsv(sortie) && sortie.commit())
+    if (sortie.open(QIODevice::WriteOnly) && lecture.ExporterCsv(sortie) && sortie.commit()) {
+        Dire(QStringLiteral("Le journal a été exporté vers «") + Insecable
+             + QDir::toNativeSeparators(fichier) + Insecable + QStringLiteral("»."));
         return true;
+    }
     Dire(QStringLiteral("L'exportation vers «") + Insecable + QDir::toNativeSeparators(fichier)
          + Insecable + QStringLiteral("» a échoué."));
     return false;

@@ -130,13 +130,24 @@ void TestConduite::affichageSuivantQuandToutEstNomme()
     c.Lancer();
     c.Timer1Timer();
     QCOMPARE(montres.size(), 1);
-    // Mi4 twice: the second name brings the next display at once.
+    // Mi4 twice: the second name brings the next display, once its mark was seen.
     QVERIFY(c.reponses().Touche(Qt::Key_M, Qt::NoModifier));
     QCOMPARE(montres.size(), 1);
     QVERIFY(c.reponses().Touche(Qt::Key_M, Qt::NoModifier));
-    QCOMPARE(montres.size(), 2);
+    QCOMPARE(montres.size(), 1);
+    QTRY_COMPARE(montres.size(), 2);
     QCOMPARE(c.exercice().NbTopsAffichage, c.exercice().DefaultNbTopsAffichage);
+    // Stopped while the last mark is seen, no display comes after.
+    QVERIFY(c.reponses().Touche(Qt::Key_M, Qt::NoModifier));
+    QVERIFY(c.reponses().Touche(Qt::Key_M, Qt::NoModifier));
     c.Stopper();
+    // A timer started now with a longer wait fires after the one that would bring it.
+    QTimer temoin;
+    temoin.setSingleShot(true);
+    QSignalSpy fin(&temoin, &QTimer::timeout);
+    temoin.start(2 * GestionDesReponses::VueDeLaDerniereMarque);
+    QVERIFY(fin.wait());
+    QCOMPARE(montres.size(), 2);
     // Stopped, nothing comes from a key.
     QVERIFY(!c.reponses().Touche(Qt::Key_M, Qt::NoModifier));
     QCOMPARE(montres.size(), 2);

@@ -5,9 +5,13 @@
 #include "journal/lecture.h"
 #include "ui/rangeedenotes.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QtTest>
 
 namespace {
@@ -33,6 +37,10 @@ private slots:
     void aMonRythmeLAffichageSuivantVientALaDerniereReponse();
     void chaqueAffichageVaAuJournal();
     void lesManqueesSeComptentQuandLAffichagePasse();
+    void lesTouchesSontALEcranEtEchapArrete();
+    void lAideSOuvreSansPrendreLesTouches();
+    void ctrlQQuitte();
+    void unBilanALArret();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dossier;
@@ -68,7 +76,7 @@ void TestVerification::auClavierChaqueNoteEstMarquee()
     QVERIFY(w.Active());
     w.Lancer();
     QVERIFY(w.f.findChild<RangeeDeNotes *>()->isVisible());
-    QCOMPARE(w.Tete(0), QColor(Qt::black));
+    QCOMPARE(w.Tete(0), CouleurDeMarque(Marque::prochaine));
     for (int touche : touches)
         QTest::keyClick(&w.f, Qt::Key(touche));
     QCOMPARE(w.Tete(0), CouleurDeMarque(Marque::juste));
@@ -131,10 +139,15 @@ void TestVerification::aMonRythmeLAffichageSuivantVientALaDerniereReponse()
     QTest::keyClick(&w.f, Qt::Key_M);
     QTest::keyClick(&w.f, Qt::Key_M);
     QCOMPARE(affichages.size(), 1);
-    // The third answer brings the next display at once, clean.
+    // The third answer brings the next display once its mark has been seen.
+    QElapsedTimer vue;
+    vue.start();
     QTest::keyClick(&w.f, Qt::Key_M);
-    QCOMPARE(affichages.size(), 2);
-    QCOMPARE(w.Tete(0), QColor(Qt::black));
+    QCOMPARE(affichages.size(), 1);
+    QCOMPARE(w.Tete(2), CouleurDeMarque(Marque::juste));
+    QTRY_COMPARE(affichages.size(), 2);
+    QVERIFY2(vue.elapsed() >= 400, qPrintable(QString::number(vue.elapsed())));
+    QCOMPARE(w.Tete(0), CouleurDeMarque(Marque::prochaine));
     QVERIFY(w.Score().startsWith(QStringLiteral("Justes 3 · ")));
 }
 
@@ -172,6 +185,119 @@ void TestVerification::lesManqueesSeComptentQuandLAffichagePasse()
     w.f.Timer1Timer();
     QVERIFY2(w.Score().startsWith(QStringLiteral("Justes 1 · Fausses 0 · Manquées 5 · ")),
              qPrintable(w.Score()));
+}
+
+void TestVerification::lesTouchesSontALEcranEtEchapArrete()
+{
+    Fenetre w(Verification::clavier);
+    QVERIFY(w.Active());
+    w.Lancer();
+    // Each button shows its whole text at the window's size.
+    for (int nom = 0; nom < 7; ++nom) {
+        QPushButton *b = Bouton(w.f, QStringLiteral("btNote%1").arg(nom));
+        QStyleOptionButton option;
+        option.initFrom(b);
+        const QRect place = b->style()->subElementRect(QStyle::SE_PushButtonContents, &option, b);
+        const QRect texte = b->fontMetrics().boundingRect(place, Qt::AlignCenter, b->text());
+        QVERIFY2(place.contains(texte),
+                 qPrintable(QStringLiteral("%1: %2×%3 px of %4×%5")
+                                    .arg(b->text())
+                                    .arg(place.width())
+                                    .arg(place.height())
+                                    .arg(texte.width())
+                                    .arg(texte.height())));
+    }
+    QTest::keyClick(&w.f, Qt::Key_Escape);
+    QVERIFY(!w.f.EnCours());
+    QCOMPARE(w.Tete(0), CouleurDeMarque(Marque::manquee));
+    // Return after "Stopper" starts again instead of quitting, once the summary is closed.
+    QCOMPARE(QApplication::focusWidget(), Bouton(w.f, QStringLiteral("btLancer")));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QVERIFY(!w.f.EnCours());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QVERIFY(w.f.EnCours());
+    QVERIFY(w.f.isVisible());
+    // Stopped, Escape does nothing.
+    w.f.btLancerClick();
+    QTest::keyClick(&w.f, Qt::Key_Escape);
+    QVERIFY(!w.f.EnCours());
+    QVERIFY(w.f.isVisible());
+}
+
+void TestVerification::lAideSOuvreSansPrendreLesTouches()
+{
+    Fenetre w(Verification::clavier);
+    QVERIFY(w.Active());
+    w.Lancer();
+    QTest::keyClick(&w.f, Qt::Key_F1);
+    QMessageBox *aide = nullptr;
+    QTRY_VERIFY((aide = w.f.findChild<QMessageBox *>()) && aide->isVisible());
+    QVERIFY(!aide->isModal());
+    for (const QString &mot : {QStringLiteral("Ctrl+Q"),
+                               QStringLiteral("Échap"),
+                               QStringLiteral("S, 5"),
+                               QStringLiteral("clavier MIDI"),
+                               QStringLiteral("« Ma voix… »"),
+                               CheminDuJournal()})
+        QVERIFY2(aide->text().contains(mot), qPrintable(mot));
+    // The exercise goes on and the keys still answer.
+    QCOMPARE(QApplication::activeWindow(), &w.f);
+    QTest::keyClick(&w.f, Qt::Key_M);
+    QCOMPARE(w.Tete(0), CouleurDeMarque(Marque::juste));
+    // F1 again shows the same box, never a second one.
+    QTest::keyClick(&w.f, Qt::Key_F1);
+    QCOMPARE(w.f.findChildren<QMessageBox *>().size(), 1);
+}
+
+void TestVerification::ctrlQQuitte()
+{
+    Fenetre w(Verification::clavier);
+    QVERIFY(w.Active());
+    w.Lancer();
+    QTest::keyClick(&w.f, Qt::Key_M);
+    QTest::keyClick(&w.f, Qt::Key_Q, Qt::ControlModifier);
+    QVERIFY(!w.f.isVisible());
+}
+
+void TestVerification::unBilanALArret()
+{
+    Fenetre w(Verification::clavier);
+    QVERIFY(w.Active());
+    QLabel *bilan = w.f.findChild<QLabel *>(QStringLiteral("lblBilan"));
+    // A first run: one right, one wrong, one missed, a second display never answered.
+    w.Lancer();
+    for (int touche : {Qt::Key_M, Qt::Key_F})
+        QTest::keyClick(&w.f, Qt::Key(touche));
+    w.f.Timer1Timer();
+    w.f.btLancerClick();
+    QVERIFY(bilan->isVisible());
+    QVERIFY2(bilan->text().contains(QStringLiteral("Justes 16\u00a0% (1 sur 6)")),
+             qPrintable(bilan->text()));
+    QVERIFY2(bilan->text().contains(QStringLiteral("À revoir : Mi4 (5)")),
+             qPrintable(bilan->text()));
+    QVERIFY(!bilan->text().contains(QStringLiteral("précédent")));
+    // Any key closes it, and does nothing else.
+    QTest::keyClick(&w.f, Qt::Key_M);
+    QVERIFY(!bilan->isVisible());
+    QVERIFY(!w.f.EnCours());
+
+    // A second run, all right: against the first.
+    w.Lancer();
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(&w.f, Qt::Key_M);
+    w.f.btLancerClick();
+    QVERIFY2(bilan->text().contains(QStringLiteral("Justes 100\u00a0% (3 sur 3)")),
+             qPrintable(bilan->text()));
+    QVERIFY(!bilan->text().contains(QStringLiteral("À revoir")));
+    QVERIFY2(bilan->text().contains(
+                     QStringLiteral("Mieux que votre exercice précédent (16\u00a0%)")),
+             qPrintable(bilan->text()));
+    // Nothing to show for a run that was not checked.
+    QTest::keyClick(&w.f, Qt::Key_Escape);
+    w.f.extras().Verif = Verification::non;
+    w.Lancer();
+    w.f.btLancerClick();
+    QVERIFY(!bilan->isVisible());
 }
 
 QTEST_MAIN(TestVerification)

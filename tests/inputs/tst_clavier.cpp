@@ -71,7 +71,15 @@ void TestClavier::lesBoutonsNePrennentPasLeFocus()
         textes << b->text();
         QCOMPARE(b->focusPolicy(), Qt::NoFocus);
     }
-    QCOMPARE(textes, QStringList({"Do", "Ré", "Mi", "Fa", "Sol", "La", "Si"}));
+    // Each names its note and, below, the keys that name it.
+    QCOMPARE(textes,
+             QStringList({"Do\nD, 1",
+                          "Ré\nR, 2",
+                          "Mi\nM, 3",
+                          "Fa\nF, 4",
+                          "Sol\nS, 5",
+                          "La\nL, 6",
+                          "Si\nI, 7"}));
     QTest::mouseClick(boutons[4], Qt::LeftButton);
     QTest::mouseClick(boutons[1], Qt::LeftButton);
     QCOMPARE(choix.size(), 2);

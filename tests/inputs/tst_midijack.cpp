@@ -1,14 +1,17 @@
+#include "app/conduite.h"
 #include "commun/serveurjack.h"
 #include "inputs/midientree.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <rtmidi/RtMidi.h>
 
 #include <chrono>
 #include <optional>
+#include <set>
 
 using Paquets = QList<QByteArray>;
 
@@ -51,6 +54,7 @@ private slots:
     void clavierDebrancheEtRebranche();
     void clavierChoisiBrancheApres();
     void serveurArreteEtRedemarre();
+    void uneClefDeFaJoueeCommeElleSonne();
 
 private:
     // The answers that `paquets` bring, sent `ecart` apart and followed by a closing note;
@@ -81,7 +85,7 @@ QByteArray Octets(std::initializer_list<int> octets)
 }
 
 // MIDI 0, a key that no row plays: it closes each sequence, and JACK keeps the order.
-const QByteArray Marque = Octets({0x90, 0, 1});
+const QByteArray MarqueDeFin = Octets({0x90, 0, 1});
 
 bool EstLaMarque(const Reponse &r)
 {
@@ -154,7 +158,7 @@ TestMidiJack::Jouer(const Paquets &paquets, ClavierDeTest &clavier, std::chrono:
             while (Horloge::now() < debut + ecart * (i + 1)) {
             }
         }
-        clavier.Envoyer(Marque);
+        clavier.Envoyer(MarqueDeFin);
         QElapsedTimer attente;
         attente.start();
         arrivee = QTest::qWaitFor(
@@ -339,5 +343,63 @@ void TestMidiJack::serveurArreteEtRedemarre()
     QCOMPARE(Jouer({Octets({0x90, 60, 100})}), QStringList{"Do4"});
 }
 
-QTEST_GUILESS_MAIN(TestMidiJack)
+// A bass-clef exercise from its bottom line to middle C, played on the keyboard as it sounds:
+// G2 (MIDI 43) to C4 (MIDI 60). Every note is right.
+void TestMidiJack::uneClefDeFaJoueeCommeElleSonne()
+{
+    QTemporaryDir maison;
+    qputenv("XDG_CONFIG_HOME", (maison.path() + QStringLiteral("/config")).toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (maison.path() + QStringLiteral("/donnees")).toLocal8Bit());
+    ConduiteExercice c;
+    c.Creer(maison.path() + QLatin1Char('/'));
+    Parametres &p = c.parametres();
+    p.UseMetronome = false;
+    p.Intervalle = 60000; // no display comes by itself
+    p.MonTypeDeCle = TypeDeCle::fa;
+    p.NoteBasse = 32; // the bottom line, « Sol4 » in the dialog
+    p.NoteHaute = 42; // middle C, « Do6 » in the dialog
+    p.NbNotesParmesure = 4;
+    c.extras().Verif = Verification::midi;
+    c.extras().ClavierMidi = PortDuClavier;
+    c.exercice().setTailleImage(1920, 301);
+    c.Preparer();
+    QCOMPARE(c.Lancer(), QString());
+
+    const Verificateur &verificateur = c.reponses().verificateur();
+    const auto repondues = [&] {
+        return verificateur.Bilan().justes + verificateur.Bilan().fausses;
+    };
+    std::set<int> jouees;
+    int attendues = 0;
+    for (int affichage = 0; affichage < 60 && jouees.size() < 11; ++affichage) {
+        c.Timer1Timer();
+        const NotesAttendues &notes = verificateur.Attendues();
+        attendues += notes.nb;
+        // From the note still waited for: all of them, or again those that JACK dropped in a
+        // missed cycle.
+        for (int essai = 0; essai < 5; ++essai) {
+            const int xruns = m_serveur.XRuns();
+            const auto prochaine = verificateur.Prochaine();
+            for (int i = 0; prochaine && i < notes.nb; ++i) {
+                if (notes.notes[i].indice < prochaine->indice)
+                    continue;
+                const int midi = MidiSonnant(TypeDeCle::fa, notes.notes[i].note);
+                jouees.insert(midi);
+                m_clavier->Envoyer(Octets({0x90, midi, 90}));
+            }
+            if (QTest::qWaitFor([&] { return repondues() == attendues; }, 5000)
+                || m_serveur.XRuns() == xruns)
+                break;
+        }
+        QCOMPARE(repondues(), attendues);
+    }
+    QCOMPARE(jouees, std::set<int>({43, 45, 47, 48, 50, 52, 53, 55, 57, 59, 60}));
+    const Score score = c.reponses().verificateur().Bilan();
+    QCOMPARE(score.fausses, 0);
+    QCOMPARE(score.justes, attendues);
+    c.Stopper();
+    c.reponses().journal().Attendre();
+}
+
+QTEST_MAIN(TestMidiJack)
 #include "tst_midijack.moc"

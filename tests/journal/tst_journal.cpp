@@ -340,25 +340,27 @@ void TestJournal::exportCsv()
     QBuffer tampon;
     tampon.open(QIODevice::WriteOnly);
     QVERIFY(lecture.ExporterCsv(tampon));
-    const QString debut = QStringLiteral("2024-05-17T14:03:22+02:00");
+    // For a French spreadsheet: a byte-order mark, semicolons, the learner's clock and its
+    // offset, decimal commas.
+    const QString debut = QStringLiteral("2024-05-17 14:03:22;+02:00");
     const QString attendu
-            = QStringLiteral("exercice,debut,cle,affichage,note_attendue,reponse,entree,issue,"
-                             "temps_ms\n")
-              + QStringLiteral("1,%1,sol,1,Mi4,Mi,clavier,juste,812\n"
-                               "1,%1,sol,1,Sol4,La,boutons,fausse,1204\n"
-                               "1,%1,sol,1,Si4,,,manquée,\n"
-                               "1,%1,sol,2,Ré5,Ré5,midi,juste,640\n"
-                               "1,%1,sol,2,Fa5,Do♯4,midi,fausse,977\n"
-                               "1,%1,sol,2,,Do,clavier,extra,150\n")
+            = QStringLiteral("exercice;debut;decalage_utc;cle;affichage;note_attendue;"
+                             "reponse;entree;issue;temps_s\n")
+              + QStringLiteral("1;%1;sol;1;Mi4;Mi;clavier;juste;0,812\n"
+                               "1;%1;sol;1;Sol4;La;boutons;fausse;1,204\n"
+                               "1;%1;sol;1;Si4;;;manquée;\n"
+                               "1;%1;sol;2;Ré5;Ré5;midi;juste;0,640\n"
+                               "1;%1;sol;2;Fa5;Do♯4;midi;fausse;0,977\n"
+                               "1;%1;sol;2;;Do;clavier;extra;0,150\n")
                         .arg(debut);
-    QCOMPARE(QString::fromUtf8(tampon.data()), attendu);
+    QCOMPARE(tampon.data(), "\xEF\xBB\xBF" + attendu.toUtf8());
 
     // No journal yet: the header alone.
     LectureJournal vide(m_dossier->filePath(QStringLiteral("aucun.sqlite")));
     QBuffer seul;
     seul.open(QIODevice::WriteOnly);
     QVERIFY(vide.ExporterCsv(seul));
-    QCOMPARE(seul.data(), EnTeteCsv().toUtf8() + '\n');
+    QCOMPARE(seul.data(), "\xEF\xBB\xBF" + EnTeteCsv().toUtf8() + '\n');
 }
 
 void TestJournal::effacerLHistorique()

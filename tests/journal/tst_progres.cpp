@@ -67,9 +67,11 @@ private slots:
     void couleursDesNotes();
     void notesLesPlusFaibles();
     void courbesParJour();
+    void unSeulJourSeVoit();
     void autreCle();
     void effacerApresConfirmation();
     void exporter();
+    void journalDesactiveRienAExporter();
 
 private:
     QImage Rendu(TProgres &fenetre);
@@ -187,13 +189,36 @@ void TestProgres::courbesParJour()
     const auto *justesse = qobject_cast<QLineSeries *>(series[0]);
     const auto *temps = qobject_cast<QLineSeries *>(series[1]);
     // Monday and Wednesday side by side: Tuesday, without practice, takes no room.
-    QCOMPARE(justesse->points(),
-             QList<QPointF>({QPointF(0, 100.0 * 45 / 60), QPointF(1, 100.0 * 32 / 53)}));
+    QCOMPARE(justesse->points(), QList<QPointF>({QPointF(0, 75), QPointF(1, 60.4)})); // 32 / 53
     QCOMPARE(temps->points(), QList<QPointF>({QPointF(0, 0.9), QPointF(1, 0.9)}));
     const auto axes = graphique->axes(Qt::Horizontal);
     QCOMPARE(axes.size(), 1);
     QCOMPARE(qobject_cast<QCategoryAxis *>(axes[0])->categoriesLabels(),
              QStringList({QStringLiteral("13/05/24"), QStringLiteral("15/05/24")}));
+}
+
+void TestProgres::unSeulJourSeVoit()
+{
+    QTemporaryDir dossier;
+    Journal journal(dossier.filePath(QStringLiteral("journal.sqlite")));
+    int affichage = 0;
+    journal.CommencerExercice(ParametresSol(), EntreeReponse::clavier, Jour(0));
+    Repondre(journal, 30, "jjjf", affichage);
+    journal.TerminerExercice({3, 1, 0, 0}, Jour(0).addSecs(60));
+    journal.Attendre();
+
+    TProgres fenetre(journal, ParametresSol());
+    auto *vue = fenetre.findChild<QChartView *>(QStringLiteral("VueCourbes"));
+    const auto *justesse = qobject_cast<QLineSeries *>(vue->chart()->series()[0]);
+    QCOMPARE(justesse->points(), QList<QPointF>({QPointF(0, 75)}));
+    // The day's point is seen, not a dot: a disc of its colour, with its value beside it.
+    const QImage rendu = (Rendu(fenetre), vue->grab().toImage());
+    int pixels = 0;
+    for (int y = 0; y < rendu.height(); ++y)
+        for (int x = 0; x < rendu.width(); ++x)
+            pixels += rendu.pixelColor(x, y) == justesse->color();
+    QVERIFY2(pixels >= 120, qPrintable(QString::number(pixels)));
+    QVERIFY(justesse->pointLabelsVisible());
 }
 
 void TestProgres::autreCle()
@@ -255,10 +280,16 @@ void TestProgres::exporter()
     const QList<QByteArray> lignes = csv.readAll().split('\n');
     QCOMPARE(lignes.size(), 1 + 113 + 1); // the header, one row per answer, the last break
     QCOMPARE(lignes[0],
-             QByteArray("exercice,debut,cle,affichage,note_attendue,reponse,entree,"
-                        "issue,temps_ms"));
-    QCOMPARE(lignes[1], QByteArray("1,2024-05-13T18:00:00+02:00,sol,1,Mi4,Mi,clavier,juste,900"));
-    QVERIFY(messages.messages.isEmpty());
+             QByteArray("\xEF\xBB\xBF"
+                        "exercice;debut;decalage_utc;cle;affichage;note_attendue;reponse;entree;"
+                        "issue;temps_s"));
+    QCOMPARE(lignes[1],
+             QByteArray("1;2024-05-13 18:00:00;+02:00;sol;1;Mi4;Mi;clavier;juste;0,900"));
+    // Done, and said so.
+    QCOMPARE(messages.messages,
+             QStringList(QStringLiteral("Le journal a été exporté vers «\u00a0%1\u00a0».")
+                                 .arg(fichier)));
+    messages.messages.clear();
 
     const QString impossible = m_dossier->filePath(QStringLiteral("absent/export.csv"));
     QVERIFY(!fenetre.Exporter(impossible));
@@ -266,6 +297,22 @@ void TestProgres::exporter()
              QStringList(QStringLiteral("L'exportation vers «\u00a0%1\u00a0» a échoué.")
                                  .arg(impossible)));
     QVERIFY(!QFile::exists(impossible));
+}
+
+void TestProgres::journalDesactiveRienAExporter()
+{
+    // A file where the journal's folder should be: nothing can be written there.
+    QFile bouchon(m_dossier->filePath(QStringLiteral("bouchon")));
+    QVERIFY(bouchon.open(QIODevice::WriteOnly));
+    bouchon.close();
+    Journal desactive(bouchon.fileName() + QStringLiteral("/journal.sqlite"));
+    desactive.CommencerExercice(ParametresSol(), EntreeReponse::clavier, Jour(0));
+    desactive.Attendre();
+    QVERIFY(desactive.Desactive());
+
+    TProgres fenetre(desactive, ParametresSol());
+    QVERIFY(!fenetre.findChild<QPushButton *>(QStringLiteral("BtExporter"))->isEnabled());
+    QVERIFY(!fenetre.findChild<QPushButton *>(QStringLiteral("BtEffacer"))->isEnabled());
 }
 
 QTEST_MAIN(TestProgres)

@@ -60,6 +60,8 @@ class TestSeance : public QObject
 private slots:
     void lesReponsesMarquentLesNotes();
     void unAffichageSuivantSoldeLeReleve();
+    void uneFausseReponseDitLaBonne_data();
+    void uneFausseReponseDitLaBonne();
     void horsSeanceRienNeChange();
 };
 
@@ -70,15 +72,20 @@ void TestSeance::lesReponsesMarquentLesNotes()
     const QImage vierge = b.e.Surface().copy();
     QCOMPARE(b.seance.TexteDuScore(), QStringLiteral("Justes 0 · Fausses 0 · Manquées 0"));
 
-    // Mi, then Ré for the second note.
+    // The first note is the one to name.
+    QCOMPARE(QColor(b.PixelDeTete(0)), CouleurDeMarque(Marque::prochaine));
+    QCOMPARE(QColor(b.PixelDeTete(1)), QColor(Qt::black));
+
+    // Mi, then Ré for the second note: each answer moves the tint to the note after it.
     QRect change = b.seance.Repondre(b.Nom(2, 700));
-    QCOMPARE(change, b.e.contenu.entrees[0].glyphe);
+    QCOMPARE(change, b.e.contenu.entrees[0].glyphe | b.e.contenu.entrees[1].glyphe);
     QCOMPARE(QColor(b.PixelDeTete(0)), CouleurDeMarque(Marque::juste));
+    QCOMPARE(QColor(b.PixelDeTete(1)), CouleurDeMarque(Marque::prochaine));
     change = b.seance.Repondre(b.Nom(1, 1500));
     QVERIFY(change.contains(b.e.contenu.entrees[1].glyphe));
     QVERIFY(change.top() < b.e.contenu.entrees[1].tete.top() - 5); // the name given, above
     QCOMPARE(QColor(b.PixelDeTete(1)), CouleurDeMarque(Marque::fausse));
-    QCOMPARE(QColor(b.PixelDeTete(2)), QColor(Qt::black));
+    QCOMPARE(QColor(b.PixelDeTete(2)), CouleurDeMarque(Marque::prochaine));
     QVERIFY(!b.seance.AttenteTerminee());
     QCOMPARE(b.seance.TexteDuScore(),
              QStringLiteral("Justes 1 · Fausses 1 · Manquées 0 · 0,75\u00a0s"));
@@ -118,8 +125,69 @@ void TestSeance::unAffichageSuivantSoldeLeReleve()
     QCOMPARE(b.releves[0].affichage, 1);
     for (const Verdict &v : b.releves[0].lignes)
         QCOMPARE(v.issue, IssueReponse::juste);
-    QCOMPARE(QColor(b.PixelDeTete(0)), QColor(Qt::black));
+    QCOMPARE(QColor(b.PixelDeTete(0)), CouleurDeMarque(Marque::prochaine));
+    QCOMPARE(QColor(b.PixelDeTete(1)), QColor(Qt::black));
     QVERIFY(!b.seance.AttenteTerminee());
+}
+
+void TestSeance::uneFausseReponseDitLaBonne_data()
+{
+    QTest::addColumn<bool>("bonneReponse");
+    QTest::addColumn<int>("genre");
+    QTest::addColumn<int>("valeur");
+    QTest::addColumn<bool>("octave"); // what the second row says: « octave », or the right name
+    QTest::addColumn<bool>("ecrite"); // whether there is a second row
+
+    const int nom = int(Reponse::Genre::nom);
+    const int hauteur = int(Reponse::Genre::hauteur);
+    QTest::newRow("a name: the right one beside") << true << nom << 1 << false << true;
+    QTest::newRow("a name, right names off") << false << nom << 1 << false << false;
+    QTest::newRow("a pitch: the right one beside") << true << hauteur << 29 << false << true;
+    QTest::newRow("an octave off: said so") << true << hauteur << 37 << true << true;
+    QTest::newRow("an octave off, right names off") << false << hauteur << 23 << true << true;
+}
+
+void TestSeance::uneFausseReponseDitLaBonne()
+{
+    QFETCH(bool, bonneReponse);
+    QFETCH(int, genre);
+    QFETCH(int, valeur);
+    QFETCH(bool, octave);
+    QFETCH(bool, ecrite);
+    Banc b;
+    b.seance.Commencer(false, false, TypeDeCle::sol, bonneReponse);
+    b.Afficher();
+    Reponse r = b.Nom(valeur, 500);
+    r.genre = Reponse::Genre(genre);
+    b.seance.Repondre(r);
+
+    const auto zones = b.e.ReponsesEcrites();
+    QCOMPARE(zones.size(), size_t(ecrite ? 2 : 1));
+    // Small letters are smoothed: a pixel of the mark's hue, not of its exact colour.
+    const auto aLaCouleur = [&](const QRect &zone, Marque marque) {
+        const QColor couleur = CouleurDeMarque(marque);
+        for (int y = zone.top(); y <= zone.bottom(); ++y) {
+            for (int x = zone.left(); x <= zone.right(); ++x) {
+                const QColor pixel = b.e.Surface().pixelColor(x, y);
+                if (pixel.saturation() > 100 && std::abs(pixel.hue() - couleur.hue()) < 20)
+                    return true;
+            }
+        }
+        return false;
+    };
+    QVERIFY(aLaCouleur(zones[0], Marque::fausse)); // the name given, in red
+    if (!ecrite)
+        return;
+    // Above it, over the same note, clear of it.
+    QVERIFY(zones[1].bottom() < zones[0].top());
+    QVERIFY(zones[1].intersects(QRect(b.e.contenu.entrees[0].x, 0, 1, zones[0].top())));
+    if (octave) {
+        QVERIFY(aLaCouleur(zones[1], Marque::fausse));
+        QVERIFY(zones[1].width() > zones[0].width()); // « octave » is longer than « Mi5 »
+    } else {
+        QVERIFY(aLaCouleur(zones[1], Marque::juste));
+        QVERIFY(!aLaCouleur(zones[1], Marque::fausse));
+    }
 }
 
 void TestSeance::horsSeanceRienNeChange()

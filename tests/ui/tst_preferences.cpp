@@ -305,6 +305,9 @@ void TestPreferences::verificationEtClavierMidi()
         Enfant<QCheckBox>(d, "cbOctaveIgnoree")->click();
         Enfant<QCheckBox>(d, "cbAMonRythme")->click();
         Enfant<QCheckBox>(d, "cbInsister")->click();
+        // The right name is shown unless the learner turns it off.
+        QVERIFY(Enfant<QCheckBox>(d, "cbBonneReponse")->isChecked());
+        Enfant<QCheckBox>(d, "cbBonneReponse")->click();
         auto *claviers = Enfant<QComboBox>(d, "cbClavierMidi");
         QCOMPARE(claviers->count(), 3);
         QCOMPARE(claviers->itemText(0), QStringLiteral("le premier clavier trouvé"));
@@ -315,11 +318,13 @@ void TestPreferences::verificationEtClavierMidi()
     QCOMPARE(preferences.exec(), int(QDialog::Accepted));
     QCOMPARE(extras.Verif, Verification::midi);
     QVERIFY(extras.OctaveIgnoree && extras.AMonRythme && extras.InsisterNotesDifficiles);
+    QVERIFY(!extras.BonneReponse);
     QCOMPARE(extras.ClavierMidi, QStringLiteral("Orgue:out"));
     QCOMPARE(Stockees(), extras);
     QSettings fichier(CheminDesReglages(), QSettings::IniFormat);
     QCOMPARE(fichier.value(QStringLiteral("Extras/Verification")).toString(),
              QStringLiteral("midi"));
+    QCOMPARE(fichier.value(QStringLiteral("Extras/BonneReponse")).toString(), QStringLiteral("0"));
 
     // No MIDI system now: the dialog says so, and the chosen keyboard is not forgotten.
     preferences.setListeMidi([] {
