@@ -561,9 +561,12 @@ void TestPannes::jackTueEnCoursDExercice()
     QSignalSpy avertissements(&w.f.reponses(), &GestionDesReponses::avertissement);
     w.Lancer();
     QVERIFY(w.Score().startsWith(QStringLiteral("Justes 0 · ")));
+    const int premier = affichages;
     for (int i = 0; i < 3; ++i)
         clavier->Jouer(64);
     QTRY_VERIFY_WITH_TIMEOUT(w.Score().startsWith(QStringLiteral("Justes 3 · ")), DelaiMaxMs);
+    // The last mark stays a moment before the second display comes.
+    QTRY_VERIFY_WITH_TIMEOUT(affichages > premier, DelaiMaxMs);
 
     // The second display waits for its notes when JACK dies.
     jack.Tuer();
