@@ -192,7 +192,7 @@ void TestEntreesSon::lesNomsDitsDansUneSalleSontMarques()
     QVERIFY(QTest::qWaitFor([&] { return w.Tete(1) != QColor(Qt::black); }, 5000));
     QCOMPARE(w.Tete(0), CouleurDeMarque(Marque::juste));
     QCOMPARE(w.Tete(1), CouleurDeMarque(Marque::fausse));
-    QCOMPARE(w.Tete(2), QColor(Qt::black));
+    QCOMPARE(w.Tete(2), CouleurDeMarque(Marque::prochaine));
     QVERIFY2(w.Score().startsWith(QStringLiteral("Justes 1 · Fausses 1 · Manquées 0 · ")),
              qPrintable(w.Score()));
     w.f.btLancerClick();
