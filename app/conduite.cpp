@@ -70,6 +70,10 @@ QString ConduiteExercice::Lancer(bool verifier)
                     &MetronomeIntegre::panne,
                     this,
                     &ConduiteExercice::erreurSon);
+            connect(m_metronome.get(),
+                    &MetronomeIntegre::retablie,
+                    this,
+                    &ConduiteExercice::erreurSon);
         }
     }
     const QString probleme = m_reponses.Demarrer(PorteDuMetronome(), verifier);

@@ -66,7 +66,7 @@ public:
 signals:
     // A display was drawn, shown from `quand`.
     void affichage(Instant quand);
-    // The metronome could not sound: what to tell the user.
+    // The metronome could not sound, or sounds again: what to tell the user.
     void erreurSon(const QString &message);
 
 private:

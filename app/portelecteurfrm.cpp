@@ -223,15 +223,24 @@ void TPortelecteurForm::MontrerUneFois(QPointer<QMessageBox> &boite,
                                        const QString &message)
 {
     // One box at a time, and not modal: the timer goes on, and the user must still be able
-    // to stop the exercise while the box is open.
-    if (boite)
+    // to stop the exercise while the box is open. A box still open says the latest news (an
+    // input lost, then back).
+    if (boite) {
+        boite->setText(message);
         return;
+    }
     boite = new QMessageBox(
             icone, QGuiApplication::applicationDisplayName(), message, QMessageBox::Ok, this);
     // The messages hold the user's own texts (a sound file's path), which are not markup.
     boite->setTextFormat(Qt::PlainText);
     boite->setAttribute(Qt::WA_DeleteOnClose);
     boite->setWindowModality(Qt::NonModal);
+    // The keys typed meanwhile are answers: the box does not ask for the keyboard, and should
+    // the desktop give it anyway, the keys that name a note still answer.
+    boite->setAttribute(Qt::WA_ShowWithoutActivating);
+    boite->installEventFilter(this);
+    for (QWidget *enfant : boite->findChildren<QWidget *>())
+        enfant->installEventFilter(this);
     boite->show();
 }
 
@@ -325,6 +334,13 @@ bool TPortelecteurForm::eventFilter(QObject *objet, QEvent *evenement)
         qApp->removeEventFilter(this);
         // The key was for the summary alone; a click goes on to what it was meant for.
         return touche;
+    }
+    // The keys typed to a message box (or to its button) during an exercise still answer.
+    const auto *widget = qobject_cast<QWidget *>(objet);
+    if (touche && EnCours() && widget && qobject_cast<QMessageBox *>(widget->window())) {
+        const auto *cle = static_cast<QKeyEvent *>(evenement);
+        if (reponses().Touche(cle->key(), cle->modifiers()))
+            return true;
     }
     return QMainWindow::eventFilter(objet, evenement);
 }

@@ -76,6 +76,8 @@ protected:
     void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override; // FormCloseQuery
+    // The summary's closing key or click; the keys typed to a message box during an exercise,
+    // which are still answers.
     bool eventFilter(QObject *objet, QEvent *evenement) override;
 
 private:

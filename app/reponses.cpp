@@ -61,6 +61,8 @@ QString GestionDesReponses::Demarrer(const PorteClic &porte, bool verifier)
     m_verifie = verifier && m_extras.Verif != Verification::non;
     m_scoreAffiche = false;
     m_etatEntree.clear();
+    m_entreePerdue = false;
+    m_horsVerification = false;
     if (!m_verifie) {
         FermerEntree();
         emit scoreChange();
@@ -97,10 +99,11 @@ QString GestionDesReponses::OuvrirEntree(const PorteClic &porte)
         m_genreEntree = m_extras.Verif;
         connect(m_entree.get(), &Entree::reponse, this, &GestionDesReponses::Repondre);
         connect(m_entree.get(), &Entree::incertain, this, [this] {
-            if (m_verifie)
+            if (m_verifie && !m_horsVerification)
                 emit incertain();
         });
         connect(m_entree.get(), &Entree::perdue, this, &GestionDesReponses::EntreePerdue);
+        connect(m_entree.get(), &Entree::retrouvee, this, &GestionDesReponses::EntreeRetrouvee);
     }
     m_entree->setPorteClic(porte);
     QString erreur;
@@ -118,12 +121,29 @@ void GestionDesReponses::FermerEntree()
 
 void GestionDesReponses::EntreePerdue(const QString &message)
 {
-    FermerEntree();
-    if (!m_verifie)
+    // The input lets go by itself, or takes its device back as soon as it returns. Until then
+    // the displays go on unchecked: at most the one in progress reaches the journal.
+    if (!m_verifie || m_entreePerdue)
         return;
+    m_entreePerdue = true;
+    m_horsVerification = true;
     m_etatEntree = message;
     emit scoreChange();
-    emit avertissement(message);
+    emit avertissement(message
+                       + QStringLiteral("\nL’exercice continue sans vérifier les réponses."));
+}
+
+void GestionDesReponses::EntreeRetrouvee(const QString &message)
+{
+    if (!m_verifie || !m_entreePerdue)
+        return;
+    // Checked again from the next display on: the one on screen was never opened for answers.
+    m_entreePerdue = false;
+    m_etatEntree.clear();
+    emit scoreChange();
+    emit avertissement(message
+                       + QStringLiteral(" Les réponses sont de nouveau vérifiées dès "
+                                        "l’affichage suivant."));
 }
 
 bool GestionDesReponses::Touche(int touche, Qt::KeyboardModifiers modificateurs)
@@ -170,8 +190,9 @@ void GestionDesReponses::Arreter()
 
 void GestionDesReponses::NouvelAffichage(Instant apparition)
 {
-    if (!m_verifie)
+    if (!m_verifie || m_entreePerdue)
         return;
+    m_horsVerification = false;
     // The display that closes counts its notes nobody named: the score says so at once.
     const int manquees = m_seance.verificateur().Bilan().manquees;
     const QRect change = m_seance.NouvelAffichage(apparition);
@@ -183,7 +204,7 @@ void GestionDesReponses::NouvelAffichage(Instant apparition)
 
 void GestionDesReponses::Repondre(const Reponse &reponse)
 {
-    if (!m_verifie)
+    if (!m_verifie || m_horsVerification)
         return;
     m_etatEntree.clear();
     const int justes = m_seance.verificateur().Bilan().justes;
@@ -200,7 +221,8 @@ void GestionDesReponses::Repondre(const Reponse &reponse)
 bool GestionDesReponses::AffichageAuTop() const
 {
     // A display without notes waits its interval, as does the first one of a run.
-    return !m_verifie || !m_extras.AMonRythme || m_seance.verificateur().Attendues().nb == 0;
+    return !m_verifie || m_horsVerification || !m_extras.AMonRythme
+           || m_seance.verificateur().Attendues().nb == 0;
 }
 
 QString GestionDesReponses::TexteDuScore() const

@@ -87,6 +87,7 @@ private:
     QString OuvrirEntree(const PorteClic &porte);
     void FermerEntree();
     void EntreePerdue(const QString &message);
+    void EntreeRetrouvee(const QString &message);
 
     Exercice &m_exercice;
     const Parametres &m_parametres;
@@ -101,4 +102,8 @@ private:
     bool m_verifie = false;
     bool m_scoreAffiche = false; // from a checked run's start until the next unchecked one
     QString m_etatEntree;        // shown instead of the score while the input has nothing to give
+    // The input was lost during the run: nothing is checked nor journaled until it is back and
+    // a new display opens.
+    bool m_entreePerdue = false;
+    bool m_horsVerification = false;
 };

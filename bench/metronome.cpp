@@ -31,7 +31,7 @@
 #include <cstdlib>
 
 // Counts the heap blocks that one thread asks for: the integrated output's own thread, named
-// "metronome". Every other thread allocates uncounted.
+// "metronome" (libpulse's, which mixes the clicks). Every other thread allocates uncounted.
 extern "C" {
 void *__libc_malloc(size_t taille);
 void *__libc_calloc(size_t nombre, size_t taille);
@@ -127,7 +127,7 @@ void Attendre(int ms)
     boucle.exec();
 }
 
-// The thread that Qt named "metronome", from the kernel's list of this process's threads.
+// The thread named "metronome", from the kernel's list of this process's threads.
 pid_t FilDuMetronome()
 {
     const QStringList fils
@@ -287,7 +287,6 @@ int main(int argc, char *argv[])
     asoundrc.open(QIODevice::WriteOnly);
     asoundrc.write("pcm.!default { type pulse }\nctl.!default { type pulse }\n");
     asoundrc.close();
-    // Before Qt Multimedia's first use: it connects once.
     ServeurSon serveur;
     QString erreur;
     if (!ServeurSon::Disponible() || !serveur.Demarrer({QStringLiteral("puits")}, &erreur)) {
@@ -369,7 +368,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     std::printf("Sortie intégrée : %d trou(s) dans le flux ; %.1f blocs du tas par seconde sur "
-                "son fil, tous demandés par Qt Multimedia (le mélange : %lld pour %d tampons)\n",
+                "son fil, tous demandés par libpulse (le mélange : %lld pour %d tampons)\n",
                 integree.interruptions,
                 integree.blocsParSeconde,
                 blocsDuMelange,

@@ -49,8 +49,12 @@ signals:
     void reponse(const Reponse &reponse);
     // A word was heard and no name stood out: the learner is asked to say it again.
     void incertain(Instant instant);
-    // The input stopped by itself during a run: what the learner should know, in French.
+    // The input stopped by itself during a run (its device or server went away): what the
+    // learner should know, in French. Said once per loss.
     void perdue(const QString &message);
+    // An input lost during the run is heard again, in French. Not every input comes back by
+    // itself: the others are taken back at the next run.
+    void retrouvee(const QString &message);
 };
 
 // The input of a way of checking answers, its module loaded the first time. Null for

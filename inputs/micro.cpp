@@ -30,10 +30,9 @@ EntreeMicro::EntreeMicro(QObject *parent)
     : Entree(parent)
 {
     connect(&m_capture, &CaptureAudio::niveau, this, &EntreeMicro::niveau);
-    connect(&m_capture, &CaptureAudio::erreur, this, [this](const QString &message) {
-        Fermer();
-        emit perdue(message);
-    });
+    // The capture takes its input back by itself: the detector waits meanwhile.
+    connect(&m_capture, &CaptureAudio::erreur, this, &EntreeMicro::perdue);
+    connect(&m_capture, &CaptureAudio::retablie, this, &EntreeMicro::retrouvee);
 }
 
 EntreeMicro::~EntreeMicro()
@@ -90,6 +89,7 @@ bool EntreeMicro::Ouvrir(const QString &source,
     });
     CaptureAudio::Options options;
     options.source = source;
+    options.reprendre = true;
     return m_capture.Demarrer(options, erreur);
 }
 
@@ -109,6 +109,6 @@ extern "C" Entree *portelecteur_entree_micro()
 extern "C" void portelecteur_appareils_micro(Appareils *appareils)
 {
     static_assert(std::is_same_v<decltype(portelecteur_appareils_micro), ListeAppareils>);
-    for (const EntreeAudio &entree : EntreesAudio())
+    for (const EntreeAudio &entree : EntreesAudio(&appareils->message))
         appareils->liste.append({entree.nom, entree.description, entree.parDefaut});
 }

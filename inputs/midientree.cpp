@@ -7,6 +7,7 @@
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <jack/jack.h>
 #include <rtmidi/RtMidi.h>
@@ -73,10 +74,19 @@ RtMidi::Api ApiDe(SystemeMidi systeme)
 // ports of others that it found.
 struct ClientMidi
 {
+    ~ClientMidi()
+    {
+        if (veilleur)
+            jack_client_close(veilleur);
+    }
+
     SystemeMidi systeme = SystemeMidi::alsa;
     Incidents incidents; // declared before `entree`, which reports to it until it goes
     std::unique_ptr<RtMidiIn> entree;
     QStringList noms;
+    // On JACK, a client of our own that hears of the server's end and finds the keyboard's port.
+    jack_client_t *veilleur = nullptr;
+    std::atomic<bool> serveurArrete = false;
 };
 
 struct ReceptionMidi
@@ -180,6 +190,8 @@ EntreeMidi::EntreeMidi(QObject *parent)
     }
     m_reveil = new QSocketNotifier(m_reception->reveil, QSocketNotifier::Read, this);
     connect(m_reveil, &QSocketNotifier::activated, this, &EntreeMidi::Relever);
+    m_surveillance = new QTimer(this);
+    connect(m_surveillance, &QTimer::timeout, this, &EntreeMidi::Surveiller);
 }
 
 EntreeMidi::~EntreeMidi()
@@ -240,9 +252,64 @@ bool EntreeMidi::Verifier()
     }
     if (client->incidents.survenu || !client->entree->isPortOpen())
         return false;
+    if (client->systeme == SystemeMidi::jack) {
+        jack_status_t etat{};
+        client->veilleur = jack_client_open("Portelecteur-veille", JackNoStartServer, &etat);
+        if (client->veilleur) {
+            jack_on_info_shutdown(
+                    client->veilleur,
+                    [](jack_status_t, const char *, void *arrete) {
+                        static_cast<std::atomic<bool> *>(arrete)->store(true);
+                    },
+                    &client->serveurArrete);
+        }
+    }
     m_client = std::move(client);
     m_port = ports[choix];
+    m_surveillance->start(PeriodeDeSurveillanceMs);
     return true;
+}
+
+bool EntreeMidi::ClavierPresent() const
+{
+    if (m_client->incidents.survenu)
+        return false;
+    const QByteArray nom = m_port.nom.toUtf8();
+    if (m_client->systeme == SystemeMidi::jack) {
+        // A server that went away is never asked again.
+        return m_client->veilleur && !m_client->serveurArrete
+               && jack_port_by_name(m_client->veilleur, nom.constData()) != nullptr;
+    }
+    try {
+        const unsigned int nombre = m_client->entree->getPortCount();
+        for (unsigned int i = 0; i < nombre; ++i) {
+            if (m_client->entree->getPortName(i) == nom.toStdString())
+                return true;
+        }
+    } catch (const RtMidiError &erreur) {
+        qCDebug(lcMidi, "RtMidi : %s", erreur.what());
+    }
+    return false;
+}
+
+void EntreeMidi::Surveiller()
+{
+    if (!m_client) {
+        m_surveillance->stop();
+        return;
+    }
+    if (ClavierPresent())
+        return;
+    const bool serveur = m_client->systeme == SystemeMidi::jack && m_client->serveurArrete;
+    const QString nom = NomSansNumeros(m_port.nom);
+    // Let go, but still chosen: the next start of an exercise looks for it again.
+    Lacher();
+    emit perdue(serveur ? QStringLiteral("Le serveur JACK s'est arrêté : le clavier MIDI « %1 » ne "
+                                         "répond plus. Redémarrez JACK, puis relancez l'exercice.")
+                                  .arg(nom)
+                        : QStringLiteral("Le clavier MIDI « %1 » a été débranché : rebranchez-le, "
+                                         "puis relancez l'exercice.")
+                                  .arg(nom));
 }
 
 bool EntreeMidi::Connectee() const
@@ -281,6 +348,8 @@ QString EntreeMidi::Etat() const
 
 void EntreeMidi::Lacher()
 {
+    if (m_surveillance)
+        m_surveillance->stop();
     m_client.reset();
     m_port = PortMidi();
 }

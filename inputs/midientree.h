@@ -8,6 +8,7 @@
 #include <memory>
 
 class QSocketNotifier;
+class QTimer;
 struct ClientMidi;
 struct ReceptionMidi;
 
@@ -18,7 +19,8 @@ EntreesMidi ListerEntreesMidi();
 // Answers played on a MIDI keyboard: each key pressed is one answer, its pitch, stamped with the
 // steady clock when it reaches the program. RtMidi reads the keyboard on a thread of its own
 // (JACK's process thread on JACK); the notes come to the main thread through a queue without
-// locks, and `reponse` is emitted there. A keyboard that goes away just stops answering;
+// locks, and `reponse` is emitted there. While connected it checks that the keyboard and its
+// system are still there; one that goes away is let go and said once (`perdue`), and
 // Verifier() takes it back when it returns. With no MIDI system at all nothing fails: there is
 // no keyboard, that is all.
 class EntreeMidi : public Entree
@@ -54,13 +56,20 @@ public:
     // Notes dropped because the main thread had not taken the previous ones yet.
     quint64 NotesPerdues() const;
 
+    // How often a connected keyboard is looked for.
+    static constexpr int PeriodeDeSurveillanceMs = 250;
+
 private:
     void Lacher();
     void Relever();
+    // The keyboard connected is still there; otherwise it is let go and said lost.
+    void Surveiller();
+    bool ClavierPresent() const;
 
     std::unique_ptr<ReceptionMidi> m_reception; // what the MIDI thread shares with this one
     std::unique_ptr<ClientMidi> m_client;       // the connection, when there is one
     QSocketNotifier *m_reveil = nullptr;
+    QTimer *m_surveillance = nullptr;
     bool m_choisi = false; // Connecter() was called and Deconnecter() not since
     QString m_nomVoulu;
     PortMidi m_port;

@@ -70,10 +70,9 @@ EntreeVoix::EntreeVoix(QObject *parent)
     m_capture.setConsommateur([this](const BlocAudio &bloc) {
         Alimenter(bloc.echantillons, int(bloc.nb), bloc.frequence, bloc.debut);
     });
-    connect(&m_capture, &CaptureAudio::erreur, this, [this](const QString &message) {
-        Fermer();
-        emit perdue(message);
-    });
+    // The capture takes its input back by itself: the recogniser waits meanwhile.
+    connect(&m_capture, &CaptureAudio::erreur, this, &EntreeVoix::perdue);
+    connect(&m_capture, &CaptureAudio::retablie, this, &EntreeVoix::retrouvee);
 }
 
 EntreeVoix::~EntreeVoix()
@@ -93,6 +92,7 @@ bool EntreeVoix::Ouvrir(const Extras &extras, QString *erreur)
         return false;
     CaptureAudio::Options options;
     options.source = extras.Micro;
+    options.reprendre = true;
     if (!m_capture.Demarrer(options, erreur)) {
         Arreter();
         return false;
@@ -103,6 +103,11 @@ bool EntreeVoix::Ouvrir(const Extras &extras, QString *erreur)
 bool EntreeVoix::Entendre(QString *erreur, const QString &dossier)
 {
     ChargementVoix chargement = ChargerPrises(dossier);
+    if (!chargement.cause.isEmpty()) {
+        if (erreur)
+            *erreur = chargement.cause;
+        return false;
+    }
     QString raison;
     if (!chargement.gabarits.Complets(&raison)) {
         if (!chargement.erreurs.isEmpty())
@@ -266,6 +271,6 @@ extern "C" Entree *portelecteur_entree_voix()
 extern "C" void portelecteur_appareils_voix(Appareils *appareils)
 {
     static_assert(std::is_same_v<decltype(portelecteur_appareils_voix), ListeAppareils>);
-    for (const EntreeAudio &entree : EntreesAudio())
+    for (const EntreeAudio &entree : EntreesAudio(&appareils->message))
         appareils->liste.append({entree.nom, entree.description, entree.parDefaut});
 }

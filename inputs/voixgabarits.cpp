@@ -371,6 +371,23 @@ void CompenserGabarits(GabaritsVoix &gabarits,
 ChargementVoix ChargerPrises(const QString &dossier)
 {
     ChargementVoix resultat;
+    // A folder that cannot be read hides its takes: say so, not that they are missing.
+    const QFileInfo infoDossier(dossier);
+    const QString nomDossier = QDir::toNativeSeparators(dossier);
+    if (infoDossier.exists() && !infoDossier.isDir()) {
+        resultat.cause = QStringLiteral("Le dossier des prises de votre voix, « %1 », est un "
+                                        "fichier : déplacez ou renommez ce fichier, puis "
+                                        "enregistrez votre voix dans « Ma voix… ».")
+                                 .arg(nomDossier);
+        return resultat;
+    }
+    if (infoDossier.isDir() && (!infoDossier.isReadable() || !infoDossier.isExecutable())) {
+        resultat.cause = QStringLiteral("Le dossier des prises de votre voix, « %1 », ne peut pas "
+                                        "être lu : rendez-le lisible (chmod u+rx), puis "
+                                        "recommencez.")
+                                 .arg(nomDossier);
+        return resultat;
+    }
     AnalyseVoix analyse;
     std::vector<float> echantillons;
     for (int nom = 0; nom < Voix::NbNoms; ++nom) {
@@ -401,6 +418,8 @@ ChargementVoix ChargerPrises(const QString &dossier)
 bool VoixPrete(QString *raison, const QString &dossier)
 {
     const ChargementVoix chargement = ChargerPrises(dossier);
+    if (!chargement.cause.isEmpty())
+        return Echec(raison, chargement.cause);
     QString manque;
     if (chargement.gabarits.Complets(&manque))
         return true;

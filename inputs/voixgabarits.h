@@ -108,6 +108,7 @@ struct ChargementVoix
 {
     GabaritsVoix gabarits;
     QStringList erreurs;
+    QString cause; // the folder itself cannot be read: why, and what to do; empty otherwise
 };
 ChargementVoix ChargerPrises(const QString &dossier = DossierDesPrises());
 

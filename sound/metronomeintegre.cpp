@@ -45,7 +45,12 @@ QString MetronomeIntegre::MessageSansSortie()
 QString MetronomeIntegre::MessagePanne()
 {
     return QStringLiteral("La sortie audio du métronome s'est interrompue. L'exercice continue "
-                          "sans métronome.");
+                          "sans métronome jusqu'à son retour.");
+}
+
+QString MetronomeIntegre::MessageRetablie()
+{
+    return QStringLiteral("La sortie audio du métronome est rétablie.");
 }
 
 std::unique_ptr<MetronomeIntegre> CreerMetronomeIntegre(QString *erreur)

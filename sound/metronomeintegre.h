@@ -67,8 +67,8 @@ public:
     virtual bool Actif() const = 0;
 
     // Any thread. The steady-clock instant at which tick n (n ≥ 1) is heard, estimated from the
-    // output's progress and latency; before the first estimate, from the start. After a
-    // failure of the output, the last estimate goes on at the clock's pace.
+    // output's progress and latency; before the first estimate, from the start. While the
+    // output is lost, the last estimate goes on at the clock's pace.
     virtual Instant InstantDuTop(qint64 n) const = 0;
     // Any thread. The instant at which click k (k ≥ 0) starts to be heard.
     virtual Instant InstantDuClic(qint64 k) const = 0;
@@ -83,10 +83,15 @@ public:
     // The texts for the user.
     static QString MessageSansSortie();
     static QString MessagePanne();
+    static QString MessageRetablie();
 
 signals:
-    // The output stopped during a run; emitted once per run, on the main thread.
+    // The output stopped during a run (the server or the device went away, or it stood still);
+    // emitted once per loss, on the main thread. The stream is opened again as soon as it can
+    // be, its clicks where they were due.
     void panne(const QString &message);
+    // The output lost is heard again.
+    void retablie(const QString &message);
 };
 
 // The integrated metronome, its module loaded the first time; null, with the French reason in

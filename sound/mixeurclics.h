@@ -35,6 +35,9 @@ public:
     qint64 Produire(char *sortie, qint64 octets);
 
     qint64 Position() const { return m_position; }
+    // Goes on from frame `trame` of the calendar: a stream opened again mid-run keeps its clicks
+    // where they were.
+    void setPosition(qint64 trame) { m_position = trame; }
     int OctetsParTrame() const { return m_octetsParEchantillon * m_canaux; }
     qint64 DureeClic() const { return m_trames; }
     const CalendrierClics &calendrier() const { return m_calendrier; }

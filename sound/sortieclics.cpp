@@ -1,75 +1,54 @@
 #include "sound/sortieclics.h"
 
+#include "sound/connexionpulse.h"
 #include "sound/mixeurclics.h"
 #include "sound/sonclic.h"
 
-#include <QAudioDevice>
-#include <QAudioSink>
-#include <QIODevice>
-#include <QMediaDevices>
 #include <QTimer>
 
-#include <cstring>
+#include <optional>
 #include <type_traits>
+
+using namespace std::chrono_literals;
 
 namespace {
 
-// The stream's buffer, as asked of the server (which keeps about half of it on the stream's
-// side). It must outlast the feeding thread's longest wait for a core, or a gap would delay
-// every later click. Its length costs nothing: the server starts playing as soon as the first
-// data come, the displays follow what is heard, and stopping drops what is buffered.
+// The stream's buffer, as asked of the server. It must outlast the longest wait of libpulse's
+// thread for a core, or a gap would delay every later click. Its length costs nothing: the
+// server starts playing as soon as the first data come, the displays follow what is heard, and
+// stopping drops what is buffered.
 constexpr int LatenceFluxMs = 1000;
-// How often the stream's thread reads the output's progress, and how long it may stand still
-// before the output counts as failed.
-constexpr int ReleveMs = 10;
-constexpr auto SansProgresMax = std::chrono::seconds(3);
+// How often the output's progress is read.
+constexpr auto Releve = 10ms;
+// How often the server is asked for the output's progress, and how long it may leave that
+// unanswered (or the output suspended) before the output counts as lost.
+constexpr auto Question = 50ms;
+constexpr auto SansReponseMax = 300ms;
+// A reading that came this late was starved itself: the server may have answered meanwhile.
+constexpr auto RetardDeReleve = 150ms;
+// How often a lost output is looked for again, and how long each try may wait for the server.
+constexpr auto PeriodeDeReprise = 250ms;
+constexpr auto LimiteDOuverture = 2s;
+constexpr auto LimiteDeReprise = 500ms;
 
-// The stream's format: the sound's own rate and channels when the device takes them, so that
-// nothing needs converting; floats when it takes them, for mixing without steps.
-QAudioFormat FormatDuFlux(const QAudioDevice &sortie, const SonClic &son)
+// libpulse's thread, which mixes the clicks; the output's progress is read on "metronome-rel".
+constexpr char NomDuFil[] = "metronome";
+
+Horloge::rep Compte(Instant instant)
 {
-    QAudioFormat format;
-    format.setSampleRate(son.taux);
-    format.setChannelCount(std::clamp(son.canaux, 1, 2));
-    format.setSampleFormat(QAudioFormat::Float);
-    if (sortie.isFormatSupported(format))
-        return format;
-    format.setSampleFormat(QAudioFormat::Int16);
-    if (sortie.isFormatSupported(format))
-        return format;
-    const QAudioFormat prefere = sortie.preferredFormat();
-    format.setSampleRate(prefere.sampleRate());
-    if (sortie.isFormatSupported(format))
-        return format;
-    format.setChannelCount(prefere.channelCount());
-    return sortie.isFormatSupported(format) ? format : prefere;
+    return instant.time_since_epoch().count();
 }
 
-// The stream as the output pulls it: endless, each read mixed on the spot.
-class FluxClics : public QIODevice
+Instant InstantDe(Horloge::rep compte)
 {
-public:
-    explicit FluxClics(MixeurClics mixeur)
-        : m_mixeur(std::move(mixeur))
-    {}
-
-    bool isSequential() const override { return true; }
-
-protected:
-    qint64 readData(char *donnees, qint64 taille) override
-    {
-        return m_mixeur.Produire(donnees, taille);
-    }
-    qint64 writeData(const char *, qint64) override { return -1; }
-
-private:
-    MixeurClics m_mixeur;
-};
+    return Instant(Horloge::duration(compte));
+}
 
 } // namespace
 
-// The owner of the stream, on its own thread: the output, the stream and the reading of the
-// output's progress are all made, used and destroyed there.
+// The owner of the stream, on its own thread: the connection, the stream and the reading of the
+// output's progress are made, used and destroyed there. The mixer is used on libpulse's thread
+// while the stream runs.
 class ProducteurClics : public QObject
 {
     Q_OBJECT
@@ -79,105 +58,279 @@ public:
         : m_ecoute(ecoute)
         , m_interruptions(interruptions)
     {}
+    ~ProducteurClics() override { FermerFlux(); }
 
-    bool Ouvrir(const QAudioDevice &sortie,
-                const QAudioFormat &format,
-                MixeurClics mixeur,
-                EcouteAtomique::Etat etat)
+    // Whether a server answers; false with the French reason.
+    bool Connecter(QString *erreur)
     {
-        m_flux = std::make_unique<FluxClics>(std::move(mixeur));
-        // Unbuffered: each read of the output goes straight to the mixer, nothing is copied.
-        m_flux->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-        m_sortie = std::make_unique<QAudioSink>(sortie, format);
-        m_sortie->setBufferSize(format.bytesForDuration(qint64(LatenceFluxMs) * 1000));
+        m_connexion = std::make_unique<ConnexionPulse>(NomDuFil);
+        if (m_connexion->Connecter(erreur, LimiteDOuverture))
+            return true;
+        m_connexion.reset();
+        return false;
+    }
+
+    // Starts the stream on the connection made: its time 0 is heard now.
+    bool Ouvrir(const MixeurClics &mixeur, const pa_sample_spec &format, EcouteAtomique::Etat etat)
+    {
+        m_modele.emplace(mixeur);
+        m_format = format;
         m_etat = etat;
         m_etat.repere = {Horloge::now(), TempsFlux(0)};
-        // Qt's output goes idle when the server found nothing to play.
-        connect(m_sortie.get(), &QAudioSink::stateChanged, this, [this](QAudio::State etat) {
-            if (etat == QAudio::IdleState)
-                m_interruptions.fetch_add(1, std::memory_order_relaxed);
-        });
-        m_sortie->start(m_flux.get());
-        if (m_sortie->state() == QAudio::StoppedState || m_sortie->error() != QAudio::NoError) {
-            Fermer();
+        if (!OuvrirFlux(0, LimiteDOuverture))
             return false;
-        }
-        // Until the output tells its progress, stream time 0 is heard now: the server starts
-        // playing as soon as the first data come, and they come at once.
-        m_ecoute.Ecrire(m_etat);
-        m_dernierEntendu = 0;
-        m_dernierProgres = Horloge::now();
         m_releve = std::make_unique<QTimer>();
         m_releve->setTimerType(Qt::PreciseTimer);
         connect(m_releve.get(), &QTimer::timeout, this, &ProducteurClics::Relever);
-        m_releve->start(ReleveMs);
+        m_dernierReleve = Horloge::now();
+        m_releve->start(Releve);
         return true;
     }
 
     void Fermer()
     {
         m_releve.reset();
-        if (m_sortie)
-            m_sortie->stop();
-        m_sortie.reset();
-        m_flux.reset();
+        FermerFlux();
     }
 
 signals:
     void panne();
+    void retablie();
 
 private:
+    // A stream whose frame 0 is frame `depart` of the calendar, on the connection made or on a
+    // new one.
+    bool OuvrirFlux(qint64 depart, std::chrono::milliseconds limite)
+    {
+        if (!m_connexion) {
+            m_connexion = std::make_unique<ConnexionPulse>(NomDuFil);
+            if (!m_connexion->Connecter(nullptr, limite)) {
+                m_connexion.reset();
+                return false;
+            }
+        }
+        m_mixeur.emplace(*m_modele);
+        m_mixeur->setPosition(depart);
+        m_depart = m_mixeur->calendrier().TempsDeTrame(depart);
+        m_echec = false;
+        m_suspendue = 0;
+        m_questionEnCours = false;
+        const bool ouvert = [&] {
+            ConnexionPulse::Verrou verrou(*m_connexion);
+            m_flux = pa_stream_new(m_connexion->Contexte(), "Métronome", &m_format, nullptr);
+            if (!m_flux)
+                return false;
+            pa_stream_set_state_callback(m_flux, &ProducteurClics::EtatDuFlux, this);
+            pa_stream_set_write_callback(m_flux, &ProducteurClics::Ecrire, this);
+            pa_stream_set_underflow_callback(m_flux, &ProducteurClics::Interruption, this);
+            pa_stream_set_suspended_callback(m_flux, &ProducteurClics::Suspension, this);
+            pa_stream_set_moved_callback(m_flux, &ProducteurClics::Deplace, this);
+            pa_buffer_attr tampon;
+            tampon.maxlength = uint32_t(-1);
+            tampon.tlength = uint32_t(pa_usec_to_bytes(pa_usec_t(LatenceFluxMs) * 1000, &m_format));
+            tampon.prebuf = uint32_t(-1);
+            tampon.minreq = uint32_t(-1);
+            tampon.fragsize = uint32_t(-1);
+            // The output that the stream began on or none: the timing of another would be
+            // another's.
+            const auto drapeaux
+                    = pa_stream_flags_t(PA_STREAM_DONT_MOVE | PA_STREAM_INTERPOLATE_TIMING
+                                        | PA_STREAM_AUTO_TIMING_UPDATE);
+            return pa_stream_connect_playback(m_flux, nullptr, &tampon, drapeaux, nullptr, nullptr)
+                           == 0
+                   && m_connexion->Attendre(
+                           [this] { return pa_stream_get_state(m_flux) != PA_STREAM_CREATING; },
+                           limite)
+                   && pa_stream_get_state(m_flux) == PA_STREAM_READY;
+        }();
+        if (!ouvert) {
+            FermerFlux();
+            return false;
+        }
+        // Until the output tells its progress, the stream's first frame is heard now: the server
+        // starts playing as soon as the first data come, and they come at once.
+        const Instant maintenant = Horloge::now();
+        m_etat.repere = {maintenant, m_depart};
+        m_etat.actif = true;
+        m_ecoute.Ecrire(m_etat);
+        m_derniereReponse = Compte(maintenant);
+        m_perdue = false;
+        return true;
+    }
+
+    void FermerFlux()
+    {
+        if (!m_connexion)
+            return;
+        {
+            ConnexionPulse::Verrou verrou(*m_connexion);
+            if (m_flux) {
+                pa_stream_set_state_callback(m_flux, nullptr, nullptr);
+                pa_stream_set_write_callback(m_flux, nullptr, nullptr);
+                pa_stream_set_underflow_callback(m_flux, nullptr, nullptr);
+                pa_stream_set_suspended_callback(m_flux, nullptr, nullptr);
+                pa_stream_set_moved_callback(m_flux, nullptr, nullptr);
+                pa_stream_disconnect(m_flux);
+                pa_stream_unref(m_flux);
+                m_flux = nullptr;
+            }
+        }
+        // libpulse's thread stops here: the mixer is used no more.
+        m_connexion.reset();
+    }
+
     void Relever()
     {
-        const qint64 entendu = m_sortie->processedUSecs();
         const Instant maintenant = Horloge::now();
-        if (entendu > m_dernierEntendu) {
-            m_dernierEntendu = entendu;
-            m_dernierProgres = maintenant;
+        // Late ourselves: whatever the server said meanwhile may not have been read yet.
+        const bool enRetard = maintenant - m_dernierReleve > RetardDeReleve;
+        m_dernierReleve = maintenant;
+        if (m_perdue) {
+            if (maintenant >= m_prochainEssai)
+                Reprendre(maintenant);
+            return;
         }
+        pa_usec_t entendu = 0;
+        bool lu = false;
+        {
+            ConnexionPulse::Verrou verrou(*m_connexion);
+            lu = pa_stream_get_time(m_flux, &entendu) == 0;
+            if (!m_questionEnCours.load(std::memory_order_relaxed)
+                && maintenant - InstantDe(m_derniereReponse.load()) >= Question) {
+                if (pa_operation *question
+                    = pa_stream_update_timing_info(m_flux, &ProducteurClics::Reponse, this)) {
+                    m_questionEnCours = true;
+                    pa_operation_unref(question);
+                }
+            }
+        }
+        if (enRetard)
+            m_derniereReponse = Compte(maintenant);
         if (EnPanne(maintenant)) {
-            // The last reading stays, so that the displays go on at the clock's pace; no click
-            // sounds any more.
-            m_releve->stop();
-            m_sortie->stop();
-            m_etat.actif = false;
-            m_ecoute.Ecrire(m_etat);
-            emit panne();
+            Perdre(maintenant);
             return;
         }
-        if (entendu <= 0)
+        if (!lu || entendu == 0)
             return;
-        m_etat.repere = {maintenant, std::chrono::microseconds(entendu)};
+        m_etat.repere = {maintenant, m_depart + std::chrono::microseconds(qint64(entendu))};
         m_ecoute.Ecrire(m_etat);
     }
 
     bool EnPanne(Instant maintenant) const
     {
-        const QAudio::Error erreur = m_sortie->error();
-        if (m_sortie->state() == QAudio::StoppedState || erreur == QAudio::FatalError
-            || erreur == QAudio::IOError || erreur == QAudio::OpenError) {
+        if (m_echec.load(std::memory_order_acquire) || m_connexion->Rompue())
             return true;
+        // A server that no longer answers, or an output that stays suspended.
+        const qint64 suspendue = m_suspendue.load(std::memory_order_acquire);
+        return maintenant - InstantDe(m_derniereReponse.load()) > SansReponseMax
+               || (suspendue != 0 && maintenant - InstantDe(suspendue) > SansReponseMax);
+    }
+
+    void Perdre(Instant maintenant)
+    {
+        // The last reading stays, so that the displays go on at the clock's pace; no click
+        // sounds any more.
+        FermerFlux();
+        m_etat.actif = false;
+        m_ecoute.Ecrire(m_etat);
+        m_perdue = true;
+        m_prochainEssai = maintenant + PeriodeDeReprise;
+        emit panne();
+    }
+
+    void Reprendre(Instant maintenant)
+    {
+        // The new stream begins with the frame that the last reading says is heard now: the
+        // clicks keep their places, and the displays follow what is heard again.
+        const CalendrierClics &calendrier = m_modele->calendrier();
+        const qint64 depart = std::max<qint64>(
+                0, calendrier.TrameDuTemps(TempsEntendu(m_etat.repere, maintenant)));
+        if (!OuvrirFlux(depart, LimiteDeReprise)) {
+            m_prochainEssai = Horloge::now() + PeriodeDeReprise;
+            return;
         }
-        // A stream that the server dropped stays active for Qt, which tells of it only by
-        // reporting no room at all for data; a server that no longer plays it shows no
-        // progress (a null sink may wait more than a second before its first block).
-        return m_sortie->bytesFree() < 0 || maintenant - m_dernierProgres > SansProgresMax;
+        emit retablie();
+    }
+
+    // libpulse's thread, from here on.
+
+    static void Ecrire(pa_stream *flux, size_t demande, void *moi)
+    {
+        auto *producteur = static_cast<ProducteurClics *>(moi);
+        while (demande > 0) {
+            void *tampon = nullptr;
+            size_t taille = demande;
+            if (pa_stream_begin_write(flux, &tampon, &taille) < 0 || !tampon)
+                return;
+            const qint64 ecrits = producteur->m_mixeur->Produire(static_cast<char *>(tampon),
+                                                                 qint64(std::min(taille, demande)));
+            if (ecrits <= 0) {
+                pa_stream_cancel_write(flux);
+                return;
+            }
+            pa_stream_write(flux, tampon, size_t(ecrits), nullptr, 0, PA_SEEK_RELATIVE);
+            demande -= std::min(demande, size_t(ecrits));
+        }
+    }
+
+    static void EtatDuFlux(pa_stream *flux, void *moi)
+    {
+        auto *producteur = static_cast<ProducteurClics *>(moi);
+        const pa_stream_state_t etat = pa_stream_get_state(flux);
+        if (etat == PA_STREAM_FAILED || etat == PA_STREAM_TERMINATED)
+            producteur->m_echec = true;
+        producteur->m_connexion->Reveiller();
+    }
+
+    static void Reponse(pa_stream *, int reussie, void *moi)
+    {
+        auto *producteur = static_cast<ProducteurClics *>(moi);
+        if (reussie)
+            producteur->m_derniereReponse = Compte(Horloge::now());
+        producteur->m_questionEnCours = false;
+    }
+
+    static void Interruption(pa_stream *, void *moi)
+    {
+        static_cast<ProducteurClics *>(moi)->m_interruptions.fetch_add(1,
+                                                                       std::memory_order_relaxed);
+    }
+
+    static void Suspension(pa_stream *flux, void *moi)
+    {
+        auto *producteur = static_cast<ProducteurClics *>(moi);
+        producteur->m_suspendue = pa_stream_is_suspended(flux) > 0 ? Compte(Horloge::now()) : 0;
+    }
+
+    static void Deplace(pa_stream *, void *moi)
+    {
+        static_cast<ProducteurClics *>(moi)->m_echec = true;
     }
 
     EcouteAtomique &m_ecoute;
     std::atomic<int> &m_interruptions;
     EcouteAtomique::Etat m_etat;
-    std::unique_ptr<FluxClics> m_flux;
-    std::unique_ptr<QAudioSink> m_sortie;
+    std::optional<MixeurClics> m_modele; // the run's clicks, from frame 0
+    pa_sample_spec m_format{};
+    std::unique_ptr<ConnexionPulse> m_connexion;
+    pa_stream *m_flux = nullptr;         // under m_connexion's lock
+    std::optional<MixeurClics> m_mixeur; // libpulse's thread's while the stream runs
+    TempsFlux m_depart{0};               // the calendar's time at the stream's frame 0
     std::unique_ptr<QTimer> m_releve;
-    qint64 m_dernierEntendu = 0;
-    Instant m_dernierProgres{};
+    Instant m_dernierReleve{};
+    bool m_perdue = false;
+    Instant m_prochainEssai{};
+    // What libpulse's thread tells the reading.
+    std::atomic<bool> m_echec = false;
+    std::atomic<bool> m_questionEnCours = false;
+    std::atomic<Horloge::rep> m_derniereReponse{0};
+    std::atomic<Horloge::rep> m_suspendue{0}; // since when; 0: playing
 };
 
 SortieClics::SortieClics(QObject *parent)
     : MetronomeIntegre(parent)
 {
-    m_fil.setObjectName(QStringLiteral("metronome"));
+    m_fil.setObjectName(QStringLiteral("metronome-rel"));
 }
 
 SortieClics::~SortieClics()
@@ -191,36 +344,48 @@ SortieClics::Demarrer(const QString &fichierSon, Cadence cadence, bool accent, Q
     Arreter();
     QString texte;
     const Demarrage resultat = [&] {
-        const QAudioDevice sortie = QMediaDevices::defaultAudioOutput();
-        if (sortie.isNull()) {
-            texte = MessageSansSortie();
+        m_interruptions = 0;
+        m_producteur = std::make_unique<ProducteurClics>(m_ecoute, m_interruptions);
+        m_producteur->moveToThread(&m_fil);
+        // Queued to this thread; once per loss, as the producer stops reading after one.
+        connect(m_producteur.get(), &ProducteurClics::panne, this, [this] {
+            emit panne(MessagePanne());
+        });
+        connect(m_producteur.get(), &ProducteurClics::retablie, this, [this] {
+            emit retablie(MessageRetablie());
+        });
+        m_fil.start(QThread::TimeCriticalPriority);
+        ProducteurClics *producteur = m_producteur.get();
+        bool connecte = false;
+        QString raison;
+        QMetaObject::invokeMethod(
+                producteur,
+                [&] { connecte = producteur->Connecter(&raison); },
+                Qt::BlockingQueuedConnection);
+        if (!connecte) {
+            Arreter();
+            texte = raison + QStringLiteral(" Le métronome passe par le programme externe.");
             return Demarrage::sansSortie;
         }
         const std::optional<SonClic> son = LireSonClic(fichierSon, &texte);
         if (!son) {
+            Arreter();
             texte += QStringLiteral(" L'exercice continue sans métronome.");
             return Demarrage::sonIllisible;
         }
-        const QAudioFormat format = FormatDuFlux(sortie, *son);
-        SonClic clic = AdapterSonClic(*son, format.sampleRate(), format.channelCount());
+        // The sound's own rate and channels: the server converts, nothing is resampled here.
+        const int canaux = std::clamp(son->canaux, 1, 2);
+        SonClic clic = AdapterSonClic(*son, son->taux, canaux);
         const GainsClic gains = GainsDeLAccent(Crete(clic), accent);
-        const CalendrierClics calendrier(cadence, format.sampleRate());
+        const CalendrierClics calendrier(cadence, son->taux);
         const EcouteAtomique::Etat etat{
                 true, calendrier.cadence(), calendrier.taux(), clic.Trames(), {}};
-        MixeurClics mixeur(calendrier, std::move(clic), gains, format.sampleFormat());
-
-        m_interruptions = 0;
-        m_producteur = std::make_unique<ProducteurClics>(m_ecoute, m_interruptions);
-        m_producteur->moveToThread(&m_fil);
-        // Queued to this thread; once per run, as the producer stops reading after a failure.
-        connect(m_producteur.get(), &ProducteurClics::panne, this, [this] {
-            emit panne(MessagePanne());
-        });
-        m_fil.start(QThread::TimeCriticalPriority);
+        const MixeurClics mixeur(calendrier, std::move(clic), gains, QAudioFormat::Float);
+        const pa_sample_spec format{PA_SAMPLE_FLOAT32NE, uint32_t(son->taux), uint8_t(canaux)};
         bool ouvert = false;
         QMetaObject::invokeMethod(
-                m_producteur.get(),
-                [&] { ouvert = m_producteur->Ouvrir(sortie, format, std::move(mixeur), etat); },
+                producteur,
+                [&] { ouvert = producteur->Ouvrir(mixeur, format, etat); },
                 Qt::BlockingQueuedConnection);
         if (!ouvert) {
             Arreter();

@@ -9,8 +9,14 @@
 
 class ProducteurClics;
 
-// The integrated metronome's stream through Qt Multimedia (PulseAudio on Linux), fed on a thread
-// of its own, so a busy window never starves it.
+// The integrated metronome's stream, through libpulse (PulseAudio, or PipeWire's PulseAudio
+// service). The clicks are mixed on libpulse's thread as the server asks for sound; the
+// output's progress is read on a thread of its own, so a busy window never delays either.
+//
+// A watchdog: the server gone, the output gone, or a server that stops answering for 300 ms,
+// and the output is lost: panne() says so once, the displays go on at the clock's pace, and the
+// output is opened again as soon as it can be, the clicks where they were due; retablie() says
+// so.
 class SortieClics : public MetronomeIntegre
 {
     Q_OBJECT

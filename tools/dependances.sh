@@ -3,12 +3,12 @@
 # Does nothing (and does not touch apt) when they are all there already.
 set -eu
 
-# Building and the program's own libraries: Qt (widgets, sound, SQL, charts), libsndfile for the
-# click and libsamplerate to bring it to the output's rate, RtMidi for MIDI keyboards, aubio for
-# pitch, onsets and voice features; the fonts, and
+# Building and the program's own libraries: Qt (widgets, sound, SQL, charts), libpulse for the
+# sound server's streams, libsndfile for the click and libsamplerate to bring it to the output's
+# rate, RtMidi for MIDI keyboards, aubio for pitch, onsets and voice features; the fonts, and
 # the music font from which the tests make the pictures again.
 paquets="cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
-libgl-dev qt6-multimedia-dev libqt6sql6-sqlite qt6-charts-dev libqt6opengl6-dev
+libgl-dev qt6-multimedia-dev libpulse-dev libqt6sql6-sqlite qt6-charts-dev libqt6opengl6-dev
 libsndfile1-dev libsamplerate0-dev librtmidi-dev libaubio-dev fonts-liberation2 fonts-dejavu-core lilypond-fonts
 desktop-file-utils appstream imagemagick"
 # Testing and measuring: real sound and MIDI servers started by the tests themselves, players

@@ -31,11 +31,10 @@ struct Fenetre
     // Keys reach the window only once it is active: each test checks it first.
     [[nodiscard]] bool Active() { return QTest::qWaitForWindowActive(&f); }
 
-    void Lancer()
-    {
-        f.btLancerClick();
-        f.Timer1Timer(); // the first display
-    }
+    // "Lancer" and the first display. Should the answers be impossible to check, the question
+    // is answered « Annuler » and kept in `question`: nothing starts, and the test says so
+    // instead of waiting for a click.
+    void Lancer() { question = LancerEnRepondant(QStringLiteral("Annuler")); }
 
     QColor Tete(int indice) const
     {
@@ -81,4 +80,5 @@ struct Fenetre
     }
 
     TPortelecteurForm f;
+    QString question;
 };

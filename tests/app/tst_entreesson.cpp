@@ -221,7 +221,9 @@ void TestEntreesSon::uneEntreeAbsenteDemandeAvantDeLancer()
     w.f.extras().Micro = QStringLiteral("débranché");
     // « Annuler »: nothing starts.
     QCOMPARE(w.LancerEnRepondant(QStringLiteral("Annuler")),
-             QStringLiteral("L’entrée audio «\u00a0débranché\u00a0» est introuvable."));
+             QStringLiteral(
+                     "L’entrée audio «\u00a0débranché\u00a0» est introuvable\u00a0: branchez-la, "
+                     "ou choisissez-en une autre dans «\u00a0Préférences…\u00a0»."));
     QVERIFY(!w.f.EnCours());
     QVERIFY(!w.f.Timer1().isActive());
     QVERIFY(!w.f.reponses().Verifie());
@@ -245,7 +247,9 @@ void TestEntreesSon::maVoixEnregistreDuMicro()
         fenetre.Selectionner(0, 1);
         fenetre.Enregistrer();
         QCOMPARE(fenetre.Message(),
-                 QStringLiteral("L’entrée audio «\u00a0débranché\u00a0» est introuvable."));
+                 QStringLiteral("L’entrée audio «\u00a0débranché\u00a0» est introuvable\u00a0: "
+                                "branchez-la, ou choisissez-en une autre dans "
+                                "«\u00a0Préférences…\u00a0»."));
         QVERIFY(fenetre.findChild<QPushButton *>(QStringLiteral("boutonEnregistrer"))->isEnabled());
     }
 

@@ -44,6 +44,7 @@ const QStringList Lourdes = {QStringLiteral("libaubio"),
                              QStringLiteral("libQt6Charts"),
                              QStringLiteral("librtmidi"),
                              QStringLiteral("libjack"),
+                             QStringLiteral("libpulse"),
                              QStringLiteral("libsndfile"),
                              QStringLiteral("libportelecteur-")};
 
@@ -84,11 +85,11 @@ void TestModules::chaqueModuleSeChargeQuandIlSertEtPasAvant_data()
                                  return CreerEntree(Verification::midi, erreur) != nullptr;
                              });
     QTest::newRow("the integrated metronome")
-            << "son" << QStringList{"libQt6Multimedia", "libsndfile"}
+            << "son" << QStringList{"libpulse", "libsndfile"}
             << std::function<bool(QString *)>(
                        [](QString *erreur) { return CreerMetronomeIntegre(erreur) != nullptr; });
     QTest::newRow("hearing: microphone and voice")
-            << "ecoute" << QStringList{"libaubio", "libQt6Multimedia"}
+            << "ecoute" << QStringList{"libaubio", "libpulse"}
             << std::function<bool(QString *)>([](QString *erreur) {
                    return CreerEntree(Verification::micro, erreur)
                           && CreerEntree(Verification::voix, erreur)

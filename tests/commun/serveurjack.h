@@ -108,6 +108,21 @@ public:
             shm.remove(fichier);
     }
 
+    // Kills the server at once, as a crash would. Demarrer() starts it again under its name.
+    void Tuer()
+    {
+        // The counter of xruns is the test's: it goes first, as a client that closes cleanly.
+        if (m_veilleur) {
+            jack_client_close(m_veilleur);
+            m_veilleur = nullptr;
+        }
+        if (m_serveur.state() != QProcess::NotRunning) {
+            m_serveur.kill();
+            m_serveur.waitForFinished(5000);
+        }
+        Arreter(); // what it left in /dev/shm
+    }
+
     QString Nom() const { return m_nom; }
 
     // Cycles that a client or the server finished late, since the server started. In such a

@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
@@ -15,9 +16,9 @@
 
 // A PulseAudio server of the test's own: a private runtime folder, anonymous access on its own
 // socket, and null sinks (outputs that go nowhere, each with a monitor source that records what
-// they play). It sets PULSE_SERVER for this process, so that Qt Multimedia and every program
-// the test starts talk to it and to nothing else. Qt connects to the sound server once per
-// process: start the server before the first use of Qt Multimedia, and only once.
+// they play). It sets PULSE_SERVER for this process, so that the program and every program the
+// test starts talk to it and to nothing else. Faults can be made to order: the server killed
+// (Tuer), started again on the same socket (Redemarrer), a source taken away (RetirerMicro).
 class ServeurSon
 {
 public:
@@ -43,6 +44,9 @@ public:
         if (!m_dossier.isValid()) {
             return Echec(erreur, QStringLiteral("no temporary folder"));
         }
+        m_puits = puits;
+        m_reglages = reglages;
+        m_micros.clear();
         m_socket = m_dossier.path() + QStringLiteral("/native");
         QStringList arguments = {QStringLiteral("-n"),
                                  QStringLiteral("--daemonize=no"),
@@ -104,6 +108,25 @@ public:
             qunsetenv("PULSE_SERVER");
     }
 
+    // Kills the server at once, as a crash would: its clients learn it from their sockets.
+    void Tuer()
+    {
+        if (m_serveur.state() != QProcess::NotRunning) {
+            m_serveur.kill();
+            m_serveur.waitForFinished(5000);
+        }
+    }
+
+    // Starts the server again after Tuer() or Arreter(), on the same socket, with the same
+    // sinks (and none of the sources added since).
+    bool Redemarrer(QString *erreur = nullptr)
+    {
+        Tuer();
+        return Demarrer(m_puits, erreur, m_reglages);
+    }
+
+    bool Actif() const { return m_serveur.state() == QProcess::Running; }
+
     // For the programs a test starts (pacat, parec, players): the same server.
     QProcessEnvironment Environnement() const
     {
@@ -132,12 +155,25 @@ public:
     // sources only, not the monitors of sinks. It becomes the default input.
     bool AjouterMicro(const QString &nom, const QString &puits)
     {
-        return Pactl({QStringLiteral("load-module"),
-                      QStringLiteral("module-remap-source"),
-                      QStringLiteral("master=%1.monitor").arg(puits),
-                      QStringLiteral("source_name=%1").arg(nom),
-                      QStringLiteral("source_properties=device.description=%1").arg(nom)})
-               && Pactl({QStringLiteral("set-default-source"), nom});
+        QByteArray module;
+        if (!Pactl({QStringLiteral("load-module"),
+                    QStringLiteral("module-remap-source"),
+                    QStringLiteral("master=%1.monitor").arg(puits),
+                    QStringLiteral("source_name=%1").arg(nom),
+                    QStringLiteral("source_properties=device.description=%1").arg(nom)},
+                   &module)) {
+            return false;
+        }
+        m_micros.insert(nom, QString::fromLatin1(module.trimmed()));
+        return Pactl({QStringLiteral("set-default-source"), nom});
+    }
+
+    // Takes the source made by AjouterMicro() away, as when a USB microphone is unplugged: the
+    // server then falls back on another source, often a monitor.
+    bool RetirerMicro(const QString &nom)
+    {
+        const QString module = m_micros.take(nom);
+        return !module.isEmpty() && Pactl({QStringLiteral("unload-module"), module});
     }
 
     QString Socket() const { return m_socket; }
@@ -161,4 +197,7 @@ private:
     QTemporaryDir m_dossier;
     QProcess m_serveur;
     QString m_socket;
+    QStringList m_puits;
+    QString m_reglages;
+    QHash<QString, QString> m_micros; // each source's module
 };

@@ -12,11 +12,9 @@
 #include "inputs/capture.h"
 #include "inputs/micro.h"
 
-#include <QAudioDevice>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
-#include <QMediaDevices>
 #include <QProcess>
 #include <QTest>
 
@@ -74,16 +72,15 @@ struct Serveur
                               + format);
         if (!silence.waitForStarted(5000) || !oreille.waitForStarted(5000))
             return QStringLiteral("pacat or parec did not start");
-        // Qt hears of new sources from the server a moment later.
         const QDeadlineTimer limite(10000);
         while (!limite.hasExpired()) {
-            for (const QAudioDevice &appareil : QMediaDevices::audioInputs()) {
-                if (appareil.id() == Micro.toUtf8())
+            for (const EntreeAudio &entree : EntreesAudio()) {
+                if (entree.nom == Micro)
                     return {};
             }
             QTest::qWait(50);
         }
-        return QStringLiteral("Qt never listed the source « micro »");
+        return QStringLiteral("the server never listed the source « micro »");
     }
 
     void Finir()

@@ -276,7 +276,10 @@ void TestMicroServeur::uneEntreeAbsenteEstDiteEnFrancais()
     EntreeMicro entree;
     QString erreur;
     QVERIFY(!entree.Ouvrir(QStringLiteral("absente"), ModeMicro::voix, 0, &erreur));
-    QCOMPARE(erreur, QStringLiteral("L’entrée audio «\u00a0absente\u00a0» est introuvable."));
+    QCOMPARE(erreur,
+             QStringLiteral(
+                     "L’entrée audio «\u00a0absente\u00a0» est introuvable\u00a0: branchez-la, ou "
+                     "choisissez-en une autre dans «\u00a0Préférences…\u00a0»."));
     QVERIFY(!entree.Ouverte());
     // The right one still opens afterwards.
     QVERIFY2(entree.Ouvrir(BancMicro::Micro, ModeMicro::voix, 0, &erreur), qPrintable(erreur));

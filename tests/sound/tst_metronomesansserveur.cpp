@@ -1,13 +1,14 @@
 #include "app/portelecteurfrm.h"
 #include "commun/factices.h"
+#include "sound/connexionpulse.h"
 #include "sound/sortieclics.h"
 
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QtTest>
 
-// The integrated output chosen on a machine without a sound server. A process of its own: Qt
-// looks for the server once, at its first use in a process.
+// The integrated output chosen on a machine without a sound server: the program says that no
+// server answers, and the external player sounds.
 class TestMetronomeSansServeur : public QObject
 {
     Q_OBJECT
@@ -20,6 +21,17 @@ private slots:
 private:
     QTemporaryDir m_maison;
 };
+
+namespace {
+
+// The real cause, then what happens instead.
+QString SansServeur()
+{
+    return MessageServeurSonAbsent()
+           + QStringLiteral(" Le métronome passe par le programme externe.");
+}
+
+} // namespace
 
 void TestMetronomeSansServeur::initTestCase()
 {
@@ -37,7 +49,7 @@ void TestMetronomeSansServeur::aucuneSortie()
     QString message;
     QCOMPARE(metronome.Demarrer(QStringLiteral(SON_METRONOME), {250, 1, 1}, false, &message),
              MetronomeIntegre::Demarrage::sansSortie);
-    QCOMPARE(message, MetronomeIntegre::MessageSansSortie());
+    QCOMPARE(message, SansServeur());
     QVERIFY(!metronome.Actif());
     QVERIFY(!metronome.ClicEntendu(Horloge::now() - std::chrono::hours(1), Horloge::now()));
 }
@@ -71,7 +83,7 @@ void TestMetronomeSansServeur::leProgrammeExterneSonneEtUnMessageLeDit()
             boites << b;
     }
     QCOMPARE(boites.size(), 1);
-    QCOMPARE(boites.first()->text(), MetronomeIntegre::MessageSansSortie());
+    QCOMPARE(boites.first()->text(), SansServeur());
     QVERIFY(!boites.first()->isModal());
     f.btLancerClick();
     QVERIFY(!f.Timer1().isActive());
