@@ -348,8 +348,6 @@ void TestPannes::sourceRetireeNiReponseNiMoniteur()
     w.f.extras().Micro = Micro;
     w.f.parametres().Intervalle = 400;
     w.f.exercice().Initialiser();
-    int affichages = 0;
-    connect(&w.f, &TPortelecteurForm::affichageMontre, this, [&] { ++affichages; });
     QSignalSpy avertissements(&w.f.reponses(), &GestionDesReponses::avertissement);
     w.Lancer();
 
@@ -370,10 +368,11 @@ void TestPannes::sourceRetireeNiReponseNiMoniteur()
     QCOMPARE(w.Tete(0), QColor(Qt::black));
     QCOMPARE(avertissements.count(), 1);
 
-    const int avant = affichages;
     QVERIFY(m_son.AjouterMicro(Micro, Puits));
     QTRY_VERIFY_WITH_TIMEOUT(avertissements.count() == 2, DelaiRepriseMs + 500);
-    QTRY_VERIFY_WITH_TIMEOUT(affichages > avant, DelaiMaxMs);
+    // Checked again from the next display on, which the reader's pace holds for its answers: a
+    // display that came between the return and its news is not.
+    QTRY_VERIFY_WITH_TIMEOUT(!w.f.reponses().AffichageAuTop(), DelaiMaxMs);
     Jouer(troisMi);
     QTRY_VERIFY_WITH_TIMEOUT(w.Score().startsWith(QStringLiteral("Justes 3 · ")), DelaiMaxMs);
     w.f.btLancerClick();
