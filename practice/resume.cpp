@@ -28,12 +28,6 @@ std::vector<std::pair<NumeroNote, int>> NotesRatees::LesPlusRatees(int nombre) c
     return notes;
 }
 
-int PrecisionDe(const Score &score)
-{
-    const qint64 total = qint64(score.justes) + score.fausses + score.manquees + score.extras;
-    return total > 0 ? int(qint64(score.justes) * 100 / total) : -1;
-}
-
 QString TexteDuResume(const ResumeExercice &resume)
 {
     const QLocale francais(QLocale::French);
@@ -55,7 +49,7 @@ QString TexteDuResume(const ResumeExercice &resume)
         QStringList notes;
         for (const auto &[note, fois] : resume.ratees)
             notes << QStringLiteral("%1 (%2)").arg(TexteSonnant(resume.cle, note)).arg(fois);
-        texte += QStringLiteral("<br>À revoir : ") + notes.join(QStringLiteral(", "));
+        texte += QStringLiteral("<br>À revoir\u00a0: ") + notes.join(QStringLiteral(", "));
     }
 
     std::vector<int> precedentes;

@@ -20,10 +20,6 @@ private:
     std::array<int, 70> m_comptes{};
 };
 
-// The accuracy of a run in whole percent, rounded down as the score line says it; -1 for a run
-// that asked for nothing.
-int PrecisionDe(const Score &score);
-
 // What a run came to, as the panel shown at « Stopper » says it.
 struct ResumeExercice
 {

@@ -66,13 +66,15 @@ QString TexteDuScore(const Score &score, bool arrete)
         texte += QStringLiteral(" · %1\u00a0s")
                          .arg(QLocale(QLocale::French).toString(centiemes / 100.0, 'f', 2));
     }
-    // The accuracy is the share of right answers among every note that was to be named (each
-    // right, wrong or missed once) and every extra answer, rounded down so that 100 % means
-    // nothing went wrong. A run that asked for nothing has none.
-    const qint64 total = qint64(score.justes) + score.fausses + score.manquees + score.extras;
-    if (arrete && total > 0)
-        texte += QStringLiteral(" · %1\u00a0%").arg(qint64(score.justes) * 100 / total);
+    if (const int precision = PrecisionDe(score); arrete && precision >= 0)
+        texte += QStringLiteral(" · %1\u00a0%").arg(precision);
     return texte;
+}
+
+int PrecisionDe(const Score &score)
+{
+    const qint64 total = qint64(score.justes) + score.fausses + score.manquees + score.extras;
+    return total > 0 ? int(qint64(score.justes) * 100 / total) : -1;
 }
 
 Verificateur::Verificateur()

@@ -60,6 +60,11 @@ struct Score
     int medianeMs = -1; // median response time of the answers given to a note; -1: none yet
 };
 
+// The accuracy of a run in whole percent: the share of right answers among every note that was
+// to be named (each right, wrong or missed once) and every extra answer, rounded down so that
+// 100 % means nothing went wrong. -1 for a run that asked for nothing.
+int PrecisionDe(const Score &score);
+
 // "Justes 17 · Fausses 2 · Manquées 1 · 0,84 s" while running; once stopped, the accuracy
 // follows: "… · 85 %".
 QString TexteDuScore(const Score &score, bool arrete);

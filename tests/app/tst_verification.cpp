@@ -274,7 +274,7 @@ void TestVerification::unBilanALArret()
     QVERIFY(bilan->isVisible());
     QVERIFY2(bilan->text().contains(QStringLiteral("Justes 16\u00a0% (1 sur 6)")),
              qPrintable(bilan->text()));
-    QVERIFY2(bilan->text().contains(QStringLiteral("À revoir : Mi4 (5)")),
+    QVERIFY2(bilan->text().contains(QStringLiteral("À revoir\u00a0: Mi4 (5)")),
              qPrintable(bilan->text()));
     QVERIFY(!bilan->text().contains(QStringLiteral("précédent")));
     // Any key closes it, and does nothing else.
