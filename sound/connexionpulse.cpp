@@ -216,3 +216,19 @@ QString MessageServeurSonAbsent()
     return QStringLiteral("Aucun serveur de son ne répond\u00a0: démarrez PulseAudio ou PipeWire "
                           "(ils viennent avec la session de bureau), puis recommencez.");
 }
+
+void ConnexionPulse::LacherFlux(pa_stream *&flux)
+{
+    Verrou verrou(*this);
+    if (!flux)
+        return;
+    pa_stream_set_state_callback(flux, nullptr, nullptr);
+    pa_stream_set_read_callback(flux, nullptr, nullptr);
+    pa_stream_set_write_callback(flux, nullptr, nullptr);
+    pa_stream_set_underflow_callback(flux, nullptr, nullptr);
+    pa_stream_set_suspended_callback(flux, nullptr, nullptr);
+    pa_stream_set_moved_callback(flux, nullptr, nullptr);
+    pa_stream_disconnect(flux);
+    pa_stream_unref(flux);
+    flux = nullptr;
+}

@@ -59,6 +59,10 @@ public:
     // On the loop's thread: wakes whoever waits in Attendre().
     void Reveiller();
 
+    // Ends a stream of this connection and sets `flux` to null: none of its callbacks runs
+    // once it returns. Takes the lock itself.
+    void LacherFlux(pa_stream *&flux);
+
     struct Source
     {
         QString nom;           // the server's name: stable while the device stays the same

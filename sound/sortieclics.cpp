@@ -162,19 +162,7 @@ private:
     {
         if (!m_connexion)
             return;
-        {
-            ConnexionPulse::Verrou verrou(*m_connexion);
-            if (m_flux) {
-                pa_stream_set_state_callback(m_flux, nullptr, nullptr);
-                pa_stream_set_write_callback(m_flux, nullptr, nullptr);
-                pa_stream_set_underflow_callback(m_flux, nullptr, nullptr);
-                pa_stream_set_suspended_callback(m_flux, nullptr, nullptr);
-                pa_stream_set_moved_callback(m_flux, nullptr, nullptr);
-                pa_stream_disconnect(m_flux);
-                pa_stream_unref(m_flux);
-                m_flux = nullptr;
-            }
-        }
+        m_connexion->LacherFlux(m_flux);
         // libpulse's thread stops here: the mixer is used no more.
         m_connexion.reset();
     }
