@@ -76,6 +76,19 @@ QString ConduiteExercice::Lancer(bool verifier)
                     &ConduiteExercice::erreurSon);
         }
     }
+    // A checked run starts only when everything it needs answers: the sound server too.
+    if (verifier && m_extras.Verif != Verification::non && MetronomeIntegreVoulu() && m_metronome) {
+        QString raison;
+        if (!m_metronome->ServeurJoignable(&raison)) {
+            m_enCours = false;
+            m_sansServeurDit = true;
+            return raison
+                   + QStringLiteral(" Le métronome intégré en a besoin, à moins de "
+                                    "choisir le programme externe dans Préférences.");
+        }
+    }
+    if (verifier)
+        m_sansServeurDit = false;
     const QString probleme = m_reponses.Demarrer(PorteDuMetronome(), verifier);
     if (!probleme.isEmpty()) {
         m_enCours = false;
@@ -188,7 +201,9 @@ void ConduiteExercice::DemarrerMinuterie()
         case MetronomeIntegre::Demarrage::sansSortie:
             break;
         }
-        if (!message.isEmpty())
+        const bool dejaDit
+                = m_sansServeurDit && demarrage == MetronomeIntegre::Demarrage::sansSortie;
+        if (!message.isEmpty() && !dejaDit)
             emit erreurSon(message);
     }
     if (m_sourceDesTops == SourceDesTops::flux) {

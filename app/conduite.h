@@ -92,6 +92,9 @@ private:
     LecteurDeSon *m_lecteur = &m_lecteurExterne;
     std::unique_ptr<MetronomeIntegre> m_metronome;
     QString m_metronomeImpossible; // why the integrated metronome could not be made
+    // The learner was told before the run that no sound server answers, and started it all
+    // the same: the metronome's fallback to the external player goes without saying again.
+    bool m_sansServeurDit = false;
     LecteurMuet m_lecteurMuet;
     enum class SourceDesTops : quint8 { minuterie, flux, muette };
     SourceDesTops m_sourceDesTops = SourceDesTops::minuterie;

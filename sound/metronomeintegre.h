@@ -65,6 +65,8 @@ public:
             = 0;
     virtual void Arreter() = 0;
     virtual bool Actif() const = 0;
+    // Whether a sound server answers now; false with the French reason and its remedy.
+    virtual bool ServeurJoignable(QString *erreur) const = 0;
 
     // Any thread. The steady-clock instant at which tick n (n ≥ 1) is heard, estimated from the
     // output's progress and latency; before the first estimate, from the start. While the

@@ -404,6 +404,12 @@ void SortieClics::Arreter()
     }
 }
 
+bool SortieClics::ServeurJoignable(QString *erreur) const
+{
+    ConnexionPulse connexion(NomDuFil);
+    return connexion.Connecter(erreur, LimiteDOuverture);
+}
+
 bool SortieClics::Actif() const
 {
     return m_producteur != nullptr;

@@ -29,6 +29,7 @@ public:
     Demarrer(const QString &fichierSon, Cadence cadence, bool accent, QString *message) override;
     void Arreter() override;
     bool Actif() const override;
+    bool ServeurJoignable(QString *erreur) const override;
     Instant InstantDuTop(qint64 n) const override;
     Instant InstantDuClic(qint64 k) const override;
     bool ClicEntendu(Instant debut, Instant fin) const override;

@@ -1,3 +1,4 @@
+#include "app/fenetreverifiee.h"
 #include "app/portelecteurfrm.h"
 #include "commun/factices.h"
 #include "sound/connexionpulse.h"
@@ -17,6 +18,7 @@ private slots:
     void initTestCase();
     void aucuneSortie();
     void leProgrammeExterneSonneEtUnMessageLeDit();
+    void uneSeanceVerifieeDemandeAvantDeLancer();
 
 private:
     QTemporaryDir m_maison;
@@ -88,6 +90,44 @@ void TestMetronomeSansServeur::leProgrammeExterneSonneEtUnMessageLeDit()
     f.btLancerClick();
     QVERIFY(!f.Timer1().isActive());
     boites.first()->close();
+}
+
+void TestMetronomeSansServeur::uneSeanceVerifieeDemandeAvantDeLancer()
+{
+    Fenetre w(Verification::clavier);
+    LecteurFactice lecteur;
+    w.f.setLecteur(&lecteur);
+    Parametres &p = w.f.parametres();
+    p.Intervalle = 250;
+    p.DureeMetronome = 250;
+    p.UseMetronome = true;
+    p.fPathToSoundFile = QStringLiteral(SON_METRONOME);
+    w.f.exercice().Initialiser();
+    w.f.extras().Metronome = SortieMetronome::integre;
+
+    // Asked before anything starts, in one box that names the cause and the remedy.
+    const QString question = MessageServeurSonAbsent()
+                             + QStringLiteral(" Le métronome intégré en a besoin, à moins de "
+                                              "choisir le programme externe dans Préférences.");
+    w.Lancer();
+    QCOMPARE(w.question, question);
+    QVERIFY(!w.f.EnCours());
+    QVERIFY(lecteur.joues.isEmpty());
+
+    // Started all the same: unchecked, the external player sounds, and nothing is said twice.
+    int affichages = 0;
+    connect(&w.f, &TPortelecteurForm::affichageMontre, this, [&] { ++affichages; });
+    QCOMPARE(w.LancerEnRepondant(QStringLiteral("Lancer sans vérifier")), question);
+    QVERIFY(w.f.EnCours());
+    QTRY_VERIFY_WITH_TIMEOUT(affichages >= 4, 5000);
+    QVERIFY(lecteur.joues.size() >= 4);
+    for (QWidget *fenetre : QApplication::topLevelWidgets()) {
+        const auto *boite = qobject_cast<QMessageBox *>(fenetre);
+        if (boite)
+            QVERIFY2(!boite->isVisible(), qPrintable(boite->text()));
+    }
+    QCOMPARE(w.Score(), QString());
+    w.f.btLancerClick();
 }
 
 QTEST_MAIN(TestMetronomeSansServeur)
