@@ -40,10 +40,9 @@ EntreeMicro::~EntreeMicro()
     Fermer();
 }
 
-void EntreeMicro::setPorteClic(PorteClic porte, std::chrono::milliseconds traine)
+void EntreeMicro::setPorteClic(PorteClic porte)
 {
     m_porte = std::move(porte);
-    m_traine = traine;
 }
 
 bool EntreeMicro::Ouvrir(const Extras &extras, QString *erreur)
@@ -71,7 +70,7 @@ bool EntreeMicro::Ouvrir(const QString &source,
     m_capture.setConsommateur([this, reglages](const BlocAudio &bloc) {
         if (!m_detecteur || m_detecteur->Frequence() != bloc.frequence) {
             m_detecteur = std::make_unique<DetecteurNotes>(bloc.frequence, reglages);
-            m_detecteur->setPorteClic(m_porte, m_traine);
+            m_detecteur->setPorteClic(m_porte, Traine);
         }
         m_detecteur->Analyser(
                 bloc.echantillons, bloc.nb, bloc.debut, [this](const NoteEntendue &note) {

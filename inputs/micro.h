@@ -29,8 +29,7 @@ public:
     // is ignored. It is called on the capture thread, while the input is open: it must be
     // safe to call from there. Set it before Ouvrir(); an empty one (the external player)
     // leaves the detector to its own gate.
-    void setPorteClic(PorteClic porte,
-                      std::chrono::milliseconds traine = std::chrono::milliseconds(10));
+    void setPorteClic(PorteClic porte) override;
 
     // Starts listening to `source` (the sound server's name; empty: the default input).
     // False, with a French message in `erreur`, when the input cannot be opened.
@@ -56,6 +55,7 @@ private:
     CaptureAudio m_capture;
     std::unique_ptr<DetecteurNotes> m_detecteur; // used on the capture thread while open
     PorteClic m_porte;
-    std::chrono::milliseconds m_traine{10};
+    // How long a click is still heard after it ends: its decay in the room.
+    static constexpr std::chrono::milliseconds Traine{10};
     int m_transposition = 0;
 };
