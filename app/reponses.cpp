@@ -69,8 +69,15 @@ QString GestionDesReponses::Demarrer(const PorteClic &porte, bool verifier)
         return {};
     }
     QString probleme = DossierDuJournalInaccessible(journal().Chemin());
-    if (probleme.isEmpty())
-        probleme = OuvrirEntree(porte);
+    QString sansNoteJuste;
+    if (probleme.isEmpty()) {
+        // Opened first: the inputs that hear the room must also know when it plays.
+        OuvrirNoteJuste(&sansNoteJuste);
+        NoteJuste *note = m_noteJuste && m_noteJuste->Ouverte() ? m_noteJuste.get() : nullptr;
+        probleme = OuvrirEntree(!note ? porte : PorteClic([porte, note](Instant d, Instant f) {
+            return note->SonEntendu(d, f) || (porte && porte(d, f));
+        }));
+    }
     if (!probleme.isEmpty()) {
         FermerEntree();
         m_verifie = false;
@@ -83,7 +90,33 @@ QString GestionDesReponses::Demarrer(const PorteClic &porte, bool verifier)
             p.LectureDecallee, m_extras.OctaveIgnoree, p.MonTypeDeCle, m_extras.BonneReponse);
     journal().CommencerExercice(p, GenreDe(m_extras.Verif).entree, QDateTime::currentDateTime());
     emit scoreChange();
+    if (!sansNoteJuste.isEmpty())
+        emit avertissement(sansNoteJuste);
     return {};
+}
+
+void GestionDesReponses::OuvrirNoteJuste(QString *raison)
+{
+    if (!m_extras.EntendreNote)
+        return;
+    if (!m_noteJuste) {
+        m_noteJuste = CreerNoteJuste(raison);
+        if (!m_noteJuste)
+            return;
+        connect(m_noteJuste.get(), &NoteJuste::panne, this, [this](const QString &message) {
+            if (m_verifie)
+                emit avertissement(message);
+        });
+    }
+    m_noteJuste->Ouvrir(GenreDe(m_extras.Instrument).programme, raison);
+}
+
+void GestionDesReponses::FaireEntendre(NumeroNote attendue)
+{
+    if (!m_noteJuste || !m_noteJuste->Ouverte())
+        return;
+    // As the learner's instrument sounds it: a written note = sounding note + transposition.
+    m_noteJuste->Jouer(MidiSonnant(m_parametres.MonTypeDeCle, attendue) - m_extras.Transposition);
 }
 
 QString GestionDesReponses::OuvrirEntree(const PorteClic &porte)
@@ -117,6 +150,9 @@ void GestionDesReponses::FermerEntree()
 {
     if (m_entree)
         m_entree->Fermer();
+    // After the input: it asks the note's output when it plays until it is closed.
+    if (m_noteJuste)
+        m_noteJuste->Fermer();
 }
 
 void GestionDesReponses::EntreePerdue(const QString &message)
@@ -207,10 +243,14 @@ void GestionDesReponses::Repondre(const Reponse &reponse)
     if (!m_verifie || m_horsVerification)
         return;
     m_etatEntree.clear();
-    const int justes = m_seance.verificateur().Bilan().justes;
+    const Score avant = m_seance.verificateur().Bilan();
+    const std::optional<NoteAttendue> attendue = m_seance.verificateur().Prochaine();
     const QRect change = m_seance.Repondre(reponse);
-    if (m_entree && m_seance.verificateur().Bilan().justes > justes)
+    const Score apres = m_seance.verificateur().Bilan();
+    if (m_entree && apres.justes > avant.justes)
         m_entree->Confirmer(reponse);
+    if (attendue && apres.fausses > avant.fausses)
+        FaireEntendre(attendue->note);
     if (!change.isEmpty())
         emit surfaceChangee(change);
     emit scoreChange();

@@ -6,6 +6,7 @@
 #include "practice/seance.h"
 #include "settings/extras.h"
 #include "settings/parametres.h"
+#include "sound/notejuste.h"
 
 #include <QObject>
 #include <QRect>
@@ -86,6 +87,10 @@ private:
     void Noter(const ReleveAffichage &releve);
     QString OuvrirEntree(const PorteClic &porte);
     void FermerEntree();
+    // The right note's output, when the learner asked to hear it: opened for a checked run.
+    // On failure the run goes on without it, and `raison` is what to tell the learner.
+    void OuvrirNoteJuste(QString *raison);
+    void FaireEntendre(NumeroNote attendue);
     void EntreePerdue(const QString &message);
     void EntreeRetrouvee(const QString &message);
 
@@ -95,6 +100,7 @@ private:
     SeanceVerifiee m_seance;
     std::unique_ptr<Journal> m_journal;
     std::unique_ptr<Entree> m_entree;
+    std::unique_ptr<NoteJuste> m_noteJuste;         // made the first time a run asks for it
     Verification m_genreEntree = Verification::non; // what m_entree was made for
     std::vector<LigneJournal> m_lignes;
     NotesRatees m_ratees;

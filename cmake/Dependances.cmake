@@ -8,5 +8,6 @@ pkg_check_modules(JACK REQUIRED IMPORTED_TARGET GLOBAL jack)
 pkg_check_modules(AUBIO REQUIRED IMPORTED_TARGET GLOBAL aubio)
 pkg_check_modules(SAMPLERATE REQUIRED IMPORTED_TARGET GLOBAL samplerate)
 pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET GLOBAL libpulse)
-# The recorded instruments of the microphone's tests and benchmark, played from a sound font.
+# FluidSynth plays the right note after a wrong answer, and the recorded instruments of the
+# microphone's tests and benchmark, from a sound font.
 pkg_check_modules(FLUIDSYNTH REQUIRED IMPORTED_TARGET GLOBAL fluidsynth)

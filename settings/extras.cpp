@@ -81,6 +81,18 @@ std::optional<QString> Nom(const Registre &registre, const QString &nom)
     return registre.ReadString(nom);
 }
 
+std::optional<InstrumentNote> InstrumentLu(const Registre &registre)
+{
+    const auto texte = registre.ReadString(QStringLiteral("InstrumentNote"));
+    if (!texte)
+        return std::nullopt;
+    for (const GenreInstrument &genre : InstrumentsNote()) {
+        if (*texte == QLatin1String(genre.texte))
+            return genre.valeur;
+    }
+    return std::nullopt;
+}
+
 template<typename T>
 void Affecter(T &reglage, const std::optional<T> &lu)
 {
@@ -89,6 +101,30 @@ void Affecter(T &reglage, const std::optional<T> &lu)
 }
 
 } // namespace
+
+const std::array<GenreInstrument, 8> &InstrumentsNote()
+{
+    static constexpr std::array<GenreInstrument, 8> instruments{{
+            {InstrumentNote::piano, "piano", "Piano", 0},
+            {InstrumentNote::guitare, "guitare", "Guitare", 24},
+            {InstrumentNote::violon, "violon", "Violon", 40},
+            {InstrumentNote::violoncelle, "violoncelle", "Violoncelle", 42},
+            {InstrumentNote::flute, "flute", "Flûte", 73},
+            {InstrumentNote::clarinette, "clarinette", "Clarinette", 71},
+            {InstrumentNote::trompette, "trompette", "Trompette", 56},
+            {InstrumentNote::voix, "voix", "Voix", 53},
+    }};
+    return instruments;
+}
+
+const GenreInstrument &GenreDe(InstrumentNote instrument)
+{
+    for (const GenreInstrument &genre : InstrumentsNote()) {
+        if (genre.valeur == instrument)
+            return genre;
+    }
+    return InstrumentsNote().front();
+}
 
 QString TexteDeSortie(SortieMetronome sortie)
 {
@@ -129,6 +165,8 @@ void ChargerExtras(Extras &e, const QString &fichier)
         Affecter(e.Verif, VerificationDuTexte(*texte));
     Affecter(e.OctaveIgnoree, Drapeau(registre, QStringLiteral("OctaveIgnoree")));
     Affecter(e.BonneReponse, Drapeau(registre, QStringLiteral("BonneReponse")));
+    Affecter(e.EntendreNote, Drapeau(registre, QStringLiteral("EntendreNote")));
+    Affecter(e.Instrument, InstrumentLu(registre));
     Affecter(e.AMonRythme, Drapeau(registre, QStringLiteral("AMonRythme")));
     Affecter(e.ClavierMidi, Nom(registre, QStringLiteral("ClavierMidi")));
     Affecter(e.Micro, Nom(registre, QStringLiteral("Micro")));
@@ -152,6 +190,9 @@ bool EnregistrerExtras(const Extras &e, QString *messageErreur, const QString &f
                          QString::fromLatin1(GenreDe(e.Verif).texte));
     registre.WriteInteger(QStringLiteral("OctaveIgnoree"), e.OctaveIgnoree ? 1 : 0);
     registre.WriteInteger(QStringLiteral("BonneReponse"), e.BonneReponse ? 1 : 0);
+    registre.WriteInteger(QStringLiteral("EntendreNote"), e.EntendreNote ? 1 : 0);
+    registre.WriteString(QStringLiteral("InstrumentNote"),
+                         QString::fromLatin1(GenreDe(e.Instrument).texte));
     registre.WriteInteger(QStringLiteral("AMonRythme"), e.AMonRythme ? 1 : 0);
     registre.WriteString(QStringLiteral("ClavierMidi"), e.ClavierMidi);
     registre.WriteString(QStringLiteral("Micro"), e.Micro);

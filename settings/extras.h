@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <array>
+
 // How the metronome sounds: through an external player started for every click, or through
 // the program's own audio output, whose clicks are placed sample by sample.
 enum class SortieMetronome : quint8 { externe, integre };
@@ -15,6 +17,29 @@ enum class ModeMicro : quint8 { instrument, voix };
 // How close to a note a played pitch must be to count as that note: the nearest note (reading
 // is checked, not intonation), or within 30 or 15 cents of it.
 enum class JustesseExigee : quint8 { lecture, cents30, cents15 };
+
+// The sampled instrument that plays the right note after a wrong answer.
+enum class InstrumentNote : quint8 {
+    piano,
+    guitare,
+    violon,
+    violoncelle,
+    flute,
+    clarinette,
+    trompette,
+    voix
+};
+
+struct GenreInstrument
+{
+    InstrumentNote valeur;
+    const char *texte;   // stored
+    const char *libelle; // shown in "Préférences…"
+    int programme;       // General MIDI, from 0
+};
+// Every instrument, in the order "Préférences…" lists them.
+const std::array<GenreInstrument, 8> &InstrumentsNote();
+const GenreInstrument &GenreDe(InstrumentNote instrument);
 
 // The program's own settings, beyond the training parameters: set in "Préférences…" and kept
 // in the settings file's group [Extras], which the training parameters never use. With every
@@ -37,8 +62,10 @@ struct Extras
     int DiapasonLa = 440;  // Hz: the microphone's reference pitch
     JustesseExigee Justesse = JustesseExigee::lecture;
     bool InsisterNotesDifficiles = false;
-    bool AdapterVoix = false; // the learner's sure, confirmed names refine their takes
-    bool BonneReponse = true; // a wrong answer shows the right name beside it
+    bool AdapterVoix = false;  // the learner's sure, confirmed names refine their takes
+    bool BonneReponse = true;  // a wrong answer shows the right name beside it
+    bool EntendreNote = false; // a wrong answer plays the right note
+    InstrumentNote Instrument = InstrumentNote::piano;
 
     bool operator==(const Extras &) const = default;
 };

@@ -5,19 +5,19 @@ set -eu
 
 # Building and the program's own libraries: Qt (widgets, sound, SQL, charts), libpulse for the
 # sound server's streams, libsndfile for the click and libsamplerate to bring it to the output's
-# rate, RtMidi for MIDI keyboards, aubio for pitch, onsets and voice features; the fonts, and
+# rate, RtMidi for MIDI keyboards, aubio for pitch, onsets and voice features, FluidSynth and
+# its General MIDI sound font for the right note played after a wrong answer; the fonts, and
 # the music font from which the tests make the pictures again.
 paquets="cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
 libgl-dev qt6-multimedia-dev libpulse-dev libqt6sql6-sqlite qt6-charts-dev libqt6opengl6-dev
 libsndfile1-dev libsamplerate0-dev librtmidi-dev libaubio-dev fonts-liberation2 fonts-dejavu-core lilypond-fonts
-desktop-file-utils appstream imagemagick"
+libfluidsynth-dev fluid-soundfont-gm desktop-file-utils appstream imagemagick"
 # Testing and measuring: real sound and MIDI servers started by the tests themselves, players
 # for the external metronome, synthetic voices and tones, the benchmark library, clang for the
 # fuzzers; recorded instruments for the microphone, played by FluidSynth from two sampled sound
-# fonts.
+# fonts (the second here).
 paquets="$paquets alsa-utils libasound2-plugins pulseaudio pulseaudio-utils jackd2 sox
-espeak-ng libbenchmark-dev clang xvfb openbox xdotool libfluidsynth-dev fluid-soundfont-gm
-timgm6mb-soundfont"
+espeak-ng libbenchmark-dev clang xvfb openbox xdotool timgm6mb-soundfont"
 
 manquants=""
 for p in $paquets; do

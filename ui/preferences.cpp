@@ -61,6 +61,9 @@ TPreferences::TPreferences(Extras &extras, QWidget *parent)
         m_ui->cbAccent->setEnabled(m_regles.AccentDisponible());
     });
     MontrerReglagesMicro();
+    for (const GenreInstrument &genre : InstrumentsNote())
+        m_ui->cbInstrument->addItem(QString::fromUtf8(genre.libelle), int(genre.valeur));
+    connect(m_ui->cbEntendreNote, &QCheckBox::toggled, m_ui->cbInstrument, &QWidget::setEnabled);
     connect(m_ui->btMaVoix, &QPushButton::clicked, this, &TPreferences::btMaVoixClick);
     connect(m_ui->btOk, &QPushButton::clicked, this, &TPreferences::btOkClick);
     connect(m_ui->btAnnuler, &QPushButton::clicked, this, &QDialog::reject);
@@ -113,6 +116,10 @@ void TPreferences::Montrer()
     m_ui->cbAMonRythme->setChecked(e.AMonRythme);
     m_ui->cbInsister->setChecked(e.InsisterNotesDifficiles);
     m_ui->cbBonneReponse->setChecked(e.BonneReponse);
+    m_ui->cbEntendreNote->setChecked(e.EntendreNote);
+    m_ui->cbInstrument->setCurrentIndex(
+            std::max(m_ui->cbInstrument->findData(int(e.Instrument)), 0));
+    m_ui->cbInstrument->setEnabled(e.EntendreNote);
 
     // Keyboards are plugged in and out: the list is made afresh at each opening.
     const Appareils claviers = m_listeMidi();
@@ -180,6 +187,8 @@ void TPreferences::Relire()
     e.AMonRythme = m_ui->cbAMonRythme->isChecked();
     e.InsisterNotesDifficiles = m_ui->cbInsister->isChecked();
     e.BonneReponse = m_ui->cbBonneReponse->isChecked();
+    e.EntendreNote = m_ui->cbEntendreNote->isChecked();
+    e.Instrument = InstrumentNote(m_ui->cbInstrument->currentData().toInt());
     e.ClavierMidi = m_ui->cbClavierMidi->currentData().toString();
     if (m_reglagesMicro)
         m_reglagesMicro->Appliquer(e);

@@ -2,6 +2,7 @@
 #include "../inputs/sonsmicro.h"
 #include "../inputs/voixsynthese.h"
 #include "fenetreverifiee.h"
+#include "inputs/detecteurnotes.h"
 #include "inputs/voixgabarits.h"
 #include "ui/enrolement.h"
 
@@ -52,10 +53,17 @@ private slots:
     void uneEntreeAbsenteDemandeAvantDeLancer();
     void maVoixEnregistreDuMicro();
     void lesClicsDuMetronomeNeRepondentPas();
+    void laNoteJusteSonneALaHauteurEcrite_data();
+    void laNoteJusteSonneALaHauteurEcrite();
+    void laNoteJusteNeRepondPasAuMicro();
 
 private:
     // Plays `audio` (mono float samples at `frequence`) into the microphone's sink.
     void Jouer(const std::vector<float> &audio, int frequence);
+    // pactl on the test's server: its output, empty when it failed.
+    QString Pactl(const QStringList &arguments);
+    // Records `source` as parec gives it: mono float samples at 48 kHz.
+    void Ecouter(QProcess &parec, const QString &source);
 
     BancMicro::Serveur m_serveur;
     std::unique_ptr<QTemporaryDir> m_dossier;
@@ -110,6 +118,43 @@ void TestEntreesSon::Jouer(const std::vector<float> &audio, int frequence)
                              int(audio.size() * 1000 / size_t(frequence)) + 10000);
     QTest::qWait(300);
 }
+
+QString TestEntreesSon::Pactl(const QStringList &arguments)
+{
+    QProcess p;
+    p.setProcessEnvironment(m_serveur.son.Environnement());
+    p.start(QStringLiteral("pactl"), arguments);
+    p.waitForFinished(5000);
+    return p.exitCode() == 0 ? QString::fromUtf8(p.readAllStandardOutput()).trimmed() : QString();
+}
+
+void TestEntreesSon::Ecouter(QProcess &parec, const QString &source)
+{
+    parec.setProcessEnvironment(m_serveur.son.Environnement());
+    parec.start(QStringLiteral("parec"),
+                {QStringLiteral("--device=") + source,
+                 QStringLiteral("--format=float32le"),
+                 QStringLiteral("--rate=48000"),
+                 QStringLiteral("--channels=1"),
+                 QStringLiteral("--latency-msec=10")});
+    QVERIFY(parec.waitForStarted(5000));
+}
+
+namespace {
+
+// The notes that the program's detector hears in parec's recording.
+std::vector<int> NotesEntendues(const QByteArray &brut)
+{
+    DetecteurNotes detecteur(48000);
+    std::vector<int> notes;
+    detecteur.Analyser(reinterpret_cast<const float *>(brut.constData()),
+                       brut.size() / qsizetype(sizeof(float)),
+                       Instant{},
+                       [&](const NoteEntendue &n) { notes.push_back(n.midi); });
+    return notes;
+}
+
+} // namespace
 
 void TestEntreesSon::lesNotesJoueesSontMarquees()
 {
@@ -282,29 +327,14 @@ void TestEntreesSon::maVoixEnregistreDuMicro()
 void TestEntreesSon::lesClicsDuMetronomeNeRepondentPas()
 {
     // The output (the default sink) led into the microphone's sink.
-    const auto pactl = [this](const QStringList &arguments) {
-        QProcess p;
-        p.setProcessEnvironment(m_serveur.son.Environnement());
-        p.start(QStringLiteral("pactl"), arguments);
-        p.waitForFinished(5000);
-        return p.exitCode() == 0 ? QString::fromUtf8(p.readAllStandardOutput()).trimmed()
-                                 : QString();
-    };
-    const QString boucle = pactl({QStringLiteral("load-module"),
+    const QString boucle = Pactl({QStringLiteral("load-module"),
                                   QStringLiteral("module-loopback"),
                                   QStringLiteral("source=sortie.monitor"),
                                   QStringLiteral("sink=") + BancMicro::Puits,
                                   QStringLiteral("latency_msec=10")});
     QVERIFY(!boucle.isEmpty());
     QProcess oreille; // what the microphone hears meanwhile
-    oreille.setProcessEnvironment(m_serveur.son.Environnement());
-    oreille.start(QStringLiteral("parec"),
-                  {QStringLiteral("--device=") + BancMicro::Micro,
-                   QStringLiteral("--format=float32le"),
-                   QStringLiteral("--rate=48000"),
-                   QStringLiteral("--channels=1"),
-                   QStringLiteral("--latency-msec=10")});
-    QVERIFY(oreille.waitForStarted(5000));
+    Ecouter(oreille, BancMicro::Micro);
 
     Fenetre w(Verification::micro);
 
@@ -323,7 +353,7 @@ void TestEntreesSon::lesClicsDuMetronomeNeRepondentPas()
     w.f.btLancerClick();
     oreille.terminate();
     QVERIFY(oreille.waitForFinished(5000));
-    pactl({QStringLiteral("unload-module"), boucle});
+    Pactl({QStringLiteral("unload-module"), boucle});
 
     const QByteArray brut = oreille.readAllStandardOutput();
     const auto *echantillons = reinterpret_cast<const float *>(brut.constData());
@@ -333,6 +363,89 @@ void TestEntreesSon::lesClicsDuMetronomeNeRepondentPas()
     QVERIFY2(crete > 0.1f, qPrintable(QString::number(crete))); // the clicks were heard
     QVERIFY2(w.Score().startsWith(QStringLiteral("Justes 0 · Fausses 0 · Manquées ")),
              qPrintable(w.Score()));
+}
+
+void TestEntreesSon::laNoteJusteSonneALaHauteurEcrite_data()
+{
+    QTest::addColumn<TypeDeCle>("cle");
+    QTest::addColumn<int>("note");
+    QTest::addColumn<int>("transposition");
+    QTest::addColumn<int>("entendue");
+    // The only note of the exercise, answered « Do »: the note written is played as it sounds.
+    QTest::newRow("sol, Mi4") << TypeDeCle::sol << 30 << 0 << 64;
+    QTest::newRow("fa, its bottom line: G2") << TypeDeCle::fa << 32 << 0 << 43;
+    // A B-flat clarinet's written Mi4 sounds Ré4.
+    QTest::newRow("sol, Mi4 on a B-flat instrument") << TypeDeCle::sol << 30 << 2 << 62;
+}
+
+void TestEntreesSon::laNoteJusteSonneALaHauteurEcrite()
+{
+    QFETCH(TypeDeCle, cle);
+    QFETCH(int, note);
+    QFETCH(int, transposition);
+    QFETCH(int, entendue);
+    QProcess sortie; // what the program plays
+    Ecouter(sortie, QStringLiteral("sortie.monitor"));
+
+    Fenetre w(Verification::clavier);
+    QVERIFY(w.Active());
+    Parametres &p = w.f.parametres();
+    p.MonTypeDeCle = cle;
+    p.NoteBasse = note;
+    p.NoteHaute = note;
+    w.f.exercice().Initialiser();
+    w.f.extras().EntendreNote = true;
+    w.f.extras().Instrument = InstrumentNote::piano;
+    w.f.extras().Transposition = transposition;
+    w.Lancer();
+    QCOMPARE(w.question, QString());
+    QByteArray brut = sortie.readAllStandardOutput(); // silence, before the answer
+    QTest::keyClick(&w.f, Qt::Key_D);
+    QCOMPARE(w.Tete(0), CouleurDeMarque(Marque::fausse));
+    // The note and a second of silence after it.
+    QTRY_VERIFY_WITH_TIMEOUT((brut += sortie.readAllStandardOutput()).size() >= 2 * 48000 * 4,
+                             20000);
+    w.f.btLancerClick();
+    sortie.terminate();
+    QVERIFY(sortie.waitForFinished(5000));
+    QCOMPARE(NotesEntendues(brut), std::vector<int>{entendue});
+}
+
+void TestEntreesSon::laNoteJusteNeRepondPasAuMicro()
+{
+    // The program's output led into the microphone's sink: the room hears the right note.
+    const QString boucle = Pactl({QStringLiteral("load-module"),
+                                  QStringLiteral("module-loopback"),
+                                  QStringLiteral("source=sortie.monitor"),
+                                  QStringLiteral("sink=") + BancMicro::Puits,
+                                  QStringLiteral("latency_msec=10")});
+    QVERIFY(!boucle.isEmpty());
+    QProcess sortie;
+    Ecouter(sortie, QStringLiteral("sortie.monitor"));
+
+    Fenetre w(Verification::micro);
+    QVERIFY(w.Active());
+    w.f.extras().Micro = BancMicro::Micro;
+    w.f.extras().MicroMode = ModeMicro::instrument;
+    w.f.extras().EntendreNote = true;
+    w.f.extras().Instrument = InstrumentNote::flute;
+    w.Lancer();
+    QCOMPARE(w.question, QString());
+    QCOMPARE(Avertissement(w.f), QString());
+
+    // Mi4, Ré4 (wrong: the program plays Mi4), then Mi4 once the program's note has ended.
+    const SonsMicro::Rendu notes = SonsMicro::Rendre(
+            {{64, 0.3, 0.5}, {62, 1.0, 0.5}, {64, 3.0, 0.5}}, SonsMicro::Timbre::flute, 48000, 4.0);
+    Jouer(notes.echantillons, notes.frequence);
+    const QString faute = FauteMiReMi(w);
+    w.f.btLancerClick();
+    sortie.terminate();
+    QVERIFY(sortie.waitForFinished(5000));
+    Pactl({QStringLiteral("unload-module"), boucle});
+    // Heard by the microphone, the program's Mi4 would have answered the third note, and the
+    // learner's own Mi4 would then count as an extra, wrong answer.
+    QVERIFY2(faute.isEmpty(), qPrintable(faute));
+    QCOMPARE(NotesEntendues(sortie.readAllStandardOutput()), std::vector<int>{64});
 }
 
 QTEST_MAIN(TestEntreesSon)

@@ -3,6 +3,7 @@
 #include "inputs/entree.h"
 #include "journal/journal.h"
 #include "sound/metronomeintegre.h"
+#include "sound/notejuste.h"
 #include "ui/ecoute.h"
 
 #include <QFile>
@@ -39,6 +40,7 @@ bool Chargee(const QString &nom)
 }
 
 const QStringList Lourdes = {QStringLiteral("libaubio"),
+                             QStringLiteral("libfluidsynth"),
                              QStringLiteral("libavcodec"),
                              QStringLiteral("libQt6Multimedia"),
                              QStringLiteral("libQt6Charts"),
@@ -88,6 +90,10 @@ void TestModules::chaqueModuleSeChargeQuandIlSertEtPasAvant_data()
             << "son" << QStringList{"libpulse", "libsndfile"}
             << std::function<bool(QString *)>(
                        [](QString *erreur) { return CreerMetronomeIntegre(erreur) != nullptr; });
+    QTest::newRow("the right note") << "note" << QStringList{"libfluidsynth", "libpulse"}
+                                    << std::function<bool(QString *)>([](QString *erreur) {
+                                           return CreerNoteJuste(erreur) != nullptr;
+                                       });
     QTest::newRow("hearing: microphone and voice")
             << "ecoute" << QStringList{"libaubio", "libpulse"}
             << std::function<bool(QString *)>([](QString *erreur) {

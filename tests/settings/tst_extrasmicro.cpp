@@ -15,6 +15,8 @@ private slots:
     void lecture_data();
     void lecture();
     void allerRetour();
+    void noteJusteLue_data();
+    void noteJusteLue();
 };
 
 void TestExtrasMicro::parDefautLaNoteLaPlusProcheDeLa440()
@@ -78,6 +80,44 @@ void TestExtrasMicro::allerRetour()
     QVERIFY(fichier.open(QIODevice::ReadOnly));
     const QByteArray texte = fichier.readAll();
     QVERIFY2(texte.contains("DiapasonLa=447") && texte.contains("Justesse=15"), texte.constData());
+}
+
+void TestExtrasMicro::noteJusteLue_data()
+{
+    QTest::addColumn<QString>("lignes");
+    QTest::addColumn<bool>("entendre");
+    QTest::addColumn<InstrumentNote>("instrument");
+
+    QTest::newRow("nothing stored: off, the piano") << "" << false << InstrumentNote::piano;
+    QTest::newRow("on, the flute") << "EntendreNote=1\nInstrumentNote=flute\n"
+                                   << true << InstrumentNote::flute;
+    QTest::newRow("an instrument never offered, a flag not 0 or 1")
+            << "EntendreNote=2\nInstrumentNote=banjo\n"
+            << false << InstrumentNote::piano;
+}
+
+void TestExtrasMicro::noteJusteLue()
+{
+    QFETCH(QString, lignes);
+    QFETCH(bool, entendre);
+    QFETCH(InstrumentNote, instrument);
+
+    QTemporaryDir dossier;
+    const QString chemin = dossier.filePath(QStringLiteral("reglages.ini"));
+    QFile fichier(chemin);
+    QVERIFY(fichier.open(QIODevice::WriteOnly));
+    fichier.write(("[Extras]\n" + lignes).toUtf8());
+    fichier.close();
+
+    Extras e;
+    ChargerExtras(e, chemin);
+    QCOMPARE(e.EntendreNote, entendre);
+    QCOMPARE(e.Instrument, instrument);
+    // Written back as read.
+    QVERIFY(EnregistrerExtras(e, nullptr, chemin));
+    Extras relu;
+    ChargerExtras(relu, chemin);
+    QCOMPARE(relu, e);
 }
 
 QTEST_GUILESS_MAIN(TestExtrasMicro)

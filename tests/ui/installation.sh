@@ -27,7 +27,7 @@ done
 
 # The large libraries come with the modules, which the program looks for in
 # <prefix>/lib*/portelecteur when first used; the program itself needs none of them.
-for module in son midi ecoute progres; do
+for module in son note midi ecoute progres; do
     if ! ls "$prefixe"/lib*/portelecteur/libportelecteur-$module.so >/dev/null 2>&1 &&
         ! ls "$prefixe"/lib/*/portelecteur/libportelecteur-$module.so >/dev/null 2>&1; then
         echo "missing after install: the module $module (lib*/portelecteur)" >&2
@@ -35,7 +35,7 @@ for module in son midi ecoute progres; do
     fi
 done
 lourdes=$(readelf -d "$prefixe/bin/portelecteur" | grep NEEDED |
-    grep -E 'aubio|avcodec|Multimedia|Charts|rtmidi|jack|sndfile|pulse' || true)
+    grep -E 'aubio|avcodec|Multimedia|Charts|rtmidi|jack|sndfile|pulse|fluidsynth' || true)
 if [ -n "$lourdes" ]; then
     echo "the program links what its modules should bring:" >&2
     echo "$lourdes" >&2

@@ -308,6 +308,13 @@ void TestPreferences::verificationEtClavierMidi()
         // The right name is shown unless the learner turns it off.
         QVERIFY(Enfant<QCheckBox>(d, "cbBonneReponse")->isChecked());
         Enfant<QCheckBox>(d, "cbBonneReponse")->click();
+        // The instrument of the right note is chosen once the note is to be heard.
+        auto *instrument = Enfant<QComboBox>(d, "cbInstrument");
+        QCOMPARE(instrument->currentText(), QStringLiteral("Piano"));
+        QVERIFY(!instrument->isEnabled());
+        Enfant<QCheckBox>(d, "cbEntendreNote")->click();
+        QVERIFY(instrument->isEnabled());
+        instrument->setCurrentIndex(instrument->findText(QStringLiteral("Violoncelle")));
         auto *claviers = Enfant<QComboBox>(d, "cbClavierMidi");
         QCOMPARE(claviers->count(), 3);
         QCOMPARE(claviers->itemText(0), QStringLiteral("le premier clavier trouvé"));
@@ -319,12 +326,17 @@ void TestPreferences::verificationEtClavierMidi()
     QCOMPARE(extras.Verif, Verification::midi);
     QVERIFY(extras.OctaveIgnoree && extras.AMonRythme && extras.InsisterNotesDifficiles);
     QVERIFY(!extras.BonneReponse);
+    QVERIFY(extras.EntendreNote);
+    QCOMPARE(extras.Instrument, InstrumentNote::violoncelle);
     QCOMPARE(extras.ClavierMidi, QStringLiteral("Orgue:out"));
     QCOMPARE(Stockees(), extras);
     QSettings fichier(CheminDesReglages(), QSettings::IniFormat);
     QCOMPARE(fichier.value(QStringLiteral("Extras/Verification")).toString(),
              QStringLiteral("midi"));
     QCOMPARE(fichier.value(QStringLiteral("Extras/BonneReponse")).toString(), QStringLiteral("0"));
+    QCOMPARE(fichier.value(QStringLiteral("Extras/EntendreNote")).toString(), QStringLiteral("1"));
+    QCOMPARE(fichier.value(QStringLiteral("Extras/InstrumentNote")).toString(),
+             QStringLiteral("violoncelle"));
 
     // No MIDI system now: the dialog says so, and the chosen keyboard is not forgotten.
     preferences.setListeMidi([] {
