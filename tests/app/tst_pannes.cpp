@@ -8,6 +8,7 @@
 #include "fenetreverifiee.h"
 #include "inputs/capture.h"
 #include "sound/connexionpulse.h"
+#include "sound/notejuste.h"
 
 #include <QMessageBox>
 #include <QSignalSpy>
@@ -120,6 +121,7 @@ private slots:
     void sourceRetireeNiReponseNiMoniteur();
     void captureSansRepliSurLeMoniteur();
     void metronomeTueEnCoursDExercice();
+    void noteJusteTueeEnCoursDExercice();
     void serveurRedemarreEtLancerDeNouveau();
     void jackTueEnCoursDExercice();
     void boitePendantLesReponsesAuClavier();
@@ -498,6 +500,32 @@ void TestPannes::metronomeTueEnCoursDExercice()
 // The server gone between two exercises: « Lancer » says that no server answers. Started again,
 // the next « Lancer » hears the microphone and plays the integrated metronome, the program
 // still running.
+// The right note's output lost mid-run: said once, and the answers are still checked.
+void TestPannes::noteJusteTueeEnCoursDExercice()
+{
+    Fenetre w(Verification::clavier);
+    QVERIFY(w.Active());
+    w.f.extras().EntendreNote = true;
+    w.Lancer();
+    QCOMPARE(w.question, QString());
+    QVERIFY2(Boites().isEmpty(), qPrintable(TexteDesBoites()));
+    QTest::keyClick(QApplication::activeWindow(), Qt::Key_R); // wrong: Mi4 sounds
+    QCOMPARE(w.Tete(0), CouleurDeMarque(Marque::fausse));
+
+    m_son.Tuer();
+    QTRY_VERIFY_WITH_TIMEOUT(!Boites().isEmpty(), DelaiMaxMs);
+    QCOMPARE(TexteDesBoites(), NoteJuste::MessagePanne());
+    QTRY_VERIFY(QApplication::focusWidget());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_R); // wrong again, nothing to sound
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_M);
+    QCOMPARE(w.Tete(1), CouleurDeMarque(Marque::fausse));
+    QCOMPARE(w.Tete(2), CouleurDeMarque(Marque::juste));
+    QVERIFY2(w.Score().startsWith(QStringLiteral("Justes 1 · Fausses 2 · ")),
+             qPrintable(w.Score()));
+    QCOMPARE(Boites().size(), 1);
+    w.f.btLancerClick();
+}
+
 void TestPannes::serveurRedemarreEtLancerDeNouveau()
 {
     Fenetre w(Verification::micro);

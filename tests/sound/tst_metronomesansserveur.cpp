@@ -2,6 +2,7 @@
 #include "app/portelecteurfrm.h"
 #include "commun/factices.h"
 #include "sound/connexionpulse.h"
+#include "sound/notejuste.h"
 #include "sound/sortieclics.h"
 
 #include <QMessageBox>
@@ -19,6 +20,7 @@ private slots:
     void aucuneSortie();
     void leProgrammeExterneSonneEtUnMessageLeDit();
     void uneSeanceVerifieeDemandeAvantDeLancer();
+    void laNoteJusteSansServeurEstDiteUneFois();
 
 private:
     QTemporaryDir m_maison;
@@ -128,6 +130,39 @@ void TestMetronomeSansServeur::uneSeanceVerifieeDemandeAvantDeLancer()
     }
     QCOMPARE(w.Score(), QString());
     w.f.btLancerClick();
+}
+
+// The right note asked for with no server: said once, and the run goes on checked without it.
+void TestMetronomeSansServeur::laNoteJusteSansServeurEstDiteUneFois()
+{
+    Fenetre w(Verification::clavier);
+    QVERIFY(w.Active());
+    w.f.extras().EntendreNote = true;
+    w.Lancer();
+    QCOMPARE(w.question, QString());
+    QVERIFY(w.f.EnCours());
+    const auto boites = [] {
+        QStringList textes;
+        for (QWidget *fenetre : QApplication::topLevelWidgets()) {
+            if (auto *b = qobject_cast<QMessageBox *>(fenetre); b && b->isVisible())
+                textes << b->text();
+        }
+        return textes;
+    };
+    QCOMPARE(boites(),
+             QStringList{MessageServeurSonAbsent()
+                         + QStringLiteral(" Sans lui, la note juste ne peut pas être entendue.")});
+    QTRY_VERIFY(QApplication::focusWidget());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_R);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_M);
+    QCOMPARE(w.Tete(0), CouleurDeMarque(Marque::fausse));
+    QCOMPARE(w.Tete(1), CouleurDeMarque(Marque::juste));
+    QCOMPARE(boites().size(), 1);
+    w.f.btLancerClick();
+    for (QWidget *fenetre : QApplication::topLevelWidgets()) {
+        if (auto *b = qobject_cast<QMessageBox *>(fenetre))
+            b->close();
+    }
 }
 
 QTEST_MAIN(TestMetronomeSansServeur)
