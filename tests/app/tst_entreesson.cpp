@@ -62,6 +62,8 @@ private:
     void Jouer(const std::vector<float> &audio, int frequence);
     // pactl on the test's server: its output, empty when it failed.
     QString Pactl(const QStringList &arguments);
+    // The program's output led into the microphone's sink, as a room does: the module's index.
+    QString BoucleDeLaSalle();
     // Records `source` as parec gives it: mono float samples at 48 kHz.
     void Ecouter(QProcess &parec, const QString &source);
 
@@ -126,6 +128,15 @@ QString TestEntreesSon::Pactl(const QStringList &arguments)
     p.start(QStringLiteral("pactl"), arguments);
     p.waitForFinished(5000);
     return p.exitCode() == 0 ? QString::fromUtf8(p.readAllStandardOutput()).trimmed() : QString();
+}
+
+QString TestEntreesSon::BoucleDeLaSalle()
+{
+    return Pactl({QStringLiteral("load-module"),
+                  QStringLiteral("module-loopback"),
+                  QStringLiteral("source=sortie.monitor"),
+                  QStringLiteral("sink=") + BancMicro::Puits,
+                  QStringLiteral("latency_msec=10")});
 }
 
 void TestEntreesSon::Ecouter(QProcess &parec, const QString &source)
@@ -327,11 +338,7 @@ void TestEntreesSon::maVoixEnregistreDuMicro()
 void TestEntreesSon::lesClicsDuMetronomeNeRepondentPas()
 {
     // The output (the default sink) led into the microphone's sink.
-    const QString boucle = Pactl({QStringLiteral("load-module"),
-                                  QStringLiteral("module-loopback"),
-                                  QStringLiteral("source=sortie.monitor"),
-                                  QStringLiteral("sink=") + BancMicro::Puits,
-                                  QStringLiteral("latency_msec=10")});
+    const QString boucle = BoucleDeLaSalle();
     QVERIFY(!boucle.isEmpty());
     QProcess oreille; // what the microphone hears meanwhile
     Ecouter(oreille, BancMicro::Micro);
@@ -414,11 +421,7 @@ void TestEntreesSon::laNoteJusteSonneALaHauteurEcrite()
 void TestEntreesSon::laNoteJusteNeRepondPasAuMicro()
 {
     // The program's output led into the microphone's sink: the room hears the right note.
-    const QString boucle = Pactl({QStringLiteral("load-module"),
-                                  QStringLiteral("module-loopback"),
-                                  QStringLiteral("source=sortie.monitor"),
-                                  QStringLiteral("sink=") + BancMicro::Puits,
-                                  QStringLiteral("latency_msec=10")});
+    const QString boucle = BoucleDeLaSalle();
     QVERIFY(!boucle.isEmpty());
     QProcess sortie;
     Ecouter(sortie, QStringLiteral("sortie.monitor"));

@@ -19,6 +19,18 @@ private slots:
     void noteJusteLue();
 };
 
+namespace {
+
+// A settings file whose [Extras] group holds `lignes`, as a learner or an older version left it.
+bool EcrireExtras(const QString &chemin, const QString &lignes)
+{
+    QFile fichier(chemin);
+    return fichier.open(QIODevice::WriteOnly)
+           && fichier.write(("[Extras]\n" + lignes).toUtf8()) >= 0;
+}
+
+} // namespace
+
 void TestExtrasMicro::parDefautLaNoteLaPlusProcheDeLa440()
 {
     const Extras e;
@@ -54,10 +66,7 @@ void TestExtrasMicro::lecture()
 
     QTemporaryDir dossier;
     const QString chemin = dossier.filePath(QStringLiteral("reglages.ini"));
-    QFile fichier(chemin);
-    QVERIFY(fichier.open(QIODevice::WriteOnly));
-    fichier.write(("[Extras]\n" + lignes).toUtf8());
-    fichier.close();
+    QVERIFY(EcrireExtras(chemin, lignes));
 
     Extras e;
     ChargerExtras(e, chemin);
@@ -104,10 +113,7 @@ void TestExtrasMicro::noteJusteLue()
 
     QTemporaryDir dossier;
     const QString chemin = dossier.filePath(QStringLiteral("reglages.ini"));
-    QFile fichier(chemin);
-    QVERIFY(fichier.open(QIODevice::WriteOnly));
-    fichier.write(("[Extras]\n" + lignes).toUtf8());
-    fichier.close();
+    QVERIFY(EcrireExtras(chemin, lignes));
 
     Extras e;
     ChargerExtras(e, chemin);
