@@ -104,10 +104,10 @@ void TestEntreesSon::Jouer(const std::vector<float> &audio, int frequence)
 {
     QProcess pacat;
     pacat.setProcessEnvironment(m_serveur.son.Environnement());
-    // A roomy buffer: on a busy machine a short one runs dry, and a held note cut by silence
-    // is two attacks. Latency is not what these tests look at.
+    // A roomy buffer: on a busy machine a short one runs dry, and a held note cut by a quarter
+    // second of silence is two attacks, or two takes. Latency is not what these tests look at.
     pacat.start(QStringLiteral("pacat"),
-                {QStringLiteral("--latency-msec=100"),
+                {QStringLiteral("--latency-msec=1000"),
                  QStringLiteral("--device=") + BancMicro::Puits,
                  QStringLiteral("--format=float32le"),
                  QStringLiteral("--rate=%1").arg(frequence),
