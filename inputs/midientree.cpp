@@ -10,12 +10,14 @@
 #include <QTimer>
 
 #include <jack/jack.h>
+#include <jack/midiport.h>
 #include <rtmidi/RtMidi.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <mutex>
 #include <type_traits>
 #include <utility>
@@ -70,31 +72,39 @@ RtMidi::Api ApiDe(SystemeMidi systeme)
 
 } // namespace
 
-// One MIDI system opened: a client of ALSA's sequencer or of a JACK server, and the output
-// ports of others that it found.
-struct ClientMidi
-{
-    ~ClientMidi()
-    {
-        if (veilleur)
-            jack_client_close(veilleur);
-    }
-
-    SystemeMidi systeme = SystemeMidi::alsa;
-    Incidents incidents; // declared before `entree`, which reports to it until it goes
-    std::unique_ptr<RtMidiIn> entree;
-    QStringList noms;
-    // On JACK, a client of our own that hears of the server's end and finds the keyboard's port.
-    jack_client_t *veilleur = nullptr;
-    std::atomic<bool> serveurArrete = false;
-};
-
 struct ReceptionMidi
 {
     AnalyseurMidi analyseur; // the MIDI thread's alone while a port is open
     FileSansVerrou<NoteRecue, CapaciteFile> file;
     std::atomic<quint64> perdues = 0;
     int reveil = -1; // an eventfd: the MIDI thread writes to it, the main loop watches it
+};
+
+// One MIDI system opened: a client of ALSA's sequencer or of a JACK server, and the output
+// ports of others that it found. RtMidi lists the ports of both and reads ALSA's; JACK's
+// keyboard is read by a client of our own, as RtMidi's JACK input unregisters its port while
+// JACK's thread may still be reading it (a crash when a run ends).
+struct ClientMidi
+{
+    ~ClientMidi()
+    {
+        // Deactivated first: JACK's thread has stopped before the port goes.
+        if (jack) {
+            jack_deactivate(jack);
+            jack_client_close(jack);
+        }
+    }
+
+    SystemeMidi systeme = SystemeMidi::alsa;
+    Incidents incidents; // declared before `entree`, which reports to it until it goes
+    std::unique_ptr<RtMidiIn> entree;
+    QStringList noms;
+    // On JACK, once connected: our client, which reads the keyboard, hears of the server's end
+    // and finds the keyboard's port.
+    jack_client_t *jack = nullptr;
+    jack_port_t *portJack = nullptr;
+    ReceptionMidi *reception = nullptr;
+    std::atomic<bool> serveurArrete = false;
 };
 
 namespace {
@@ -143,24 +153,86 @@ std::array<std::unique_ptr<ClientMidi>, 2> OuvrirClients()
     return {OuvrirClient(SystemeMidi::alsa), OuvrirClient(SystemeMidi::jack)};
 }
 
-// On RtMidi's thread, for each message: no lock, no allocation, no widget.
+// On the MIDI thread, for each message: no lock, no allocation, no widget. True when a note
+// was handed over.
+bool Remettre(ReceptionMidi &reception, const unsigned char *octets, size_t taille, Instant arrivee)
+{
+    bool remise = false;
+    reception.analyseur.LirePaquet(octets, taille, [&](const NoteMidi &note) {
+        if (reception.file.Pousser(NoteRecue{note.note, arrivee}))
+            remise = true;
+        else
+            reception.perdues.fetch_add(1, std::memory_order_relaxed);
+    });
+    return remise;
+}
+
+void Reveiller(const ReceptionMidi &reception)
+{
+    const quint64 un = 1;
+    [[maybe_unused]] const ssize_t ecrit = write(reception.reveil, &un, sizeof un);
+}
+
+// RtMidi's thread (ALSA).
 void Recevoir(double, std::vector<unsigned char> *message, void *donnees)
 {
     const Instant arrivee = Horloge::now();
     if (!message)
         return;
     auto *reception = static_cast<ReceptionMidi *>(donnees);
+    if (Remettre(*reception, message->data(), message->size(), arrivee))
+        Reveiller(*reception);
+}
+
+// JACK's process thread, once a cycle.
+int RecevoirJack(jack_nframes_t trames, void *donnees)
+{
+    const Instant arrivee = Horloge::now();
+    auto *client = static_cast<ClientMidi *>(donnees);
+    void *tampon = jack_port_get_buffer(client->portJack, trames);
+    const jack_nframes_t nombre = jack_midi_get_event_count(tampon);
     bool remise = false;
-    reception->analyseur.LirePaquet(message->data(), message->size(), [&](const NoteMidi &note) {
-        if (reception->file.Pousser(NoteRecue{note.note, arrivee}))
-            remise = true;
-        else
-            reception->perdues.fetch_add(1, std::memory_order_relaxed);
-    });
-    if (remise) {
-        const quint64 un = 1;
-        [[maybe_unused]] const ssize_t ecrit = write(reception->reveil, &un, sizeof un);
+    for (jack_nframes_t i = 0; i < nombre; ++i) {
+        jack_midi_event_t evenement{};
+        if (jack_midi_event_get(&evenement, tampon, i) == 0)
+            remise = Remettre(*client->reception, evenement.buffer, evenement.size, arrivee)
+                     || remise;
     }
+    if (remise)
+        Reveiller(*client->reception);
+    return 0;
+}
+
+// Our JACK client, its input port connected to `source`. False when the server refused any
+// step; `client` then holds what was made, and its destructor undoes it.
+bool BrancherJack(ClientMidi &client, const QString &source)
+{
+    jack_status_t etat{};
+    client.jack = jack_client_open(NomDuClient, JackNoStartServer, &etat);
+    if (!client.jack) {
+        qCDebug(lcMidi, "JACK : pas de client (état %#x)", unsigned(etat));
+        return false;
+    }
+    jack_on_info_shutdown(
+            client.jack,
+            [](jack_status_t, const char *, void *arrete) {
+                static_cast<std::atomic<bool> *>(arrete)->store(true);
+            },
+            &client.serveurArrete);
+    client.portJack = jack_port_register(
+            client.jack, NomDuPort, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+    if (!client.portJack || jack_set_process_callback(client.jack, &RecevoirJack, &client) != 0
+        || jack_activate(client.jack) != 0) {
+        qCDebug(lcMidi, "JACK : le port d'entrée n'a pas pu être activé");
+        return false;
+    }
+    const int lien = jack_connect(
+            client.jack, source.toUtf8().constData(), jack_port_name(client.portJack));
+    if (lien != 0 && lien != EEXIST) {
+        qCDebug(lcMidi, "JACK : « %s » n'a pas pu être relié (%d)", qPrintable(source), lien);
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -240,29 +312,26 @@ bool EntreeMidi::Verifier()
     const auto [indiceClient, numero] = numeros[choix];
     std::unique_ptr<ClientMidi> &client = clients[indiceClient];
     m_reception->analyseur = AnalyseurMidi();
-    try {
-        // The analyser drops what is no note; RtMidi's own filter would let through the end of
-        // a long system-exclusive message as if it were notes.
-        client->entree->ignoreTypes(false, false, false);
-        client->entree->setCallback(&Recevoir, m_reception.get());
-        client->entree->openPort(numero, NomDuPort);
-    } catch (const RtMidiError &erreur) {
-        qCDebug(lcMidi, "RtMidi : %s", erreur.what());
-        return false;
-    }
-    if (client->incidents.survenu || !client->entree->isPortOpen())
-        return false;
     if (client->systeme == SystemeMidi::jack) {
-        jack_status_t etat{};
-        client->veilleur = jack_client_open("Portelecteur-veille", JackNoStartServer, &etat);
-        if (client->veilleur) {
-            jack_on_info_shutdown(
-                    client->veilleur,
-                    [](jack_status_t, const char *, void *arrete) {
-                        static_cast<std::atomic<bool> *>(arrete)->store(true);
-                    },
-                    &client->serveurArrete);
+        client->reception = m_reception.get();
+        if (!BrancherJack(*client, ports[choix].nom))
+            return false;
+        // RtMidi's client only listed the ports. It goes once ours is there: a client opened
+        // while another closes may be refused by a busy server.
+        client->entree.reset();
+    } else {
+        try {
+            // The analyser drops what is no note; RtMidi's own filter would let through the
+            // end of a long system-exclusive message as if it were notes.
+            client->entree->ignoreTypes(false, false, false);
+            client->entree->setCallback(&Recevoir, m_reception.get());
+            client->entree->openPort(numero, NomDuPort);
+        } catch (const RtMidiError &erreur) {
+            qCDebug(lcMidi, "RtMidi : %s", erreur.what());
+            return false;
         }
+        if (client->incidents.survenu || !client->entree->isPortOpen())
+            return false;
     }
     m_client = std::move(client);
     m_port = ports[choix];
@@ -272,14 +341,14 @@ bool EntreeMidi::Verifier()
 
 bool EntreeMidi::ClavierPresent() const
 {
-    if (m_client->incidents.survenu)
-        return false;
     const QByteArray nom = m_port.nom.toUtf8();
     if (m_client->systeme == SystemeMidi::jack) {
         // A server that went away is never asked again.
-        return m_client->veilleur && !m_client->serveurArrete
-               && jack_port_by_name(m_client->veilleur, nom.constData()) != nullptr;
+        return !m_client->serveurArrete
+               && jack_port_by_name(m_client->jack, nom.constData()) != nullptr;
     }
+    if (m_client->incidents.survenu)
+        return false;
     try {
         const unsigned int nombre = m_client->entree->getPortCount();
         for (unsigned int i = 0; i < nombre; ++i) {

@@ -17,8 +17,8 @@ struct ReceptionMidi;
 EntreesMidi ListerEntreesMidi();
 
 // Answers played on a MIDI keyboard: each key pressed is one answer, its pitch, stamped with the
-// steady clock when it reaches the program. RtMidi reads the keyboard on a thread of its own
-// (JACK's process thread on JACK); the notes come to the main thread through a queue without
+// steady clock when it reaches the program. RtMidi reads an ALSA keyboard on a thread of its
+// own, JACK's process thread a JACK one; the notes come to the main thread through a queue without
 // locks, and `reponse` is emitted there. While connected it checks that the keyboard and its
 // system are still there; one that goes away is let go and said once (`perdue`), and
 // Verifier() takes it back when it returns. With no MIDI system at all nothing fails: there is
