@@ -294,6 +294,20 @@ bool AjouterPrise(GabaritsVoix &gabarits,
         g.spectres[t] = complete.trames[debut + t].spectre;
         g.niveau = std::max(g.niveau, complete.trames[debut + t].energieBande);
     }
+    // The noise: the mean of the frames within 3 dB of the quietest one.
+    float calme = 1000;
+    for (int t = 0; t < complete.nbTrames; ++t)
+        calme = std::min(calme, complete.trames[t].energieBande);
+    int nbCalmes = 0;
+    for (int t = 0; t < complete.nbTrames; ++t) {
+        if (complete.trames[t].energieBande > calme + 3)
+            continue;
+        for (int k = 0; k < Voix::NbCases; ++k)
+            g.bruit[k] += complete.trames[t].spectre[k];
+        ++nbCalmes;
+    }
+    for (float &b : g.bruit)
+        b /= float(std::max(nbCalmes, 1));
     gabarits.gabarits.push_back(std::move(g));
     return true;
 }
@@ -321,6 +335,13 @@ void PreparerGabarits(GabaritsVoix &gabarits, AnalyseVoix &analyse)
                 g.cepstres.resize(size_t(g.longueur));
                 g.traits.resize(size_t(g.longueur));
             }
+            // Cleared of the room's late echo as the stream is; from the end, so that each
+            // frame is foreseen from one not yet cleared.
+            for (int t = g.longueur - 1; t >= Voix::RetardEcho; --t)
+                RetirerEcho(g.spectres[size_t(t)],
+                            g.spectres[size_t(t - Voix::RetardEcho)],
+                            g.bruit,
+                            gabarits.decroissance);
         }
     }
     gabarits.echelle.fill(1.f);

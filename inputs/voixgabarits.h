@@ -43,6 +43,7 @@ struct GabaritVoix
     float niveau = 0;                  // dB: the word's loud frames, in band
     float decroissance = 0;            // dB a frame that the room's echo fell after it; 0: none
     int longueurAvantEcho = 0;         // frames up to where the echo starts, when there is one
+    SpectreVoix bruit{};               // the take's quietest frames: the room's noise in it
     std::vector<SpectreVoix> spectres; // the take's own power spectra
     std::vector<CepstreVoix> cepstres; // with the current noise added
     std::vector<TraitsVoix> traits;    // cepstra and deltas, scaled

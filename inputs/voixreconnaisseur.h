@@ -77,6 +77,9 @@ private:
     void Demarrer(qint64 premier);
     void Avancer(qint64 rang);
     void Accorder();
+    void AccorderNom();
+    // The earliest word after the frontier on the way to `n`; trame -1 when there is none.
+    Noeud PremierMot(Noeud n) const;
     void Clore();
     void Emettre(Noeud jusque);
     void Decider(int gabarit, qint64 debut, qint64 fin);
@@ -84,10 +87,10 @@ private:
     // How much more than usual the best name must stand out, for a voice unlike the takes.
     float Exigence(int nom, qint64 longueur, qint64 debut, qint64 fin) const;
     void Compenser();
-    EchoMot EchoDe(qint64 fin) const;
     bool AppliquerAffinage(int nom, Instant debut);
-    // Whether frame `rang` is no more than the echo `echo` of the word before.
-    bool Echo(qint64 rang, const EchoMot &echo) const;
+    // Whether frame `rang` is no louder than `marge` dB over the room's echo of what was heard
+    // before it.
+    bool Echo(qint64 rang, float marge) const;
     void MesurerEcho(qint64 rang);
 
     Noeud NoeudDeFin(qint64 trame) const;
@@ -107,6 +110,8 @@ private:
     float m_precedent = 0;
     Instant m_instantTampon{}; // when m_tampon[0] was heard
     TrameVoix m_trame{};
+    // The last frames' spectra as heard, echo and all: the echo to come is foreseen from them.
+    std::array<SpectreVoix, Voix::RetardEcho + 1> m_spectresBruts{};
 
     // The frames heard lately (the gated ones at the stream's start are not counted).
     MemoireTrames m_memoire;
@@ -117,6 +122,7 @@ private:
     // The room's noise, for the silence and for the takes as heard here.
     BruitSalle m_bruit{m_analyse};
     float m_bruitCompense = -1000; // dB of the noise the takes were last heard through
+    float m_bruitBande = -1000;    // dB of the noise in band, in a room that echoes
     float m_niveauParole = 0;      // dB: the learner's words lately
     float m_niveauCompense = 0;
     TraitsVoix m_traitsSilence{};
@@ -134,11 +140,8 @@ private:
     std::array<MotSur, 8> m_motsSurs{};
     int m_prochainMotSur = 0;
     std::pair<int, Instant> m_affinage{-1, Instant{}}; // asked while a word was heard
-    // The room's echo: its decay, from the takes then from the words heard here; the echo of
-    // the last word while no word is heard, and the one that the best pause hears.
+    // The room's echo: its decay, from the takes then from the words heard here.
     float m_decroissance = Voix::DecroissanceSeche;
-    EchoMot m_echoRepos;
-    EchoMot m_echoSilence;
     qint64 m_finQueue = -1;               // the last word's end, while its echo is measured
     std::array<float, 5> m_mesuresEcho{}; // the decay after the last words, the takes' at first
     int m_prochaineMesure = 0;
