@@ -35,8 +35,6 @@ constexpr int MargeApres = 1;
 constexpr float ChuteFin = 20.f;
 // The fastest decay that is still a room's echo, in dB a frame (60 dB in a quarter second).
 constexpr double DecroissanceEchoMax = 2.4;
-// The echo is looked for from where the sound has fallen this far.
-constexpr float ChuteDebutEcho = 12.f;
 
 bool Echec(QString *erreur, const QString &message)
 {
@@ -245,7 +243,7 @@ bool RognerPrise(const AnalyseComplete &analyse,
     const int dernier = derniereAuDessus(seuil);
     // Where the voice falls away: an echo that dies along a line may be the room's, and then
     // the word ends where it began; otherwise the word's whole fading is kept.
-    const int chute = derniereAuDessus(std::max(plancher + 10, crete - ChuteDebutEcho));
+    const int chute = derniereAuDessus(std::max(plancher + 10, crete - Voix::ChuteDebutEcho));
     const float echo = DecroissanceApres(energie.data() + chute + 1, n - chute - 1, plancher);
     if (decroissance)
         *decroissance = echo;

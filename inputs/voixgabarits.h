@@ -17,6 +17,9 @@ inline constexpr int TramesMaxParGabarit = 150;
 inline constexpr int TramesMinParGabarit = 8;
 // The decay of a room without echo, in dB a frame: the sound falls to the floor at once.
 inline constexpr float DecroissanceSeche = 6;
+// A room's echo is looked for from where a word's sound has fallen this far (dB) under its
+// loudest frame: before, it is the word's own fading.
+inline constexpr float ChuteDebutEcho = 12;
 } // namespace Voix
 
 // The file name part of each note name: "do", "re", "mi", "fa", "sol", "la", "si".

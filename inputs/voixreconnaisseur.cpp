@@ -420,8 +420,20 @@ void ReconnaisseurVoix::Clore()
         Emettre({dernier, m_scoreSilence <= m_finMot});
     m_mots.Arreter();
     m_frontiere = dernier;
-    // The echo of the last word tells the room's decay, once it has died away.
-    m_finQueue = m_finEmise;
+    // The echo of the last word tells the room's decay, once it has died away: from where its
+    // sound fell well under its loudest, as in the takes, since a word heard in a room that
+    // seems dry may hold its own echo.
+    m_finQueue = -1;
+    if (m_memoire.Valide(m_debutEmis) && m_memoire.Valide(m_finEmise)) {
+        float crete = -1000;
+        for (qint64 t = m_debutEmis; t <= m_finEmise; ++t)
+            crete = std::max(crete, m_memoire.De(t).energieBrute);
+        m_finQueue = m_finEmise;
+        while (m_finQueue > m_debutEmis
+               && m_memoire.De(m_finQueue).energieBrute < crete - Voix::ChuteDebutEcho) {
+            --m_finQueue;
+        }
+    }
     if (m_affinage.first >= 0) {
         const auto [nom, debut] = std::exchange(m_affinage, {-1, Instant{}});
         AppliquerAffinage(nom, debut);
@@ -463,12 +475,13 @@ void ReconnaisseurVoix::MesurerEcho(qint64 rang)
     for (qint64 t = debut; t <= rang && nb < int(energies.size()); ++t)
         energies[size_t(nb++)] = m_memoire.De(t).energieBrute;
     const float mesure = DecroissanceApres(energies.data(), nb, m_plancher.Valeur());
-    // The median of the last few words: one fading word is no room.
+    // Over the last few words, the second slowest: a word's own fading can only make its echo
+    // seem to fall faster than the room, and one word heard as dry is no dry room.
     m_mesuresEcho[size_t(m_prochaineMesure)] = mesure > 0 ? mesure : Voix::DecroissanceSeche;
     m_prochaineMesure = (m_prochaineMesure + 1) % int(m_mesuresEcho.size());
     std::array<float, 5> triees = m_mesuresEcho;
-    std::nth_element(triees.begin(), triees.begin() + 2, triees.end());
-    m_decroissance = triees[2];
+    std::nth_element(triees.begin(), triees.begin() + 1, triees.end());
+    m_decroissance = triees[1];
     m_finQueue = -1;
 }
 
@@ -489,6 +502,7 @@ void ReconnaisseurVoix::Emettre(Noeud jusque)
         if (f.trame == it->trame && f.gabarit >= 0 && f.trame > m_finEmise
             && 2 * recouvrement < f.trame - f.debut + 1) {
             m_finEmise = f.trame;
+            m_debutEmis = f.debut;
             Decider(f.gabarit, f.debut, f.trame);
         }
     }

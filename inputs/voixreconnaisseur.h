@@ -157,6 +157,7 @@ private:
     qint64 m_rangDp = 0;     // next frame for the warping
     qint64 m_frontiere = -1; // every hypothesis agrees up to this frame
     qint64 m_finEmise = -1;  // the last frame of the last word answered
+    qint64 m_debutEmis = -1; // and its first
     std::unique_ptr<Fin[]> m_finsMot;
     std::unique_ptr<Fin[]> m_finsTout;
     std::vector<Noeud> m_chaine;
