@@ -25,10 +25,11 @@ struct DecisionVoix
     float ecart = 0;    // (second name's distance - best) / best
 };
 
-// Hears names in a stream of 16 kHz samples, against the learner's takes: MFCC frames, word
-// ends from band energy over a tracked noise floor, and one dynamic time warping over every
-// take and a silence at once, frame by frame, so that names said without a pause are told
-// apart and each one is answered once its end is settled. Allocates nothing after its
+// Hears names in a stream of 16 kHz samples, against the learner's takes: MFCC frames (in a
+// room, cleared of its late echo), word ends from band energy over a tracked noise floor and
+// over the echo that the room's decay foresees, and one dynamic time warping over every take and
+// a silence at once, frame by frame, so that names said without a pause are told apart and each
+// one is answered once its name is settled. Allocates nothing after its
 // construction. Not thread-safe: one thread writes and hears the answers.
 class ReconnaisseurVoix
 {
@@ -142,7 +143,7 @@ private:
     std::pair<int, Instant> m_affinage{-1, Instant{}}; // asked while a word was heard
     // The room's echo: its decay, from the takes then from the words heard here.
     float m_decroissance = Voix::DecroissanceSeche;
-    qint64 m_finQueue = -1;               // the last word's end, while its echo is measured
+    qint64 m_finQueue = -1; // where the last word fell 12 dB, while its echo is measured
     std::array<float, 5> m_mesuresEcho{}; // the decay after the last words, the takes' at first
     int m_prochaineMesure = 0;
 
