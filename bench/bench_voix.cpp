@@ -5,10 +5,11 @@
 // voices the settings were tuned on and on voices held out from the tuning, each on rows of
 // their own. Prints the tables, the latency from a word's end to its answer, and the share of
 // one core that hearing takes.
-//   bench_voix [--rapide] [--salles] [--salle=N …] [--voix=fr+m3] [--cache=DIR]
+//   bench_voix [--rapide] [--salles] [--salle=N …] [--ensemble=0] [--voix=fr+m3] [--cache=DIR]
 //              [--reglage=nom=valeur …] [Google Benchmark options]
-// --salles measures the rooms alone, --salle=N only the room N (0 to 7); --voix replaces both
-// sets of voices; --cache keeps the rooms' sounds in DIR for the next runs.
+// --salles measures the rooms alone, --salle=N only the room N (0 to 7); --ensemble=0 the rooms
+// on the tuned voices alone (1: the held-out ones); --voix replaces both sets of voices; --cache
+// keeps the rooms' sounds in DIR for the next runs.
 
 #include "rapport.h"
 
@@ -54,6 +55,7 @@ std::map<std::string, Reglage> Reglages(ReglagesVoix &r)
             {"ecartMin", {&r.ecartMin}},
             {"distanceMax", {&r.distanceMax}},
             {"margeEcho", {&r.margeEcho}},
+            {"margeMot", {&r.margeMot}},
             {"coutEcho", {&r.coutEcho}},
             {"poidsVitesse", {&r.poidsVitesse}},
             {"vitesseLibre", {&r.vitesseLibre}},
@@ -99,6 +101,7 @@ struct Options
     QString cache;           // where the rooms' sounds are kept between runs, when given
     std::vector<int> salles; // the rooms measured; empty: all
     std::vector<QString> voix;
+    int ensemble = -1; // the rooms on this set of voices alone (0 tuned, 1 held out); -1: both
     ReglagesVoix reglages;
 };
 
@@ -308,6 +311,8 @@ bool DansLaSalle(Synthese::Enregistrement &e, const Salle &salle, unsigned grain
 bool MesurerSalles(Salles2 &t, QString *erreur)
 {
     for (int ensemble = 0; ensemble < 2; ++ensemble) {
+        if (g_options.ensemble >= 0 && ensemble != g_options.ensemble)
+            continue;
         std::vector<QString> voix = g_options.voix;
         if (voix.empty()) {
             if (ensemble == 0) {
@@ -618,6 +623,8 @@ int main(int argc, char *argv[])
             g_options.cache = QString::fromUtf8(a + 8);
         } else if (std::strncmp(a, "--salle=", 8) == 0) {
             g_options.salles.push_back(std::atoi(a + 8));
+        } else if (std::strncmp(a, "--ensemble=", 11) == 0) {
+            g_options.ensemble = std::atoi(a + 11);
         } else if (std::strcmp(a, "--salles") == 0) {
             g_options.sallesSeules = true;
         } else if (std::strncmp(a, "--voix=", 7) == 0) {

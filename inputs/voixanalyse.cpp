@@ -98,6 +98,21 @@ float AnalyseVoix::EnergieBande(const SpectreVoix &spectre)
     return float(10 * std::log10(std::max(somme, 1e-12)));
 }
 
+void RetirerEcho(SpectreVoix &spectre,
+                 const SpectreVoix &avant,
+                 const SpectreVoix &bruit,
+                 float decroissance)
+{
+    // An echo that dies at a steady rate: its power now is the power heard then, fallen by the
+    // room's decay over the frames between (the reverberation of late echoes as a noise that
+    // follows the sound).
+    const float attenuation = std::pow(10.f, -decroissance * float(Voix::RetardEcho) / 10);
+    for (int k = 0; k < Voix::NbCases; ++k) {
+        const float echo = attenuation * std::max(avant[k] - bruit[k], 0.f);
+        spectre[k] = std::max(spectre[k] - echo, Voix::ResteEcho * spectre[k]);
+    }
+}
+
 AnalyseComplete AnalyserTout(AnalyseVoix &analyse, const float *echantillons, int nb)
 {
     AnalyseComplete resultat;

@@ -19,6 +19,10 @@ inline constexpr int NbTraits = 2 * NbCepstres; // the cepstra and their deltas
 inline constexpr float PlancherSpectral = 1e-9f;
 // The stream and the takes are pre-emphasised alike, before framing.
 inline constexpr float Preaccentuation = 0.97f;
+// A room's late echo is foreseen from the frame this many frames back (50 ms: the window of
+// 25 ms has moved past it), and at least this share of each bin is kept.
+inline constexpr int RetardEcho = 5;
+inline constexpr float ResteEcho = 0.1f;
 } // namespace Voix
 
 using SpectreVoix = std::array<float, Voix::NbCases>; // power of each bin
@@ -57,6 +61,15 @@ private:
     std::unique_ptr<Aubio> m_aubio;
     std::array<float, Voix::Fenetre> m_fenetre{}; // Hamming
 };
+
+// Takes out of `spectre` the late echo of the room in it: what the frame `Voix::RetardEcho`
+// frames before held above the noise `bruit`, fallen since at `decroissance` dB a frame. In a
+// room that echoes, a word's tail then no longer sounds in the next word, nor as a word of its
+// own; the stream and the takes are cleared alike.
+void RetirerEcho(SpectreVoix &spectre,
+                 const SpectreVoix &avant,
+                 const SpectreVoix &bruit,
+                 float decroissance);
 
 // Frames of a whole recording: the cepstra, their deltas and the spectra, with the same
 // pre-emphasis and window as the live stream. Used for takes; allocates.

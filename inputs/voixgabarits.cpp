@@ -35,8 +35,6 @@ constexpr int MargeApres = 1;
 constexpr float ChuteFin = 20.f;
 // The fastest decay that is still a room's echo, in dB a frame (60 dB in a quarter second).
 constexpr double DecroissanceEchoMax = 2.4;
-// The echo is looked for from where the sound has fallen this far.
-constexpr float ChuteDebutEcho = 12.f;
 
 bool Echec(QString *erreur, const QString &message)
 {
@@ -245,7 +243,7 @@ bool RognerPrise(const AnalyseComplete &analyse,
     const int dernier = derniereAuDessus(seuil);
     // Where the voice falls away: an echo that dies along a line may be the room's, and then
     // the word ends where it began; otherwise the word's whole fading is kept.
-    const int chute = derniereAuDessus(std::max(plancher + 10, crete - ChuteDebutEcho));
+    const int chute = derniereAuDessus(std::max(plancher + 10, crete - Voix::ChuteDebutEcho));
     const float echo = DecroissanceApres(energie.data() + chute + 1, n - chute - 1, plancher);
     if (decroissance)
         *decroissance = echo;
@@ -294,6 +292,20 @@ bool AjouterPrise(GabaritsVoix &gabarits,
         g.spectres[t] = complete.trames[debut + t].spectre;
         g.niveau = std::max(g.niveau, complete.trames[debut + t].energieBande);
     }
+    // The noise: the mean of the frames within 3 dB of the quietest one.
+    float calme = 1000;
+    for (int t = 0; t < complete.nbTrames; ++t)
+        calme = std::min(calme, complete.trames[t].energieBande);
+    int nbCalmes = 0;
+    for (int t = 0; t < complete.nbTrames; ++t) {
+        if (complete.trames[t].energieBande > calme + 3)
+            continue;
+        for (int k = 0; k < Voix::NbCases; ++k)
+            g.bruit[k] += complete.trames[t].spectre[k];
+        ++nbCalmes;
+    }
+    for (float &b : g.bruit)
+        b /= float(std::max(nbCalmes, 1));
     gabarits.gabarits.push_back(std::move(g));
     return true;
 }
@@ -321,6 +333,13 @@ void PreparerGabarits(GabaritsVoix &gabarits, AnalyseVoix &analyse)
                 g.cepstres.resize(size_t(g.longueur));
                 g.traits.resize(size_t(g.longueur));
             }
+            // Cleared of the room's late echo as the stream is; from the end, so that each
+            // frame is foreseen from one not yet cleared.
+            for (int t = g.longueur - 1; t >= Voix::RetardEcho; --t)
+                RetirerEcho(g.spectres[size_t(t)],
+                            g.spectres[size_t(t - Voix::RetardEcho)],
+                            g.bruit,
+                            gabarits.decroissance);
         }
     }
     gabarits.echelle.fill(1.f);

@@ -17,6 +17,9 @@ inline constexpr int TramesMaxParGabarit = 150;
 inline constexpr int TramesMinParGabarit = 8;
 // The decay of a room without echo, in dB a frame: the sound falls to the floor at once.
 inline constexpr float DecroissanceSeche = 6;
+// A room's echo is looked for from where a word's sound has fallen this far (dB) under its
+// loudest frame: before, it is the word's own fading.
+inline constexpr float ChuteDebutEcho = 12;
 } // namespace Voix
 
 // The file name part of each note name: "do", "re", "mi", "fa", "sol", "la", "si".
@@ -43,6 +46,7 @@ struct GabaritVoix
     float niveau = 0;                  // dB: the word's loud frames, in band
     float decroissance = 0;            // dB a frame that the room's echo fell after it; 0: none
     int longueurAvantEcho = 0;         // frames up to where the echo starts, when there is one
+    SpectreVoix bruit{};               // the take's quietest frames: the room's noise in it
     std::vector<SpectreVoix> spectres; // the take's own power spectra
     std::vector<CepstreVoix> cepstres; // with the current noise added
     std::vector<TraitsVoix> traits;    // cepstra and deltas, scaled

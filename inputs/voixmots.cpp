@@ -15,12 +15,12 @@ void ReperageMots::Commencer()
     m_crete = -1000;
 }
 
-void ReperageMots::Suivre(float energie, float plancher, float echo)
+void ReperageMots::Suivre(float energie, float plancher, bool echo)
 {
     m_crete = std::max(m_crete, energie);
     const bool calme
-            = energie
-              < std::max({plancher + m_reglages.seuilFin, m_crete - m_reglages.sousCrete, echo});
+            = echo
+              || energie < std::max(plancher + m_reglages.seuilFin, m_crete - m_reglages.sousCrete);
     m_calmes = calme ? m_calmes + 1 : 0;
 }
 

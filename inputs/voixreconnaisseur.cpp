@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -14,6 +15,9 @@ using Dtw::Infini;
 constexpr qint64 Memoire = MemoireTrames::Capacite;
 // Frames near the floor count as the room's noise.
 constexpr float BruitSousPlancher = 3.f;
+// The echo to come is foreseen from the frames this far back (100 ms): a held vowel and an echo
+// then differ by the room's decay over that while, 6 dB where the echo lasts a second.
+constexpr qint64 RetardPrevision = 10;
 
 constexpr Horloge::duration DureeEchantillons(qint64 nb)
 {
@@ -115,9 +119,23 @@ void ReconnaisseurVoix::TraiterFenetre()
         t.cepstre = avant.cepstre;
         t.spectre = avant.spectre;
         t.energie = avant.energie;
+        t.energieBrute = avant.energieBrute;
         m_trame.energieBande = avant.energie;
+        m_spectresBruts[size_t(rang % m_spectresBruts.size())]
+                = m_spectresBruts[size_t((rang - 1) % m_spectresBruts.size())];
     } else {
         m_analyse.Analyser(m_tampon.data(), m_trame);
+        m_spectresBruts[size_t(rang % m_spectresBruts.size())] = m_trame.spectre;
+        t.energieBrute = m_trame.energieBande;
+        if (m_decroissance < Voix::DecroissanceSeche && m_memoire.Valide(rang - Voix::RetardEcho)) {
+            RetirerEcho(m_trame.spectre,
+                        m_spectresBruts[size_t((rang - Voix::RetardEcho) % m_spectresBruts.size())],
+                        m_bruit.Spectre(),
+                        m_decroissance);
+            m_trame.energieBande = AnalyseVoix::EnergieBande(m_trame.spectre);
+            m_bruitBande = AnalyseVoix::EnergieBande(m_bruit.Spectre());
+            m_analyse.Cepstre(m_trame.spectre, m_trame.cepstre);
+        }
         t.cepstre = m_trame.cepstre;
         t.spectre = m_trame.spectre;
         t.energie = m_trame.energieBande;
@@ -136,24 +154,18 @@ void ReconnaisseurVoix::TraiterFenetre()
     const float energie = m_trame.energieBande;
     if (!m_mots.Actif()) {
         MesurerEcho(rang);
-        // The echo of the last word is no new word.
-        const float fond
-                = m_decroissance < Voix::DecroissanceSeche
-                          ? std::max(m_plancher.Valeur(),
-                                     m_echoRepos.A(rang, m_decroissance) + m_reglages.margeEcho)
-                          : m_plancher.Valeur();
-        if (m_mots.Guetter(energie, fond) && m_pret)
+        // The echo of the last word is no new word: a word starts where the sound rises above
+        // what the room foresaw.
+        if (m_mots.Guetter(Echo(rang, m_reglages.margeEcho) ? -1000.f : energie,
+                           m_plancher.Valeur())
+            && m_pret)
             Demarrer(rang - m_reglages.tramesDebut + 1 - m_reglages.tramesAvant);
         else if (m_bruit.Connu())
             Compenser();
     }
     if (!m_mots.Actif())
         return;
-    m_mots.Suivre(energie,
-                  m_plancher.Valeur(),
-                  m_scoreSilence < Inatteignable && m_decroissance < Voix::DecroissanceSeche
-                          ? m_echoSilence.A(rang, m_decroissance) + m_reglages.margeEcho
-                          : -1000);
+    m_mots.Suivre(energie, m_plancher.Valeur(), Echo(rang, m_reglages.margeEcho));
     while (m_mots.Actif() && m_rangDp <= rang - 2) {
         Avancer(m_rangDp++);
         Accorder();
@@ -193,7 +205,6 @@ void ReconnaisseurVoix::Demarrer(qint64 premier)
     m_finTout = 0;
     m_rangDp = premier;
     m_frontiere = premier - 1;
-    m_echoSilence = m_echoRepos;
     m_finQueue = -1;
     m_mots.Commencer();
 }
@@ -226,14 +237,13 @@ void ReconnaisseurVoix::Avancer(qint64 rang)
     if (finMot + m_reglages.penaliteSilence < b) {
         b = finMot + m_reglages.penaliteSilence;
         m_debutSilence = rang;
-        m_echoSilence = EchoDe(rang - 1);
     }
     // The silence knows the room's spectrum but not its level: a loud frame is no pause,
     // however unlike every take it sounds; unless it is the echo of the word before.
     const TrameEntendue &trame = m_memoire.De(rang);
     const float forte = std::max(0.f, trame.emergence - m_reglages.seuilDebut);
     float cout = Dtw::Distance(x, m_traitsSilence) + m_reglages.poidsForte * forte;
-    if (Echo(rang, m_echoSilence))
+    if (Echo(rang, m_reglages.margeEcho))
         cout = std::min(cout, m_reglages.coutEcho);
     m_scoreSilence = b >= Inatteignable ? Infini : b + cout;
     meilleur = std::min(meilleur, m_scoreSilence);
@@ -312,23 +322,95 @@ void ReconnaisseurVoix::Accorder()
         premier = false;
         return commun.trame > m_frontiere;
     };
-    for (size_t s = 0; s < m_scores.size(); ++s) {
+    bool partage = true;
+    for (size_t s = 0; s < m_scores.size() && partage; ++s) {
         if (m_scores[s] > accord || m_debuts[s] == debutPrecedent)
             continue;
         debutPrecedent = m_debuts[s];
-        if (!joindre(NoeudDeFin(m_debuts[s] - 1)))
-            return;
+        partage = joindre(NoeudDeFin(m_debuts[s] - 1));
     }
-    if (m_scoreSilence <= accord) {
+    if (partage && m_scoreSilence <= accord) {
         const qint64 avant = m_debutSilence - 1;
-        if (!joindre(avant <= m_frontiere ? Noeud{m_frontiere, false} : Noeud{avant, false}))
-            return;
+        partage = joindre(avant <= m_frontiere ? Noeud{m_frontiere, false} : Noeud{avant, false});
     }
-    if (!premier && commun.trame > m_frontiere)
+    if (partage && !premier && commun.trame > m_frontiere)
         Emettre(commun);
+    else
+        AccorderNom();
     // Hypotheses that never agree would outlive the memory: settle on the best one.
     if (m_rangDp - 1 - m_frontiere > Memoire / 2)
         Clore();
+}
+
+ReconnaisseurVoix::Noeud ReconnaisseurVoix::PremierMot(Noeud n) const
+{
+    Noeud mot{-1, false};
+    for (; n.trame > m_frontiere; n = Precedent(n)) {
+        if (!n.silence)
+            mot = n;
+    }
+    return mot;
+}
+
+void ReconnaisseurVoix::AccorderNom()
+{
+    // Names said without a pause: the hypotheses near the best seldom share the very frame where
+    // one name gives way to the next, and would settle it only with the next. The first name
+    // is settled as soon as they all hear that name first, and none ends it before the best
+    // one does by more than `rayon` frames, where the next name would begin inside it.
+    const float accord = m_reglages.faisceauAccord;
+    Noeud meilleur{-1, false};
+    float scoreMeilleur = Infini;
+    int nom = -1;
+    qint64 finMin = std::numeric_limits<qint64>::max();
+    qint64 debutPrecedent = -2;
+    const auto nomDe = [&](Noeud mot) {
+        const Fin &f = m_finsMot[mot.trame % Memoire];
+        return f.trame == mot.trame && f.gabarit >= 0 ? m_gabarits.gabarits[size_t(f.gabarit)].nom
+                                                      : -1;
+    };
+    // Each hypothesis's first name, or the one it is still saying; false when they differ.
+    const auto entendre = [&](int nomHypothese, qint64 fin) {
+        if (nomHypothese < 0 || (nom >= 0 && nomHypothese != nom))
+            return false;
+        nom = nomHypothese;
+        finMin = std::min(finMin, fin);
+        return true;
+    };
+    for (size_t k = 0; k < m_gabarits.gabarits.size(); ++k) {
+        const int longueur = m_gabarits.gabarits[k].longueur;
+        debutPrecedent = -2;
+        for (int j = 0; j < longueur; ++j) {
+            const size_t s = size_t(m_decalages[k] + j);
+            if (m_scores[s] > accord)
+                continue;
+            if (m_debuts[s] == debutPrecedent && m_scores[s] >= scoreMeilleur)
+                continue;
+            debutPrecedent = m_debuts[s];
+            const Noeud mot = PremierMot(NoeudDeFin(m_debuts[s] - 1));
+            const bool ok = mot.trame < 0 ? entendre(m_gabarits.gabarits[k].nom, m_rangDp)
+                                          : entendre(nomDe(mot), mot.trame);
+            if (!ok)
+                return;
+            if (m_scores[s] < scoreMeilleur) {
+                scoreMeilleur = m_scores[s];
+                meilleur = mot;
+            }
+        }
+    }
+    if (m_scoreSilence <= accord) {
+        const qint64 avant = m_debutSilence - 1;
+        const Noeud mot = avant <= m_frontiere ? Noeud{-1, false} : PremierMot({avant, false});
+        if (mot.trame < 0 || !entendre(nomDe(mot), mot.trame))
+            return;
+        if (m_scoreSilence < scoreMeilleur) {
+            scoreMeilleur = m_scoreSilence;
+            meilleur = mot;
+        }
+    }
+    if (nom < 0 || meilleur.trame < 0 || finMin < meilleur.trame - m_reglages.rayon)
+        return;
+    Emettre(meilleur);
 }
 
 void ReconnaisseurVoix::Clore()
@@ -338,34 +420,42 @@ void ReconnaisseurVoix::Clore()
         Emettre({dernier, m_scoreSilence <= m_finMot});
     m_mots.Arreter();
     m_frontiere = dernier;
-    // What follows is the echo of the last word, until it has died away.
-    m_echoRepos = m_scoreSilence <= m_finMot ? m_echoSilence : EchoDe(dernier);
-    m_finQueue = m_finEmise;
+    // The echo of the last word tells the room's decay, once it has died away: from where its
+    // sound fell well under its loudest, as in the takes, since a word heard in a room that
+    // seems dry may hold its own echo.
+    m_finQueue = -1;
+    if (m_memoire.Valide(m_debutEmis) && m_memoire.Valide(m_finEmise)) {
+        float crete = -1000;
+        for (qint64 t = m_debutEmis; t <= m_finEmise; ++t)
+            crete = std::max(crete, m_memoire.De(t).energieBrute);
+        m_finQueue = m_finEmise;
+        while (m_finQueue > m_debutEmis
+               && m_memoire.De(m_finQueue).energieBrute < crete - Voix::ChuteDebutEcho) {
+            --m_finQueue;
+        }
+    }
     if (m_affinage.first >= 0) {
         const auto [nom, debut] = std::exchange(m_affinage, {-1, Instant{}});
         AppliquerAffinage(nom, debut);
     }
 }
 
-bool ReconnaisseurVoix::Echo(qint64 rang, const EchoMot &echo) const
+bool ReconnaisseurVoix::Echo(qint64 rang, float marge) const
 {
-    // Only in a room that echoes, and only a sound that does not rise: a word that starts
-    // rises, however soft.
-    if (m_decroissance >= Voix::DecroissanceSeche || !m_memoire.Valide(rang - 1))
+    // Only in a room that echoes: a frame no louder than the echo that the room foresees from
+    // what was heard a while before it. A word said into the echo of the one before rises above
+    // that, however soft it is beside the echo; a held vowel stays above it too, since the
+    // room's decay over that while is more than the margin.
+    if (m_decroissance >= Voix::DecroissanceSeche || !m_memoire.Valide(rang - RetardPrevision - 1))
         return false;
-    const float energie = m_memoire.De(rang).energie;
-    return energie <= echo.A(rang, m_decroissance) + m_reglages.margeEcho
-           && energie <= m_memoire.De(rang - 1).energie + 1.5f;
-}
-
-EchoMot ReconnaisseurVoix::EchoDe(qint64 fin) const
-{
-    EchoMot echo{-1000, fin};
-    for (qint64 t = fin - 2; t <= fin; ++t) {
-        if (m_memoire.Valide(t))
-            echo.niveau = std::max(echo.niveau, m_memoire.De(t).energie);
-    }
-    return echo;
+    float avant = -1000;
+    for (qint64 t = rang - RetardPrevision - 1; t <= rang - RetardPrevision + 1; ++t)
+        avant = std::max(avant, m_memoire.De(t).energieBrute);
+    const float bruit = std::pow(10.f, m_bruitBande / 10);
+    const float prevu = std::pow(10.f, (avant - m_decroissance * RetardPrevision) / 10)
+                                * (1 - std::min(1.f, bruit / std::pow(10.f, avant / 10)))
+                        + bruit;
+    return m_memoire.De(rang).energieBrute <= 10 * std::log10(prevu) + marge;
 }
 
 void ReconnaisseurVoix::MesurerEcho(qint64 rang)
@@ -374,20 +464,24 @@ void ReconnaisseurVoix::MesurerEcho(qint64 rang)
     // after 40 frames, its slope counts for a fifth.
     if (m_finQueue < 0 || !m_memoire.Valide(m_finQueue + 1))
         return;
-    const bool mort = m_memoire.De(rang).energie < m_plancher.Valeur() + 6;
-    if (!mort && rang - m_finQueue < 40)
+    // The first frames after the word's end are its own sound fading, which falls faster than
+    // the room: the echo to foresee is the one that follows.
+    const qint64 debut = m_finQueue + 1 + Voix::RetardEcho;
+    const bool mort = m_memoire.De(rang).energieBrute < m_plancher.Valeur() + 6;
+    if (!mort && rang - debut < 40)
         return;
     std::array<float, 40> energies{};
     int nb = 0;
-    for (qint64 t = m_finQueue + 1; t <= rang && nb < int(energies.size()); ++t)
-        energies[size_t(nb++)] = m_memoire.De(t).energie;
+    for (qint64 t = debut; t <= rang && nb < int(energies.size()); ++t)
+        energies[size_t(nb++)] = m_memoire.De(t).energieBrute;
     const float mesure = DecroissanceApres(energies.data(), nb, m_plancher.Valeur());
-    // The median of the last few words: one fading word is no room.
+    // Over the last few words, the second slowest: a word's own fading can only make its echo
+    // seem to fall faster than the room, and one word heard as dry is no dry room.
     m_mesuresEcho[size_t(m_prochaineMesure)] = mesure > 0 ? mesure : Voix::DecroissanceSeche;
     m_prochaineMesure = (m_prochaineMesure + 1) % int(m_mesuresEcho.size());
     std::array<float, 5> triees = m_mesuresEcho;
-    std::nth_element(triees.begin(), triees.begin() + 2, triees.end());
-    m_decroissance = triees[2];
+    std::nth_element(triees.begin(), triees.begin() + 1, triees.end());
+    m_decroissance = triees[1];
     m_finQueue = -1;
 }
 
@@ -402,9 +496,13 @@ void ReconnaisseurVoix::Emettre(Noeud jusque)
             continue;
         const Fin &f = m_finsMot[it->trame % Memoire];
         // A hypothesis that was not among the near ones may still win: its word is heard
-        // unless it overlaps one already answered.
-        if (f.trame == it->trame && f.gabarit >= 0 && f.debut > m_finEmise) {
+        // unless it is mostly one already answered (where two names met, the next one may begin
+        // a little before the end that the last answer gave).
+        const qint64 recouvrement = m_finEmise - f.debut + 1;
+        if (f.trame == it->trame && f.gabarit >= 0 && f.trame > m_finEmise
+            && 2 * recouvrement < f.trame - f.debut + 1) {
             m_finEmise = f.trame;
+            m_debutEmis = f.debut;
             Decider(f.gabarit, f.debut, f.trame);
         }
     }
@@ -455,7 +553,7 @@ float ReconnaisseurVoix::Exigence(int nom, qint64 longueur, qint64 debut, qint64
     }
     float crete = -1000;
     for (qint64 t = debut; t <= fin; ++t)
-        crete = std::max(crete, m_memoire.De(t).energie);
+        crete = std::max(crete, m_memoire.De(t).energieBrute);
     const float ecartNiveau = std::abs(crete - m_gabarits.niveau);
     exigence += m_reglages.poidsNiveau * std::max(0.f, ecartNiveau - m_reglages.niveauLibre) / 6;
     return exigence;
@@ -467,13 +565,18 @@ void ReconnaisseurVoix::Decider(int gabarit, qint64 debut, qint64 fin)
     if (!m_memoire.Valide(debut) || !m_memoire.Valide(fin))
         return;
     // A click heard, a crackle, a door: loud too briefly to be a name, however many of them.
+    // And in a room, the echo of a word is no word: a word has sound of its own, clearly above
+    // the echo foreseen, for as long.
     int suite = 0;
     int plusLongue = 0;
+    int propres = 0;
     for (qint64 t = debut; t <= fin; ++t) {
-        suite = m_memoire.De(t).emergence > m_reglages.seuilDebut ? suite + 1 : 0;
+        const bool fort = m_memoire.De(t).emergence > m_reglages.seuilDebut;
+        suite = fort ? suite + 1 : 0;
         plusLongue = std::max(plusLongue, suite);
+        propres += fort && !Echo(t, m_reglages.margeMot) ? 1 : 0;
     }
-    if (plusLongue < m_reglages.tramesMinMot)
+    if (plusLongue < m_reglages.tramesMinMot || propres < m_reglages.tramesMinMot)
         return;
     DecisionVoix decision;
     decision.nom = m_gabarits.gabarits[size_t(gabarit)].nom;
@@ -512,7 +615,7 @@ void ReconnaisseurVoix::Decider(int gabarit, qint64 debut, qint64 fin)
     if (decision.sur) {
         float crete = -1000;
         for (qint64 t = debut; t <= fin; ++t)
-            crete = std::max(crete, m_memoire.De(t).energie);
+            crete = std::max(crete, m_memoire.De(t).energieBrute);
         m_niveauParole += 0.2f * (crete - m_niveauParole);
     }
     if (m_sortie)

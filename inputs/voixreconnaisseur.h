@@ -25,10 +25,11 @@ struct DecisionVoix
     float ecart = 0;    // (second name's distance - best) / best
 };
 
-// Hears names in a stream of 16 kHz samples, against the learner's takes: MFCC frames, word
-// ends from band energy over a tracked noise floor, and one dynamic time warping over every
-// take and a silence at once, frame by frame, so that names said without a pause are told
-// apart and each one is answered once its end is settled. Allocates nothing after its
+// Hears names in a stream of 16 kHz samples, against the learner's takes: MFCC frames (in a
+// room, cleared of its late echo), word ends from band energy over a tracked noise floor and
+// over the echo that the room's decay foresees, and one dynamic time warping over every take and
+// a silence at once, frame by frame, so that names said without a pause are told apart and each
+// one is answered once its name is settled. Allocates nothing after its
 // construction. Not thread-safe: one thread writes and hears the answers.
 class ReconnaisseurVoix
 {
@@ -77,6 +78,9 @@ private:
     void Demarrer(qint64 premier);
     void Avancer(qint64 rang);
     void Accorder();
+    void AccorderNom();
+    // The earliest word after the frontier on the way to `n`; trame -1 when there is none.
+    Noeud PremierMot(Noeud n) const;
     void Clore();
     void Emettre(Noeud jusque);
     void Decider(int gabarit, qint64 debut, qint64 fin);
@@ -84,10 +88,10 @@ private:
     // How much more than usual the best name must stand out, for a voice unlike the takes.
     float Exigence(int nom, qint64 longueur, qint64 debut, qint64 fin) const;
     void Compenser();
-    EchoMot EchoDe(qint64 fin) const;
     bool AppliquerAffinage(int nom, Instant debut);
-    // Whether frame `rang` is no more than the echo `echo` of the word before.
-    bool Echo(qint64 rang, const EchoMot &echo) const;
+    // Whether frame `rang` is no louder than `marge` dB over the room's echo of what was heard
+    // before it.
+    bool Echo(qint64 rang, float marge) const;
     void MesurerEcho(qint64 rang);
 
     Noeud NoeudDeFin(qint64 trame) const;
@@ -107,6 +111,8 @@ private:
     float m_precedent = 0;
     Instant m_instantTampon{}; // when m_tampon[0] was heard
     TrameVoix m_trame{};
+    // The last frames' spectra as heard, echo and all: the echo to come is foreseen from them.
+    std::array<SpectreVoix, Voix::RetardEcho + 1> m_spectresBruts{};
 
     // The frames heard lately (the gated ones at the stream's start are not counted).
     MemoireTrames m_memoire;
@@ -117,6 +123,7 @@ private:
     // The room's noise, for the silence and for the takes as heard here.
     BruitSalle m_bruit{m_analyse};
     float m_bruitCompense = -1000; // dB of the noise the takes were last heard through
+    float m_bruitBande = -1000;    // dB of the noise in band, in a room that echoes
     float m_niveauParole = 0;      // dB: the learner's words lately
     float m_niveauCompense = 0;
     TraitsVoix m_traitsSilence{};
@@ -134,12 +141,9 @@ private:
     std::array<MotSur, 8> m_motsSurs{};
     int m_prochainMotSur = 0;
     std::pair<int, Instant> m_affinage{-1, Instant{}}; // asked while a word was heard
-    // The room's echo: its decay, from the takes then from the words heard here; the echo of
-    // the last word while no word is heard, and the one that the best pause hears.
+    // The room's echo: its decay, from the takes then from the words heard here.
     float m_decroissance = Voix::DecroissanceSeche;
-    EchoMot m_echoRepos;
-    EchoMot m_echoSilence;
-    qint64 m_finQueue = -1;               // the last word's end, while its echo is measured
+    qint64 m_finQueue = -1; // where the last word fell 12 dB, while its echo is measured
     std::array<float, 5> m_mesuresEcho{}; // the decay after the last words, the takes' at first
     int m_prochaineMesure = 0;
 
@@ -154,6 +158,7 @@ private:
     qint64 m_rangDp = 0;     // next frame for the warping
     qint64 m_frontiere = -1; // every hypothesis agrees up to this frame
     qint64 m_finEmise = -1;  // the last frame of the last word answered
+    qint64 m_debutEmis = -1; // and its first
     std::unique_ptr<Fin[]> m_finsMot;
     std::unique_ptr<Fin[]> m_finsTout;
     std::vector<Noeud> m_chaine;

@@ -11,10 +11,12 @@ struct ReglagesVoix
     int tramesDebut = 2;
     int tramesFin = 5;
     int tramesAvant = 15; // heard before the start: "f" and "s" lie above the band
-    // The echo of a word: frames no louder than this over the line that falls from the word's
-    // end at the room's decay are echo, and cost this much a frame as a pause.
+    // The echo of a word: frames no louder (dB) than this over the echo that the room's decay
+    // foresees from what came before are echo, and cost this much a frame as a pause.
     float margeEcho = 3;
-    float coutEcho = 1;
+    float coutEcho = 2;
+    // A word's own sound: frames this far above the echo foreseen, `tramesMinMot` at least.
+    float margeMot = 4.5f;
 
     // Matching, frame by frame.
     float poidsDeltas = 0.8f;

@@ -12,10 +12,11 @@ struct TrameEntendue
 {
     qint64 rang = -1;
     CepstreVoix cepstre{};
-    TraitsVoix traits{};   // the cepstra and their deltas, scaled
-    SpectreVoix spectre{}; // what a take made of this frame would hold
-    float energie = 0;
-    float emergence = 0; // dB above the floor
+    TraitsVoix traits{};    // the cepstra and their deltas, scaled
+    SpectreVoix spectre{};  // what a take made of this frame would hold
+    float energie = 0;      // dB in band, the room's late echo taken out
+    float energieBrute = 0; // as heard: the room's decay and the voice's level are measured on it
+    float emergence = 0;    // dB above the floor
     Instant debut{};
 };
 

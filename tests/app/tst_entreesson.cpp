@@ -48,6 +48,7 @@ private slots:
     void cleanup();
     void lesNotesJoueesSontMarquees();
     void lesNomsDitsSontMarques();
+    void lesNomsDitsDansUneSalleSontMarques_data();
     void lesNomsDitsDansUneSalleSontMarques();
     void sansPriseLaVoixDemandeAvantDeLancer();
     void uneEntreeAbsenteDemandeAvantDeLancer();
@@ -216,10 +217,20 @@ void TestEntreesSon::lesNomsDitsSontMarques()
     w.f.btLancerClick();
 }
 
+void TestEntreesSon::lesNomsDitsDansUneSalleSontMarques_data()
+{
+    QTest::addColumn<int>("parSeconde");
+
+    QTest::newRow("1 a second") << 1;
+    // "ré" said into the echo of "mi": heard all the same, and "mi" marked before "ré" ends.
+    QTest::newRow("3 a second") << 3;
+}
+
 // In a room with a second of echo, takes recorded there: "mi", "ré" said, the first two notes
 // marked, and the echo marks nothing, not even the third note waiting.
 void TestEntreesSon::lesNomsDitsDansUneSalleSontMarques()
 {
+    QFETCH(int, parSeconde);
     if (!Synthese::Disponible())
         QSKIP("espeak-ng or sox is not installed");
     QString erreur;
@@ -240,8 +251,8 @@ void TestEntreesSon::lesNomsDitsDansUneSalleSontMarques()
     w.Lancer();
     QCOMPARE(Avertissement(w.f), QString());
     Synthese::Noms noms;
-    QVERIFY(Synthese::DireLesNoms(QStringLiteral("fr+m3"), 122, 36, noms, &erreur));
-    Synthese::Enregistrement dit = Synthese::Composer(noms, {2, 1}, 1);
+    QVERIFY(Synthese::DireLesNoms(QStringLiteral("fr+m3"), 122, 36, noms, &erreur, parSeconde));
+    Synthese::Enregistrement dit = Synthese::Composer(noms, {2, 1}, parSeconde);
     dit.audio.resize(dit.audio.size() + Voix::Frequence, 0.f); // the echo dies away
     QVERIFY(Synthese::Reverberer(dit.audio, 42));
     Jouer(dit.audio, Voix::Frequence);

@@ -351,16 +351,22 @@ void TestVoix::dansUneSalleLEchoNEstPasUnNom_data()
 {
     QTest::addColumn<int>("reverberance"); // sox's reverb: 29 is about 0.6 s, 42 about 1 s
     QTest::addColumn<bool>("bruit");
+    QTest::addColumn<int>("parSeconde");
 
-    QTest::newRow("0.6 s of echo") << 29 << false;
-    QTest::newRow("1 s of echo") << 42 << false;
-    QTest::newRow("1 s of echo and pink noise") << 42 << true;
+    QTest::newRow("0.6 s of echo") << 29 << false << 1;
+    QTest::newRow("1 s of echo") << 42 << false << 1;
+    QTest::newRow("1 s of echo and pink noise") << 42 << true << 1;
+    // Each name said into the echo of the one before: still heard, and answered before the
+    // next one ends.
+    QTest::newRow("1 s of echo, 3 a second") << 42 << false << 3;
+    QTest::newRow("1 s of echo and pink noise, 3 a second") << 42 << true << 3;
 }
 
 void TestVoix::dansUneSalleLEchoNEstPasUnNom()
 {
     QFETCH(int, reverberance);
     QFETCH(bool, bruit);
+    QFETCH(int, parSeconde);
     if (!m_disponible)
         QSKIP("espeak-ng or sox is not installed");
     // The takes recorded in the room, as « Ma voix… » asks; the names said there, one a second.
@@ -386,25 +392,37 @@ void TestVoix::dansUneSalleLEchoNEstPasUnNom()
         }
     }
     PreparerGabarits(gabarits, analyse);
-    Synthese::Enregistrement enr = Synthese::Composer(m_essais[0], Synthese::Suite(21), 1);
+    Synthese::Noms rapides;
+    if (parSeconde > 1) {
+        QString erreur;
+        QVERIFY2(Synthese::DireLesNoms(
+                         Voix1, Essais[0].vitesse, Essais[0].hauteur, rapides, &erreur, parSeconde),
+                 qPrintable(erreur));
+    }
+    Synthese::Enregistrement enr = Synthese::Composer(
+            parSeconde > 1 ? rapides : m_essais[0], Synthese::Suite(21), parSeconde);
     QVERIFY(Synthese::Reverberer(enr.audio, reverberance));
     if (bruit)
         Synthese::AjouterBruitRose(enr, 20, 8);
     ReconnaisseurVoix reconnaisseur(gabarits);
     const Synthese::Bilan bilan = Synthese::Ecouter(reconnaisseur, enr, false);
-    const QString resume = QStringLiteral("%1 right, %2 wrong, %3 unsure, %4 missed, %5 extra "
-                                          "(%6 given as answers), median latency %7 ms")
-                                   .arg(bilan.justes)
-                                   .arg(bilan.fausses)
-                                   .arg(bilan.incertains)
-                                   .arg(bilan.manques)
-                                   .arg(bilan.extras)
-                                   .arg(bilan.extrasSurs)
-                                   .arg(Synthese::Mediane(bilan.latences));
-    // No echo is an answer, no answer is wrong, and the answer does not wait for the echo.
+    const QString resume
+            = QStringLiteral("%1 right, %2 wrong, %3 unsure, %4 missed, %5 extra "
+                             "(%6 given as answers), median latency %7 ms")
+                      .arg(bilan.justes)
+                      .arg(bilan.fausses)
+                      .arg(bilan.incertains)
+                      .arg(bilan.manques)
+                      .arg(bilan.extras)
+                      .arg(bilan.extrasSurs)
+                      .arg(Synthese::Mediane(bilan.latences))
+              + QStringLiteral(", at most %1 ms").arg(Synthese::Centile(bilan.latences, 1));
+    // No echo is an answer, no answer is wrong, and the answer waits neither for the echo nor
+    // for the name after it.
     QVERIFY2(bilan.extrasSurs == 0 && bilan.fausses == 0, qPrintable(resume));
     QVERIFY2(bilan.justes >= 20, qPrintable(resume));
     QVERIFY2(Synthese::Mediane(bilan.latences) < 200, qPrintable(resume));
+    QVERIFY2(Synthese::Centile(bilan.latences, 1) < 300, qPrintable(resume));
 }
 
 void TestVoix::lesNomsJustesAffinentLesPrisesSiPermis()
