@@ -478,6 +478,7 @@ void Exercice::Regraver()
     if (m_surface.size() != m_gravure.surface)
         m_surface = QImage(m_gravure.surface, QImage::Format_RGB32);
     m_ecrites.clear();
+    m_gravure.Distance = DistanceDeLAffichage(m_gravure, contenu);
     m_graveur->Graver(m_surface, m_gravure, contenu, m_marques, &m_ecrites);
     m_nbReponsesEcrites = 0;
     for (const QRect &r : m_ecrites) {

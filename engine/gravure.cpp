@@ -29,6 +29,7 @@ constexpr double RetraitSilence = 5.0 / 16;
 // Above the highest ink, room for the answer written over a note; below the names, a margin.
 constexpr double MargeHaute = 0.75;
 constexpr double MargeBasse = 0.5;
+constexpr int EntreesPrevuesAuHasard = 8;
 
 // Engraving practice, in staff spaces.
 constexpr double Ligne = 0.13;
@@ -157,10 +158,11 @@ GeometrieGravee CalculerGravure(const Parametres &p, QSize zone, qreal dpr)
                                                 : NoteEnClairToNumeroNote(QStringLiteral("Mi"), 4);
     g.noms = p.AffNomNotes;
 
-    // The widest display: every bar as full as the settings allow.
+    // The widest display: every bar as full as the settings allow; with random values, as full
+    // as eighth notes make it, a fuller display drawing its slots closer.
     const int mesures = std::clamp<int>(p.NbMesuresParAff, 1, 4);
     const int entrees = p.MonTypeDeNotes == TypeDeNote::toutes
-                                ? 16
+                                ? EntreesPrevuesAuHasard
                                 : std::clamp<int>(p.NbNotesParmesure, 1, 16);
     g.largeurNaturelle = 2 * Marge + PlaceDeLaCle + mesures * (entrees + 1) * Distance;
 
@@ -208,6 +210,14 @@ GeometrieGravee CalculerGravure(const Parametres &p, QSize zone, qreal dpr)
     g.TailleNoms = std::max(6, Arrondi(CorpsDesNoms * e));
     g.TailleReponses = std::max(6, Arrondi(CorpsDesReponses * e));
     return g;
+}
+
+double DistanceDeLAffichage(const GeometrieGravee &g, const ContenuAffichage &contenu)
+{
+    const double naturelle = Distance * g.Interligne;
+    const int fentes = contenu.nb + contenu.nbMesures;
+    const double place = g.surface.width() - Marge * g.Interligne - g.DebutDesMesures();
+    return fentes > 0 ? std::min(naturelle, std::max(place, 1.0) / fentes) : naturelle;
 }
 
 Graveur::Graveur()

@@ -30,7 +30,7 @@ struct GeometrieGravee
     int LigneDuBas = 0;     // top row of the bottom staff line
     int OrigineGauche = 0;  // left end of the staff and of the clef
     int LargeurCle = 0;     // room of the clef, before the first bar
-    double Distance = 0;    // between two slots of a bar
+    double Distance = 0;    // between two slots of a bar: the display's, see DistanceDeLAffichage
     int LgPetitTrait = 0;   // length of a ledger line
     int PosiNomNoteY = 0;   // top of the row of names
     int TailleNoms = 0;     // pixel size of the names' font
@@ -59,6 +59,11 @@ struct GeometrieGravee
 // of `zone` pixels at `dpr` device pixels per pixel, with margins, never deformed. A control too
 // small for a staff space of 2 device pixels gets that much and loses its edges.
 GeometrieGravee CalculerGravure(const Parametres &p, QSize zone, qreal dpr);
+
+// The distance between slots for the display `contenu`: the proportion's, unless its bars are
+// fuller than the staff space was chosen for (random values rarely fill a bar with sixteenths);
+// then as much less as keeps the last bar line inside the control.
+double DistanceDeLAffichage(const GeometrieGravee &g, const ContenuAffichage &contenu);
 
 // What the learner's answers put on a display: the tint of each entry (none: black) and the
 // answers written above notes.

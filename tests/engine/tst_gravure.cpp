@@ -102,6 +102,7 @@ private slots:
     void tetesSurLeursLignesEnPixels();
     void remplitLEcranHD_data();
     void remplitLEcranHD();
+    void affichageTropPleinResserre();
     void redimensionnerRedessineLeMemeAffichage();
     void marquesALaMemeEchelle();
     void horsReglageRienNeChange();
@@ -292,6 +293,46 @@ void TestGravure::remplitLEcranHD()
     qInfo("width %.0f %%, staff height %.0f %%", largeur * 100, hauteur * 100);
     QVERIFY2(largeur >= 0.8, qPrintable(QString::number(largeur)));
     QVERIFY2(hauteur >= hauteurMin, qPrintable(QString::number(hauteur)));
+}
+
+void TestGravure::affichageTropPleinResserre()
+{
+    // Random values: the staff space is chosen for bars of eighths; four bars of sixteen
+    // sixteenths draw their slots closer and still end inside the control.
+    const Parametres p = Reglages(4, 4, TypeDeNote::toutes, TypeDeCle::sol);
+    for (const auto &[zone, dpr] :
+         {std::pair{QSize(1280, 720), 1.0}, std::pair{QSize(703, 300), 2.0}}) {
+        GeometrieGravee g = CalculerGravure(p, zone, dpr);
+        const auto remplir = [](int parMesure, TypeDeNote type) {
+            ContenuAffichage c;
+            for (int m = 1; m <= 4; ++m) {
+                for (int i = 0; i < parMesure; ++i)
+                    c.Ajouter({qint16(m), qint16(30 + (i % 9)), type, 0, {}, {}});
+            }
+            c.nbMesures = 4;
+            return c;
+        };
+        ContenuAffichage croches = remplir(8, TypeDeNote::croche);
+        QCOMPARE(DistanceDeLAffichage(g, croches), 35.0 / 16 * g.Interligne);
+
+        ContenuAffichage pleines = remplir(16, TypeDeNote::doublecroche);
+        g.Distance = DistanceDeLAffichage(g, pleines);
+        QVERIFY(g.Distance < 35.0 / 16 * g.Interligne);
+        QImage surface(g.surface, QImage::Format_RGB32);
+        Graveur graveur;
+        graveur.Graver(surface, g, pleines, MarquesGravees());
+        int droite = 0;
+        for (int y = 0; y < surface.height(); ++y) {
+            for (int x = 0; x < surface.width(); ++x) {
+                if (Noir(surface, x, y))
+                    droite = std::max(droite, x);
+            }
+        }
+        QVERIFY2(droite < surface.width() - 1, qPrintable(QString::number(droite)));
+        // The slots stay in order, each head right of the one before.
+        for (int i = 1; i < pleines.nb; ++i)
+            QVERIFY(pleines.entrees[size_t(i)].x > pleines.entrees[size_t(i - 1)].x);
+    }
 }
 
 void TestGravure::redimensionnerRedessineLeMemeAffichage()
