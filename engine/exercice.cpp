@@ -448,7 +448,8 @@ void Exercice::setPorteeAdaptee(bool adaptee)
 
 void Exercice::DessinerAffichageGrave()
 {
-    Blanchir();
+    // The next display blanks only what this one inked.
+    m_marques.Vider();
     contenu.Vider();
     constexpr int Max = MemoireAffichage::NbEntreesParMesure;
     for (int cptMesures = 1; cptMesures <= NbMesures(); ++cptMesures) {
@@ -475,11 +476,13 @@ void Exercice::Regraver()
 {
     if (!m_graveur)
         m_graveur = std::make_unique<Graveur>();
-    if (m_surface.size() != m_gravure.surface)
+    if (m_surface.size() != m_gravure.surface) {
         m_surface = QImage(m_gravure.surface, QImage::Format_RGB32);
+        m_encres.connues = false;
+    }
     m_ecrites.clear();
     m_gravure.Distance = DistanceDeLAffichage(m_gravure, contenu);
-    m_graveur->Graver(m_surface, m_gravure, contenu, m_marques, &m_ecrites);
+    m_graveur->Graver(m_surface, m_gravure, contenu, m_marques, &m_ecrites, &m_encres);
     m_nbReponsesEcrites = 0;
     for (const QRect &r : m_ecrites) {
         if (m_nbReponsesEcrites < int(m_reponsesEcrites.size()))
@@ -508,6 +511,8 @@ void Exercice::Blanchir()
             m_surface = QImage(m_gravure.surface, QImage::Format_RGB32);
         m_surface.setDevicePixelRatio(m_gravure.dpr);
         m_surface.fill(Qt::white);
+        m_encres.connues = true; // blank: nothing to blank next time
+        m_encres.rectangles.clear();
         m_nbReponsesEcrites = 0;
         m_marques.Vider();
         m_graveMontre = false;

@@ -151,4 +151,5 @@ private:
     std::unique_ptr<Graveur> m_graveur; // made the first time the staff is engraved
     MarquesGravees m_marques;
     std::vector<QRect> m_ecrites;
+    EncresGravees m_encres; // where the surface shows ink
 };

@@ -292,11 +292,37 @@ const QImage &Graveur::ImageDuNom(int numero)
     return image;
 }
 
+const QImage &Graveur::ImageDuTexte(const QString &texte, QRgb couleur)
+{
+    for (const Texte &t : m_textes) {
+        if (t.couleur == couleur && t.texte == texte)
+            return t.image;
+    }
+    // The answers are a few names in a few colours; a list that grows past them starts again.
+    if (m_textes.size() >= 64)
+        m_textes.clear();
+    const QFont police = PoliceEnPixels(Arrondi(CorpsDesReponses * m_interligne));
+    const QFontMetrics mesures(police);
+    QImage image(mesures.horizontalAdvance(texte) + 2,
+                 mesures.height(),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.setFont(police);
+        p.setPen(QColor::fromRgb(couleur));
+        p.drawText(1, mesures.ascent(), texte);
+    }
+    m_textes.push_back({texte, couleur, std::move(image)});
+    return m_textes.back().image;
+}
+
 void Graveur::Graver(QImage &surface,
                      const GeometrieGravee &g,
                      ContenuAffichage &contenu,
                      const MarquesGravees &marques,
-                     std::vector<QRect> *ecrites)
+                     std::vector<QRect> *ecrites,
+                     EncresGravees *encres)
 {
     if (g.estVide() || surface.isNull())
         return;
@@ -304,13 +330,28 @@ void Graveur::Graver(QImage &surface,
         m_interligne = g.Interligne;
         m_empreintes.clear();
         m_noms.fill(QImage());
+        m_textes.clear();
     }
     // Painted in device pixels; the control learns the ratio afterwards.
     surface.setDevicePixelRatio(1);
-    surface.fill(Qt::white);
     const double e = g.Interligne;
+    std::vector<QRect> *encrees = encres ? &encres->rectangles : nullptr;
+    const auto noter = [encrees](const QRect &r) {
+        if (encrees)
+            encrees->push_back(r);
+    };
     {
         QPainter p(&surface);
+        if (encres && encres->connues) {
+            for (const QRect &r : encres->rectangles)
+                p.fillRect(r, Qt::white);
+        } else {
+            surface.fill(Qt::white);
+        }
+        if (encres) {
+            encres->rectangles.clear();
+            encres->connues = true;
+        }
         const int haut = g.RangeeDeLigne(4);
         const int bas = g.RangeeDeLigne(0) + g.EpaisseurLigne;
         double depart = g.DebutDesMesures();
@@ -395,23 +436,27 @@ void Graveur::Graver(QImage &surface,
                     }
                     // Ledger lines, over the head, black whatever the mark.
                     const int gaucheTrait = Arrondi(x - g.LgPetitTrait / 2.0);
+                    const auto trait = [&](int k) {
+                        const QRect r(gaucheTrait,
+                                      Arrondi(g.CentreDeLigne(k) - g.EpaisseurTrait / 2.0),
+                                      g.LgPetitTrait,
+                                      g.EpaisseurTrait);
+                        p.fillRect(r, Qt::black);
+                        noter(r);
+                    };
                     for (int k = -1; k >= pas / 2 && pas < 0; --k)
-                        p.fillRect(gaucheTrait,
-                                   Arrondi(g.CentreDeLigne(k) - g.EpaisseurTrait / 2.0),
-                                   g.LgPetitTrait,
-                                   g.EpaisseurTrait,
-                                   Qt::black);
+                        trait(k);
                     for (int k = 5; k <= pas / 2 && pas > 8; ++k)
-                        p.fillRect(gaucheTrait,
-                                   Arrondi(g.CentreDeLigne(k) - g.EpaisseurTrait / 2.0),
-                                   g.LgPetitTrait,
-                                   g.EpaisseurTrait,
-                                   Qt::black);
-                    if (g.noms)
-                        p.drawImage(gaucheTrait, g.PosiNomNoteY, ImageDuNom(entree.note));
+                        trait(k);
+                    if (g.noms) {
+                        const QImage &nom = ImageDuNom(entree.note);
+                        p.drawImage(gaucheTrait, g.PosiNomNoteY, nom);
+                        noter(QRect(QPoint(gaucheTrait, g.PosiNomNoteY), nom.size()));
+                    }
                 }
                 entree.x = qint16(Arrondi(x / g.dpr));
                 entree.glyphe = EnPixelsDuControle(boite, g.dpr);
+                noter(boite);
             }
             depart += g.LargeurDeMesure(nb);
             const int xBarre = Arrondi(depart - g.EpaisseurBarre / 2.0);
@@ -419,40 +464,38 @@ void Graveur::Graver(QImage &surface,
             finDesMesures = xBarre + g.EpaisseurBarre;
         }
 
+        QRect cle;
         if (g.cle == TypeDeCle::sol)
-            Poser(p, Emmentaler::CleSol, g.OrigineGauche, g.CentreDeLigne(1), Qt::black, nullptr);
+            Poser(p, Emmentaler::CleSol, g.OrigineGauche, g.CentreDeLigne(1), Qt::black, &cle);
         else
-            Poser(p, Emmentaler::CleFa, g.OrigineGauche, g.CentreDeLigne(3), Qt::black, nullptr);
+            Poser(p, Emmentaler::CleFa, g.OrigineGauche, g.CentreDeLigne(3), Qt::black, &cle);
+        noter(cle);
 
-        for (int k = 0; k <= 4; ++k)
-            p.fillRect(g.OrigineGauche,
-                       g.RangeeDeLigne(k),
-                       Arrondi(finDesMesures) - g.OrigineGauche,
-                       g.EpaisseurLigne,
-                       Qt::black);
+        for (int k = 0; k <= 4; ++k) {
+            const QRect ligne(g.OrigineGauche,
+                              g.RangeeDeLigne(k),
+                              Arrondi(finDesMesures) - g.OrigineGauche,
+                              g.EpaisseurLigne);
+            p.fillRect(ligne, Qt::black);
+            noter(ligne);
+        }
 
         // Answers above the staff over their note, and above the note when it stands higher.
-        if (!marques.reponses.empty()) {
-            const QFont police = PoliceEnPixels(g.TailleReponses);
-            const QFontMetrics mesures(police);
-            p.setFont(police);
-            for (const ReponseEcrite &r : marques.reponses) {
-                if (r.indice < 0 || r.indice >= contenu.nb || r.texte.isEmpty())
-                    continue;
-                const EntreeAffichee &entree = contenu.entrees[size_t(r.indice)];
-                const int dessusNote = Arrondi(entree.glyphe.top() * g.dpr);
-                const int dessus = std::min(haut, entree.glyphe.isEmpty() ? haut : dessusNote);
-                const int largeur = mesures.horizontalAdvance(r.texte) + 2;
-                QRect zone(Arrondi(entree.x * g.dpr) - largeur / 2,
-                           dessus - Arrondi(0.2 * e) - (r.rang + 1) * mesures.height(),
-                           largeur,
-                           mesures.height());
-                zone.moveTop(std::max(zone.top(), 0));
-                p.setPen(CouleurDeMarque(r.couleur));
-                p.drawText(zone, Qt::AlignCenter, r.texte);
-                if (ecrites)
-                    ecrites->push_back(EnPixelsDuControle(zone, g.dpr));
-            }
+        for (const ReponseEcrite &r : marques.reponses) {
+            if (r.indice < 0 || r.indice >= contenu.nb || r.texte.isEmpty())
+                continue;
+            const EntreeAffichee &entree = contenu.entrees[size_t(r.indice)];
+            const int dessusNote = Arrondi(entree.glyphe.top() * g.dpr);
+            const int dessus = std::min(haut, entree.glyphe.isEmpty() ? haut : dessusNote);
+            const QImage &texte = ImageDuTexte(r.texte, CouleurDeMarque(r.couleur).rgb());
+            QRect zone(QPoint(Arrondi(entree.x * g.dpr) - texte.width() / 2,
+                              dessus - Arrondi(0.2 * e) - (r.rang + 1) * texte.height()),
+                       texte.size());
+            zone.moveTop(std::max(zone.top(), 0));
+            p.drawImage(zone.topLeft(), texte);
+            noter(zone);
+            if (ecrites)
+                ecrites->push_back(EnPixelsDuControle(zone, g.dpr));
         }
     }
     surface.setDevicePixelRatio(g.dpr);

@@ -87,6 +87,13 @@ struct MarquesGravees
     }
 };
 
+// Where a surface holds ink, in device pixels; unknown: anywhere.
+struct EncresGravees
+{
+    bool connues = false;
+    std::vector<QRect> rectangles;
+};
+
 // Draws displays with Emmentaler's outlines. Each glyph is filled once per staff space, colour and
 // vertical phase, then copied: a redraw fills no outline.
 class Graveur
@@ -98,12 +105,15 @@ public:
 
     // Redraws `contenu` (its bars, notes and rests as composed) on `surface`, which must have the
     // geometry's size, and records where each entry landed, in pixels of the control. The
-    // rectangles of the answers written are appended to `ecrites`, in pixels of the control.
+    // rectangles of the answers written are appended to `ecrites`, in pixels of the control. With
+    // `encres` known, only the rectangles the last drawing inked are blanked first, and they are
+    // replaced by what this one inks: a 4K surface blanked whole costs more than the drawing.
     void Graver(QImage &surface,
                 const GeometrieGravee &g,
                 ContenuAffichage &contenu,
                 const MarquesGravees &marques,
-                std::vector<QRect> *ecrites = nullptr);
+                std::vector<QRect> *ecrites = nullptr,
+                EncresGravees *encres = nullptr);
 
     // Outline of a glyph of the font, one staff space being `interligne` pixels; origin at the
     // glyph's origin.
@@ -121,11 +131,20 @@ private:
     const Empreinte &EmpreinteDe(char16_t code, double y, QRgb couleur);
     void Poser(QPainter &p, char16_t code, double x, double y, const QColor &couleur, QRect *boite);
     const QImage &ImageDuNom(int numero);
+    const QImage &ImageDuTexte(const QString &texte, QRgb couleur);
+
+    struct Texte
+    {
+        QString texte;
+        QRgb couleur = 0;
+        QImage image;
+    };
 
     QRawFont m_police;
     int m_interligne = 0; // of the prints kept
     std::vector<Empreinte> m_empreintes;
     std::array<QImage, 7> m_noms;
+    std::vector<Texte> m_textes; // the answers written, each once per colour
 };
 
 // Emmentaler's code points for what a display draws.
