@@ -197,9 +197,8 @@ void TPortelecteurForm::AppliquerPorteeAdaptee()
     if (adaptee) {
         setMinimumSize(CentraleMinimaleAdaptee()
                        + QSize(0, menuBar() ? menuBar()->sizeHint().height() : 0));
-        // Room to read from a distance: the screen's free area.
-        if (const QScreen *ecran = screen())
-            setGeometry(ecran->availableGeometry());
+        // Room to read from a distance: the screen's free area, the frame on screen.
+        setWindowState(windowState() | Qt::WindowMaximized);
         if (windowHandle()) {
             connect(windowHandle(),
                     &QWindow::screenChanged,
@@ -210,6 +209,7 @@ void TPortelecteurForm::AppliquerPorteeAdaptee()
         DisposerLaFenetre();
     } else {
         setMinimumSize(0, 0);
+        setWindowState(windowState() & ~Qt::WindowMaximized);
         const QScreen *ecran = QGuiApplication::primaryScreen();
         const Disposition d = DispositionALActivation(ecran ? ecran->size() : QSize(695, 376));
         setGeometry(QRect(d.fenetre.topLeft(), d.fenetre.size()));

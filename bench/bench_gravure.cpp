@@ -48,7 +48,8 @@ void Marquer(Exercice &e)
 struct Banc
 {
     // `adaptee` false: the zoom level's pictures on the surface the window gives them.
-    Banc(bool adaptee, QSize zone, qreal dpr)
+    Banc(bool adaptee, QSize zone, qreal dpr, bool marques = true)
+        : m_marques(marques)
     {
         Regler(p);
         e.images.Creer();
@@ -60,21 +61,25 @@ struct Banc
         e.Initialiser();
         e.Demarrer();
         e.DessinerAffichage();
-        Marquer(e);
+        if (m_marques)
+            Marquer(e);
     }
 
     // One redraw of the display with its marks. The pictures draw the bars and then tint them;
     // the engraved staff draws everything at once, each mark being a redraw.
+    // Without marks, a new display composed and drawn, by either.
     void Redessiner(bool adaptee)
     {
-        if (adaptee) {
+        if (adaptee && m_marques) {
             e.Marquer(0, Marque::juste);
         } else {
             e.DessinerAffichage();
-            Marquer(e);
+            if (m_marques)
+                Marquer(e);
         }
     }
 
+    bool m_marques = true;
     Parametres p;
     GenerateurSysteme generateur{20240517};
     Exercice e{p, generateur};
@@ -84,6 +89,7 @@ struct Taille
 {
     QSize zone;
     qreal dpr;
+    bool marques = true;
 };
 
 void BM_Redessiner(benchmark::State &state, bool adaptee, Taille t)
@@ -140,8 +146,8 @@ double Mediane(std::vector<double> valeurs)
 void BM_CoteACote(benchmark::State &state, Taille t)
 {
     using Horloge = std::chrono::steady_clock;
-    Banc images(false, t.zone, t.dpr);
-    Banc gravure(true, t.zone, t.dpr);
+    Banc images(false, t.zone, t.dpr, t.marques);
+    Banc gravure(true, t.zone, t.dpr, t.marques);
     std::vector<double> parImages, parGravure, cpuImages, cpuGravure;
     for (auto *v : {&parImages, &parGravure, &cpuImages, &cpuGravure})
         v->reserve(std::size_t(state.max_iterations));
@@ -177,10 +183,18 @@ void BM_CoteACote(benchmark::State &state, Taille t)
 const Taille HD{QSize(1920, 1080), 1};
 const Taille UHD{QSize(3840, 2160), 1};
 const Taille UHDx2{QSize(1920, 1080), 2}; // the same pixels, a scale factor of 2
+const Taille HDsansMarques{QSize(1920, 1080), 1, false};
+const Taille UHDsansMarques{QSize(3840, 2160), 1, false};
 
 BENCHMARK_CAPTURE(BM_CoteACote, 1920x1080, HD)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_CoteACote, 3840x2160, UHD)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_CoteACote, 1920x1080_x2, UHDx2)
+        ->Iterations(2000)
+        ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_CoteACote, 1920x1080_sans_marques, HDsansMarques)
+        ->Iterations(2000)
+        ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_CoteACote, 3840x2160_sans_marques, UHDsansMarques)
         ->Iterations(2000)
         ->Unit(benchmark::kMicrosecond);
 
@@ -197,7 +211,11 @@ BENCHMARK_CAPTURE(BM_PremiereGravure, 3840x2160, UHD)->Apply(Repeter);
 void AfficherLesCibles(const RapporteurDeCibles &r)
 {
     std::printf("\n");
-    for (const char *taille : {"1920x1080", "3840x2160", "1920x1080_x2"}) {
+    for (const char *taille : {"1920x1080",
+                               "3840x2160",
+                               "1920x1080_x2",
+                               "1920x1080_sans_marques",
+                               "3840x2160_sans_marques"}) {
         const std::string nom = std::string("BM_CoteACote/") + taille;
         if (!r.Resultat(nom))
             continue;

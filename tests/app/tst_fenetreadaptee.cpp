@@ -141,6 +141,11 @@ void TestFenetreAdaptee::unRedimensionnementNeComposeRien()
     QCOMPARE(avant.nb, 12);
     const QImage premiere = f.exercice().Surface().copy();
     const QImage montree = Image1(f)->grab().toImage();
+    // The control shows the staff: its five lines cross the middle of the clef's room.
+    int sombres = 0;
+    for (int y = 0; y < montree.height(); ++y)
+        sombres += qGray(montree.pixel(montree.width() / 20, y)) < 128;
+    QVERIFY2(sombres >= 5, qPrintable(QString::number(sombres)));
 
     f.resize(1400, 800);
     QTRY_COMPARE(f.size(), QSize(1400, 800));

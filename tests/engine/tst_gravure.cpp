@@ -106,6 +106,8 @@ private slots:
     void redimensionnerRedessineLeMemeAffichage();
     void marquesALaMemeEchelle();
     void horsReglageRienNeChange();
+    void lesMemesNotesATouteTaille_data();
+    void lesMemesNotesATouteTaille();
 };
 
 void TestGravure::geometrieATouteTaille_data()
@@ -455,6 +457,65 @@ void TestGravure::horsReglageRienNeChange()
     }
     QCOMPARE(revenu.Surface().devicePixelRatio(), 1.0);
     QCOMPARE(revenu.Surface(), jamais.Surface());
+}
+
+void TestGravure::lesMemesNotesATouteTaille_data()
+{
+    QTest::addColumn<bool>("decalee");
+    QTest::newRow("new bars every display") << false;
+    QTest::newRow("offset reading") << true;
+}
+
+void TestGravure::lesMemesNotesATouteTaille()
+{
+    // The same seed composes the same displays with the pictures and engraved at any size: the
+    // size changes the drawing, never the exercise.
+    QFETCH(bool, decalee);
+    Parametres p = Reglages(3, 3, TypeDeNote::toutes, TypeDeCle::sol);
+    p.AffSilences = true;
+    p.LectureDecallee = decalee;
+    struct Cas
+    {
+        bool adaptee;
+        QSize zone;
+        qreal dpr;
+    };
+    using Mesure = QList<std::pair<qint16, TypeDeNote>>;
+    QList<QList<Mesure>> attendu;
+    for (const Cas &c : {Cas{false, {1920, 301}, 1},
+                         Cas{true, {400, 300}, 1},
+                         Cas{true, {1920, 1000}, 2},
+                         Cas{true, {1280, 720}, 3}}) {
+        GenerateurSysteme generateur{99};
+        Exercice e{p, generateur};
+        e.images.Creer();
+        e.setPorteeAdaptee(c.adaptee);
+        e.setTailleImage(c.zone.width(), c.zone.height(), c.dpr);
+        e.Initialiser();
+        e.Demarrer();
+        QList<QList<Mesure>> affichages;
+        for (int n = 0; n < 4; ++n) {
+            e.DessinerAffichage();
+            QList<Mesure> mesures(e.contenu.nbMesures);
+            for (int i = 0; i < e.contenu.nb; ++i) {
+                const EntreeAffichee &entree = e.contenu.entrees[size_t(i)];
+                mesures[entree.mesure - 1] << std::pair{entree.note, entree.type};
+            }
+            affichages << mesures;
+            // A resize between two displays changes nothing of the next one.
+            if (c.adaptee)
+                e.setTailleImage(c.zone.width() - 10 * n, c.zone.height(), c.dpr);
+        }
+        if (attendu.isEmpty())
+            attendu = affichages;
+        else
+            QCOMPARE(affichages, attendu);
+    }
+    // In offset reading each display repeats the bars of the one before but its first.
+    for (int n = 1; n < attendu.size(); ++n) {
+        QCOMPARE(attendu[n].size(), 3);
+        QCOMPARE(attendu[n].mid(0, 2) == attendu[n - 1].mid(1, 2), decalee);
+    }
 }
 
 QTEST_MAIN(TestGravure)
