@@ -129,7 +129,7 @@ void TestGravure::geometrieATouteTaille()
 {
     QFETCH(Parametres, p);
     for (const QSize &zone : Tailles()) {
-        for (const qreal dpr : {1.0, 2.0, 3.0}) {
+        for (const qreal dpr : {1.0, 1.5, 2.0, 3.0}) {
             const GeometrieGravee g = CalculerGravure(p, zone, dpr);
             const QByteArray ou = QStringLiteral("%1×%2 at %3")
                                           .arg(zone.width())
