@@ -208,6 +208,17 @@ BENCHMARK_CAPTURE(BM_Redessiner, gravure_1920x1080, true, HD)->Apply(Repeter);
 BENCHMARK_CAPTURE(BM_Redessiner, gravure_3840x2160, true, UHD)->Apply(Repeter);
 BENCHMARK_CAPTURE(BM_PremiereGravure, 3840x2160, UHD)->Apply(Repeter);
 
+// The whole surface blanked, as a redraw did before it blanked only what it had inked.
+void BM_BlanchirTout(benchmark::State &state, Taille t)
+{
+    Banc banc(true, t.zone, t.dpr, false);
+    for (auto _ : state) {
+        banc.e.Blanchir();
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK_CAPTURE(BM_BlanchirTout, 3840x2160, UHD)->Apply(Repeter);
+
 void AfficherLesCibles(const RapporteurDeCibles &r)
 {
     std::printf("\n");
