@@ -392,11 +392,12 @@ void TPortelecteurForm::MontrerIncertitude()
         return;
     m_incertitude->adjustSize();
     // Never over a wrong answer's name written there.
-    m_incertitude->move(PlaceDuDoute(note,
-                                     m_incertitude->size(),
-                                     exercice().ReponsesEcrites(),
-                                     exercice().Surface().rect())
-                                .topLeft());
+    m_incertitude->move(
+            PlaceDuDoute(note,
+                         m_incertitude->size(),
+                         exercice().ReponsesEcrites(),
+                         QRect(QPoint(0, 0), exercice().Surface().deviceIndependentSize().toSize()))
+                    .topLeft());
     m_incertitude->show();
     m_incertitude->raise();
 }

@@ -147,8 +147,12 @@ void TestFenetreAdaptee::unRedimensionnementNeComposeRien()
         sombres += qGray(montree.pixel(montree.width() / 20, y)) < 128;
     QVERIFY2(sombres >= 5, qPrintable(QString::number(sombres)));
 
+    const int topsAvant = f.exercice().NbTopsAffichage;
     f.resize(1400, 800);
     QTRY_COMPARE(f.size(), QSize(1400, 800));
+    // The pace goes on untouched.
+    QCOMPARE(f.exercice().NbTopsAffichage, topsAvant);
+    QVERIFY(f.EnCours());
     const ContenuAffichage apres = f.exercice().contenu;
     QCOMPARE(apres.nb, avant.nb);
     for (int i = 0; i < avant.nb; ++i)
