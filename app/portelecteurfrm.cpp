@@ -390,6 +390,15 @@ void TPortelecteurForm::MontrerIncertitude()
     const QRect note = reponses().ProchaineNote();
     if (note.isEmpty())
         return;
+    // As big as the answers written on the engraved staff; the label's own size otherwise.
+    if (exercice().PorteeAdaptee()) {
+        const GeometrieGravee &g = exercice().Gravure();
+        QFont police = font();
+        police.setPixelSize(std::max(13, int(g.TailleReponses / g.dpr)));
+        m_incertitude->setFont(police);
+    } else {
+        m_incertitude->setFont(QFont());
+    }
     m_incertitude->adjustSize();
     // Never over a wrong answer's name written there.
     m_incertitude->move(
