@@ -370,7 +370,7 @@ void TPortelecteurForm::MenuPreferencesClick()
 
 void TPortelecteurForm::MenuProgresClick()
 {
-    OuvrirProgres(reponses().journal(), parametres(), this);
+    OuvrirProgres(reponses().journal(), parametres(), this, extras().PorteeAdaptee);
 }
 
 void TPortelecteurForm::MontrerLaVerification()

@@ -147,12 +147,17 @@ double GeometrieGravee::CentreDeNote(int numero) const
     return CentreDeLigne(0) - (numero - NumeroLigneDuBas) * Interligne / 2.0;
 }
 
-GeometrieGravee CalculerGravure(const Parametres &p, QSize zone, qreal dpr)
+namespace {
+
+// What the settings need, in staff spaces: the widest display and the tallest ink.
+struct Encombrement
 {
-    GeometrieGravee g;
-    g.dpr = dpr > 0 ? dpr : 1;
-    g.surface = QSize(std::max(Arrondi(zone.width() * g.dpr), 1),
-                      std::max(Arrondi(zone.height() * g.dpr), 1));
+    double haut = 4;     // highest ink above the bottom line
+    double nomsSous = 0; // top of the names below it
+};
+
+Encombrement Mesurer(const Parametres &p, GeometrieGravee &g)
+{
     g.cle = p.MonTypeDeCle == TypeDeCle::fa ? TypeDeCle::fa : TypeDeCle::sol;
     g.NumeroLigneDuBas = g.cle == TypeDeCle::fa ? NoteEnClairToNumeroNote(QStringLiteral("Sol"), 4)
                                                 : NoteEnClairToNumeroNote(QStringLiteral("Mi"), 4);
@@ -185,30 +190,58 @@ GeometrieGravee CalculerGravure(const Parametres &p, QSize zone, qreal dpr)
     }
     if (toutes && p.AffSilences)
         encre.Etendre(2 + SoupirHaut, 2 - QuartSoupirBas);
-    const double nomsSous = std::max(NomsSousLaPortee, -encre.bas + 0.4);
-    const double dessous = g.noms ? nomsSous + HauteurDesNoms : -encre.bas;
+    Encombrement m;
+    m.haut = encre.haut;
+    m.nomsSous = std::max(NomsSousLaPortee, -encre.bas + 0.4);
+    const double dessous = g.noms ? m.nomsSous + HauteurDesNoms : -encre.bas;
     g.hauteurNaturelle = MargeHaute + encre.haut + dessous + MargeBasse;
+    return m;
+}
 
-    const double s = std::min(g.surface.width() / g.largeurNaturelle,
-                              g.surface.height() / g.hauteurNaturelle);
-    g.Interligne = std::max(2, int(std::floor(s)));
-    const int e = g.Interligne;
+// Every length from the staff space `e`, the display centred in the surface.
+void Disposer(GeometrieGravee &g, const Encombrement &m, int e)
+{
+    g.Interligne = e;
     g.EpaisseurLigne = Epaisseur(Ligne, e);
     g.EpaisseurHampe = Epaisseur(Hampe, e);
     g.EpaisseurTrait = Epaisseur(Trait, e);
     g.EpaisseurBarre = Epaisseur(Barre, e);
-
-    // Centred in the control.
     const double gauche = (g.surface.width() - g.largeurNaturelle * e) / 2;
     const double dessus = (g.surface.height() - g.hauteurNaturelle * e) / 2;
     g.OrigineGauche = Arrondi(gauche + Marge * e);
     g.LargeurCle = Arrondi(PlaceDeLaCle * e);
     g.Distance = Distance * e;
     g.LgPetitTrait = Arrondi(LgPetitTrait * e);
-    g.LigneDuBas = Arrondi(dessus + (MargeHaute + encre.haut) * e - g.EpaisseurLigne / 2.0);
-    g.PosiNomNoteY = Arrondi(g.CentreDeLigne(0) + nomsSous * e);
+    g.LigneDuBas = Arrondi(dessus + (MargeHaute + m.haut) * e - g.EpaisseurLigne / 2.0);
+    g.PosiNomNoteY = Arrondi(g.CentreDeLigne(0) + m.nomsSous * e);
     g.TailleNoms = std::max(6, Arrondi(CorpsDesNoms * e));
     g.TailleReponses = std::max(6, Arrondi(CorpsDesReponses * e));
+}
+
+} // namespace
+
+GeometrieGravee CalculerGravure(const Parametres &p, QSize zone, qreal dpr)
+{
+    GeometrieGravee g;
+    g.dpr = dpr > 0 ? dpr : 1;
+    g.surface = QSize(std::max(Arrondi(zone.width() * g.dpr), 1),
+                      std::max(Arrondi(zone.height() * g.dpr), 1));
+    const Encombrement m = Mesurer(p, g);
+    const double s = std::min(g.surface.width() / g.largeurNaturelle,
+                              g.surface.height() / g.hauteurNaturelle);
+    Disposer(g, m, std::max(2, int(std::floor(s))));
+    return g;
+}
+
+GeometrieGravee GravureAInterligne(const Parametres &p, int interligne, qreal dpr)
+{
+    GeometrieGravee g;
+    g.dpr = dpr > 0 ? dpr : 1;
+    const Encombrement m = Mesurer(p, g);
+    const int e = std::max(interligne, 2);
+    g.surface
+            = QSize(int(std::ceil(g.largeurNaturelle * e)), int(std::ceil(g.hauteurNaturelle * e)));
+    Disposer(g, m, e);
     return g;
 }
 
@@ -357,6 +390,15 @@ void Graveur::Graver(QImage &surface,
         double depart = g.DebutDesMesures();
         double finDesMesures = depart;
         int indice = 0;
+        struct Tete
+        {
+            char16_t code;
+            int x;
+            double y;
+            QColor couleur;
+        };
+        std::array<Tete, ContenuAffichage::Capacite> tetes{};
+        int nbTetes = 0;
         for (int mesure = 1; mesure <= contenu.nbMesures; ++mesure) {
             int nb = 0;
             for (int i = indice; i < contenu.nb && contenu.entrees[size_t(i)].mesure == mesure; ++i)
@@ -364,9 +406,11 @@ void Graveur::Graver(QImage &surface,
             for (int i = 0; i < nb; ++i, ++indice) {
                 EntreeAffichee &entree = contenu.entrees[size_t(indice)];
                 const double x = g.XDeLEntree(depart, i);
-                const QColor couleur = marques.teintes[size_t(indice)]
-                                               ? CouleurDeMarque(*marques.teintes[size_t(indice)])
-                                               : QColor(Qt::black);
+                const auto &teinte = marques.teintes[size_t(indice)];
+                const auto &propre = marques.couleurs[size_t(indice)];
+                const QColor couleur = propre   ? *propre
+                                       : teinte ? CouleurDeMarque(*teinte)
+                                                : QColor(Qt::black);
                 QRect boite;
                 entree.tete = {};
                 if (!EstUneNote(entree.type) || entree.type == TypeDeNote::toutes) {
@@ -398,6 +442,8 @@ void Graveur::Graver(QImage &surface,
                                                   ? Emmentaler::TeteBlanche
                                                   : Emmentaler::TeteNoire;
                     Poser(p, tete, gaucheTete, cy, couleur, &boite);
+                    if (g.TetesSurLesLignes && nbTetes < int(tetes.size()))
+                        tetes[size_t(nbTetes++)] = {tete, gaucheTete, cy, couleur};
                     entree.tete = EnPixelsDuControle(QRectF(gaucheTete,
                                                             cy - DemiHauteurTete * e,
                                                             largeur,
@@ -478,6 +524,10 @@ void Graveur::Graver(QImage &surface,
                               g.EpaisseurLigne);
             p.fillRect(ligne, Qt::black);
             noter(ligne);
+        }
+        for (int i = 0; i < nbTetes; ++i) {
+            const Tete &t = tetes[size_t(i)];
+            Poser(p, t.code, t.x, t.y, t.couleur, nullptr);
         }
 
         // Answers above the staff over their note, and above the note when it stands higher.

@@ -38,6 +38,9 @@ struct GeometrieGravee
     int NumeroLigneDuBas = 0;
     TypeDeCle cle = TypeDeCle::sol;
     bool noms = true;
+    // The heads drawn again over the lines, so that each shows its colour whole (a chart of
+    // colours, not a staff to read).
+    bool TetesSurLesLignes = false;
     double largeurNaturelle = 0; // of the widest display the settings can draw, in staff spaces
     double hauteurNaturelle = 0; // from the highest ink to the names' row, in staff spaces
 
@@ -59,6 +62,8 @@ struct GeometrieGravee
 // of `zone` pixels at `dpr` device pixels per pixel, with margins, never deformed. A control too
 // small for a staff space of 2 device pixels gets that much and loses its edges.
 GeometrieGravee CalculerGravure(const Parametres &p, QSize zone, qreal dpr);
+// The same at a given staff space, on a surface of the display's own size.
+GeometrieGravee GravureAInterligne(const Parametres &p, int interligne, qreal dpr);
 
 // The distance between slots for the display `contenu`: the proportion's, unless its bars are
 // fuller than the staff space was chosen for (random values rarely fill a bar with sixteenths);
@@ -78,11 +83,13 @@ struct ReponseEcrite
 struct MarquesGravees
 {
     std::array<std::optional<Marque>, ContenuAffichage::Capacite> teintes{};
+    std::array<std::optional<QColor>, ContenuAffichage::Capacite> couleurs{}; // before the tints
     std::vector<ReponseEcrite> reponses;
 
     void Vider()
     {
         teintes.fill(std::nullopt);
+        couleurs.fill(std::nullopt);
         reponses.clear();
     }
 };
