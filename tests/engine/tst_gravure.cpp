@@ -292,7 +292,7 @@ void TestGravure::remplitLEcranHD()
     const double largeur = double(droite - gauche + 1) / zone.width();
     const double hauteur
             = (lignes.last() - lignes.first() + b.e.Gravure().EpaisseurLigne) / zone.height();
-    qInfo("width %.0f %%, staff height %.0f %%", largeur * 100, hauteur * 100);
+    qInfo("width %.1f %%, staff height %.1f %%", largeur * 100, hauteur * 100);
     QVERIFY2(largeur >= 0.8, qPrintable(QString::number(largeur)));
     QVERIFY2(hauteur >= hauteurMin, qPrintable(QString::number(hauteur)));
 }
