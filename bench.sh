@@ -41,6 +41,7 @@ lancer() {
 }
 
 lancer build/bench/bench_affichage
+lancer build/bench/bench_gravure
 lancer build/bench/bench_son
 lancer build/bench/bench_verification
 lancer build/bench/bench_allocations

@@ -21,6 +21,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QShortcut>
+#include <QWindow>
 
 namespace {
 
@@ -47,6 +48,44 @@ Disposition DispositionALActivation(const QSize &ecran)
     d.hautBoutons = HautBoutons;
     d.image = QRect(0, 0, ecran.width(), HauteurImage);
     return d;
+}
+
+namespace {
+
+constexpr int HauteurBouton = 32;
+constexpr int EcartDesRangees = 6;
+constexpr int MargeDuBas = 8;
+constexpr int HauteurImageMinimale = 160;
+// Below this width the score line goes under the buttons.
+constexpr int LargeurDUneRangee = 1380 + 20;
+
+} // namespace
+
+DispositionAdaptee DisposerAdaptee(const QSize &centrale)
+{
+    DispositionAdaptee d;
+    const QSize c = centrale.expandedTo(CentraleMinimaleAdaptee());
+    const bool uneRangee = c.width() >= LargeurDUneRangee;
+    const int bas = c.height() - MargeDuBas;
+    const int rangeeScore = bas - HauteurBouton;
+    const int rangeeBoutons
+            = uneRangee ? rangeeScore : rangeeScore - EcartDesRangees - HauteurBouton;
+    d.lancer = QRect(37, rangeeBoutons, 88, HauteurBouton);
+    d.notes = QRect(PlaceDesNotes.left(), rangeeBoutons, PlaceDesNotes.width(), HauteurBouton);
+    d.quitter = QRect(576, rangeeBoutons, 90, HauteurBouton);
+    d.score = uneRangee
+                      ? QRect(PlaceDuScore.left(), rangeeScore, PlaceDuScore.width(), HauteurBouton)
+                      : QRect(37, rangeeScore, c.width() - 2 * 37, HauteurBouton);
+    d.image = QRect(0, 0, c.width(), rangeeBoutons - EcartDesRangees);
+    return d;
+}
+
+QSize CentraleMinimaleAdaptee()
+{
+    // "Quitter" ends at 666; two rows of buttons under the smallest staff.
+    return QSize(666 + 37,
+                 HauteurImageMinimale + EcartDesRangees + 2 * HauteurBouton + EcartDesRangees
+                         + MargeDuBas);
 }
 
 TPortelecteurForm::TPortelecteurForm(QWidget *parent)
@@ -146,7 +185,64 @@ void TPortelecteurForm::FormActivate()
     ui->BtQuitter->move(ui->BtQuitter->x(), d.hautBoutons);
     ui->Image1->setGeometry(d.image);
     m_conduite.Activer(d.image.size());
+    if (extras().PorteeAdaptee)
+        AppliquerPorteeAdaptee();
     MontrerLaVerification();
+}
+
+void TPortelecteurForm::AppliquerPorteeAdaptee()
+{
+    const bool adaptee = extras().PorteeAdaptee;
+    exercice().setPorteeAdaptee(adaptee);
+    if (adaptee) {
+        setMinimumSize(CentraleMinimaleAdaptee()
+                       + QSize(0, menuBar() ? menuBar()->sizeHint().height() : 0));
+        // Room to read from a distance: the screen's free area, the frame on screen.
+        setWindowState(windowState() | Qt::WindowMaximized);
+        if (windowHandle()) {
+            connect(windowHandle(),
+                    &QWindow::screenChanged,
+                    this,
+                    &TPortelecteurForm::DisposerLaFenetre,
+                    Qt::UniqueConnection);
+        }
+        DisposerLaFenetre();
+    } else {
+        setMinimumSize(0, 0);
+        setWindowState(windowState() & ~Qt::WindowMaximized);
+        const QScreen *ecran = QGuiApplication::primaryScreen();
+        const Disposition d = DispositionALActivation(ecran ? ecran->size() : QSize(695, 376));
+        setGeometry(QRect(d.fenetre.topLeft(), d.fenetre.size()));
+        ui->btLancer->setGeometry(37, d.hautBoutons, 88, HauteurBouton);
+        ui->BtQuitter->setGeometry(576, d.hautBoutons, 90, HauteurBouton);
+        m_notes->setGeometry(PlaceDesNotes);
+        m_score->setGeometry(PlaceDuScore);
+        ui->Image1->setGeometry(d.image);
+        exercice().setTailleImage(d.image.width(), d.image.height());
+    }
+    m_conduite.Preparer();
+    AfficherSurface();
+}
+
+void TPortelecteurForm::DisposerLaFenetre()
+{
+    if (!exercice().PorteeAdaptee())
+        return;
+    const DispositionAdaptee d = DisposerAdaptee(ui->centralwidget->size());
+    ui->Image1->setGeometry(d.image);
+    ui->btLancer->setGeometry(d.lancer);
+    ui->BtQuitter->setGeometry(d.quitter);
+    m_notes->setGeometry(d.notes);
+    m_score->setGeometry(d.score);
+    // The display shown is drawn again at the new size; no new one is composed.
+    exercice().setTailleImage(d.image.width(), d.image.height(), devicePixelRatioF());
+    AfficherSurface();
+}
+
+void TPortelecteurForm::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    DisposerLaFenetre();
 }
 
 void TPortelecteurForm::btLancerClick()
@@ -264,14 +360,17 @@ void TPortelecteurForm::MenuParamsClick()
 
 void TPortelecteurForm::MenuPreferencesClick()
 {
+    const bool adaptee = extras().PorteeAdaptee;
     TPreferences preferences(extras(), this);
     preferences.exec();
+    if (extras().PorteeAdaptee != adaptee)
+        AppliquerPorteeAdaptee();
     MontrerLaVerification();
 }
 
 void TPortelecteurForm::MenuProgresClick()
 {
-    OuvrirProgres(reponses().journal(), parametres(), this);
+    OuvrirProgres(reponses().journal(), parametres(), this, extras().PorteeAdaptee);
 }
 
 void TPortelecteurForm::MontrerLaVerification()
@@ -291,13 +390,23 @@ void TPortelecteurForm::MontrerIncertitude()
     const QRect note = reponses().ProchaineNote();
     if (note.isEmpty())
         return;
+    // As big as the answers written on the engraved staff; the label's own size otherwise.
+    if (exercice().PorteeAdaptee()) {
+        const GeometrieGravee &g = exercice().Gravure();
+        QFont police = font();
+        police.setPixelSize(std::max(13, int(g.TailleReponses / g.dpr)));
+        m_incertitude->setFont(police);
+    } else {
+        m_incertitude->setFont(QFont());
+    }
     m_incertitude->adjustSize();
     // Never over a wrong answer's name written there.
-    m_incertitude->move(PlaceDuDoute(note,
-                                     m_incertitude->size(),
-                                     exercice().ReponsesEcrites(),
-                                     exercice().Surface().rect())
-                                .topLeft());
+    m_incertitude->move(
+            PlaceDuDoute(note,
+                         m_incertitude->size(),
+                         exercice().ReponsesEcrites(),
+                         QRect(QPoint(0, 0), exercice().Surface().deviceIndependentSize().toSize()))
+                    .topLeft());
     m_incertitude->show();
     m_incertitude->raise();
 }

@@ -28,6 +28,21 @@ struct Disposition
 // The window spans the screen's width, 376 pixels high, vertically centred.
 Disposition DispositionALActivation(const QSize &ecran);
 
+// Where the controls stand in a central area of `centrale` pixels when the staff fills the
+// window: the staff above, the buttons in a row below it, the score line at their right or, in a
+// narrow window, on a row of its own.
+struct DispositionAdaptee
+{
+    QRect image;
+    QRect lancer;
+    QRect notes;
+    QRect quitter;
+    QRect score;
+};
+DispositionAdaptee DisposerAdaptee(const QSize &centrale);
+// The smallest central area at which every control stays whole.
+QSize CentraleMinimaleAdaptee();
+
 // The main window: the staff, "Lancer"/"Stopper", "Quitter" and the menus. It shows what the
 // exercise's conduct (ConduiteExercice) says, and hands it the user's commands.
 class TPortelecteurForm : public QMainWindow
@@ -74,6 +89,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override; // FormCloseQuery
     // The summary's closing key or click; the keys typed to a message box during an exercise,
@@ -82,6 +98,10 @@ protected:
 
 private:
     void FormCreate();
+    // The staff that fills the window: the controls laid out from the window's size, the
+    // surface at the control's size and device pixels. Off, the layout of the activation.
+    void AppliquerPorteeAdaptee();
+    void DisposerLaFenetre();
     void AfficherSurface();
     // A box that says `message` unless `boite` is still open, without stopping anything.
     void

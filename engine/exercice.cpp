@@ -111,6 +111,8 @@ void Exercice::Initialiser()
         break;
     }
     PlacerLEtendue();
+    if (m_adaptee)
+        m_gravure = CalculerGravure(p, QSize(m_largeurImage, m_hauteurImage), m_dpr);
 }
 
 void Exercice::Demarrer()
@@ -159,6 +161,10 @@ int Exercice::NbMesures() const
 
 void Exercice::DessinerAffichage()
 {
+    if (m_adaptee) {
+        DessinerAffichageGrave();
+        return;
+    }
     Blanchir();
     contenu.Vider();
     {
@@ -237,6 +243,24 @@ qint16 Exercice::ComposerMesure(QPainter &p, qint16 PosiDepart, qint16 cptMesure
     constexpr int Max = MemoireAffichage::NbEntreesParMesure;
     std::array<qint16, Max> memoNotes{};
     std::array<TypeDeNote, Max> memoTypes{};
+    const int nbn = ComposerLesEntrees(cptMesures, memoNotes, memoTypes);
+    const Parametres &par = m_parametres;
+    DessinGlyphes glyphes(
+            p, geo, images, par.AffNomNotes, m_nomsSurFond ? fondDesNoms : QColor(Qt::transparent));
+    const MesureDessinee dessin = glyphes.AfficherMesure(PosiDepart,
+                                                         std::span(memoNotes).first(size_t(nbn)),
+                                                         std::span(memoTypes).first(size_t(nbn)));
+    for (int i = 0; i < dessin.nb; ++i)
+        Noter(cptMesures, memoNotes[size_t(i)], memoTypes[size_t(i)], dessin.entrees[size_t(i)]);
+    return qint16(dessin.largeur);
+}
+
+int Exercice::ComposerLesEntrees(
+        qint16 cptMesures,
+        std::array<qint16, MemoireAffichage::NbEntreesParMesure> &memoNotes,
+        std::array<TypeDeNote, MemoireAffichage::NbEntreesParMesure> &memoTypes)
+{
+    constexpr int Max = MemoireAffichage::NbEntreesParMesure;
     std::array<qint16, Max> memoValue{};
     int nbn = 0;
     int total = 0;
@@ -288,14 +312,7 @@ qint16 Exercice::ComposerMesure(QPainter &p, qint16 PosiDepart, qint16 cptMesure
         }
     }
 
-    DessinGlyphes glyphes(
-            p, geo, images, par.AffNomNotes, m_nomsSurFond ? fondDesNoms : QColor(Qt::transparent));
-    const MesureDessinee dessin = glyphes.AfficherMesure(PosiDepart,
-                                                         std::span(memoNotes).first(size_t(nbn)),
-                                                         std::span(memoTypes).first(size_t(nbn)));
-    for (int i = 0; i < dessin.nb; ++i)
-        Noter(cptMesures, memoNotes[size_t(i)], memoTypes[size_t(i)], dessin.entrees[size_t(i)]);
-    return qint16(dessin.largeur);
+    return nbn;
 }
 
 void Exercice::Noter(int mesure, qint16 note, TypeDeNote type, const EntreeDessinee &dessinee)
@@ -370,6 +387,13 @@ QRect Exercice::Marquer(int indice, Marque marque)
 {
     if (indice < 0 || indice >= contenu.nb)
         return {};
+    if (m_adaptee) {
+        if (!m_graveMontre)
+            return {};
+        m_marques.teintes[size_t(indice)] = marque;
+        Regraver();
+        return QRect(QPoint(0, 0), m_surface.deviceIndependentSize().toSize());
+    }
     const EntreeAffichee &entree = contenu.entrees[indice];
     const QImage *image = ImageDe(entree);
     return image ? MarquerNote(m_surface, entree, *image, geo, marque) : QRect();
@@ -379,6 +403,13 @@ QRect Exercice::EcrireReponse(int indice, const QString &texte, Marque couleur, 
 {
     if (indice < 0 || indice >= contenu.nb)
         return {};
+    if (m_adaptee) {
+        if (!m_graveMontre || texte.isEmpty() || !EstUneNote(contenu.entrees[indice].type))
+            return {};
+        m_marques.reponses.push_back({indice, texte, couleur, rang});
+        Regraver();
+        return QRect(QPoint(0, 0), m_surface.deviceIndependentSize().toSize());
+    }
     const EntreeAffichee &entree = contenu.entrees[indice];
     const QImage *image = ImageDe(entree);
     const QRect zone
@@ -389,10 +420,74 @@ QRect Exercice::EcrireReponse(int indice, const QString &texte, Marque couleur, 
     return zone;
 }
 
-void Exercice::setTailleImage(int largeur, int hauteur)
+void Exercice::setTailleImage(int largeur, int hauteur, qreal dpr)
 {
     m_largeurImage = largeur;
     m_hauteurImage = hauteur;
+    if (!m_adaptee)
+        return;
+    m_dpr = dpr > 0 ? dpr : 1;
+    m_gravure = CalculerGravure(m_parametres, QSize(largeur, hauteur), m_dpr);
+    if (m_graveMontre)
+        Regraver();
+    else
+        Blanchir();
+}
+
+void Exercice::setPorteeAdaptee(bool adaptee)
+{
+    if (adaptee == m_adaptee)
+        return;
+    m_adaptee = adaptee;
+    m_graveMontre = false;
+    if (m_adaptee)
+        m_gravure = CalculerGravure(m_parametres, QSize(m_largeurImage, m_hauteurImage), m_dpr);
+    m_surface = QImage();
+    Blanchir();
+}
+
+void Exercice::DessinerAffichageGrave()
+{
+    // The next display blanks only what this one inked.
+    m_marques.Vider();
+    contenu.Vider();
+    constexpr int Max = MemoireAffichage::NbEntreesParMesure;
+    for (int cptMesures = 1; cptMesures <= NbMesures(); ++cptMesures) {
+        std::array<qint16, Max> memoNotes{};
+        std::array<TypeDeNote, Max> memoTypes{};
+        const int nbn = ComposerLesEntrees(qint16(cptMesures), memoNotes, memoTypes);
+        for (int i = 0; i < nbn; ++i) {
+            EntreeAffichee entree;
+            entree.mesure = qint16(cptMesures);
+            entree.note = memoNotes[size_t(i)];
+            entree.type = memoTypes[size_t(i)];
+            contenu.Ajouter(entree);
+        }
+    }
+    contenu.nbMesures = NbMesures();
+    m_graveMontre = true;
+    Regraver();
+    if (m_parametres.LectureDecallee)
+        ReporterMesures();
+    JustLaunched = false;
+}
+
+void Exercice::Regraver()
+{
+    if (!m_graveur)
+        m_graveur = std::make_unique<Graveur>();
+    if (m_surface.size() != m_gravure.surface) {
+        m_surface = QImage(m_gravure.surface, QImage::Format_RGB32);
+        m_encres.connues = false;
+    }
+    m_ecrites.clear();
+    m_gravure.Distance = DistanceDeLAffichage(m_gravure, contenu);
+    m_graveur->Graver(m_surface, m_gravure, contenu, m_marques, &m_ecrites, &m_encres);
+    m_nbReponsesEcrites = 0;
+    for (const QRect &r : m_ecrites) {
+        if (m_nbReponsesEcrites < int(m_reponsesEcrites.size()))
+            m_reponsesEcrites[size_t(m_nbReponsesEcrites++)] = r;
+    }
 }
 
 void Exercice::PreparerSurface()
@@ -410,6 +505,19 @@ void Exercice::PreparerSurface()
 
 void Exercice::Blanchir()
 {
+    if (m_adaptee) {
+        // Exactly the control, in its device pixels: nothing to widen.
+        if (m_surface.size() != m_gravure.surface)
+            m_surface = QImage(m_gravure.surface, QImage::Format_RGB32);
+        m_surface.setDevicePixelRatio(m_gravure.dpr);
+        m_surface.fill(Qt::white);
+        m_encres.connues = true; // blank: nothing to blank next time
+        m_encres.rectangles.clear();
+        m_nbReponsesEcrites = 0;
+        m_marques.Vider();
+        m_graveMontre = false;
+        return;
+    }
     PreparerSurface();
     m_surface.fill(Qt::white);
     m_nbReponsesEcrites = 0;

@@ -4,6 +4,7 @@
 #include "engine/composition.h"
 #include "engine/contenu.h"
 #include "engine/geometrie.h"
+#include "engine/gravure.h"
 #include "engine/images.h"
 #include "engine/marques.h"
 #include "engine/ponderation.h"
@@ -84,11 +85,18 @@ public:
         return {m_reponsesEcrites.data(), size_t(m_nbReponsesEcrites)};
     }
 
-    // The drawing surface and the size of the control that shows it.
-    void setTailleImage(int largeur, int hauteur);
+    // The drawing surface and the size of the control that shows it, with its device pixels
+    // per pixel (the engraved staff alone uses them). With the engraved staff a new size redraws
+    // the display shown, never composes another.
+    void setTailleImage(int largeur, int hauteur, qreal dpr = 1);
     int LargeurImage() const { return m_largeurImage; }
     const QImage &Surface() const { return m_surface; }
     void Blanchir();
+
+    // The staff engraved to fill the control, instead of the zoom level's pictures.
+    void setPorteeAdaptee(bool adaptee);
+    bool PorteeAdaptee() const { return m_adaptee; }
+    const GeometrieGravee &Gravure() const { return m_gravure; }
 
     Geometrie geo;
     ImagesGlyphes images;
@@ -106,6 +114,12 @@ public:
     QColor fondDesNoms; // behind the note names: the background of text areas, white
 
 private:
+    // The composition of bar `cptMesures` (from 1), or its recall in offset reading: its count.
+    int ComposerLesEntrees(qint16 cptMesures,
+                           std::array<qint16, MemoireAffichage::NbEntreesParMesure> &memoNotes,
+                           std::array<TypeDeNote, MemoireAffichage::NbEntreesParMesure> &memoTypes);
+    void DessinerAffichageGrave();
+    void Regraver();
     void Redimensionner(int niveau);
     void PlacerLEtendue();
     void PreparerSurface();
@@ -129,4 +143,13 @@ private:
     std::optional<Ponderation> m_ponderation;
     // The head of each note picture of the level, found once.
     std::array<std::pair<const QImage *, QRect>, 10> m_tetes{};
+
+    bool m_adaptee = false;
+    qreal m_dpr = 1;
+    bool m_graveMontre = false; // a display stands engraved on the surface
+    GeometrieGravee m_gravure;
+    std::unique_ptr<Graveur> m_graveur; // made the first time the staff is engraved
+    MarquesGravees m_marques;
+    std::vector<QRect> m_ecrites;
+    EncresGravees m_encres; // where the surface shows ink
 };

@@ -177,6 +177,9 @@ void ChargerExtras(Extras &e, const QString &fichier)
     Affecter(e.InsisterNotesDifficiles,
              Drapeau(registre, QStringLiteral("InsisterNotesDifficiles")));
     Affecter(e.AdapterVoix, Drapeau(registre, QStringLiteral("AdapterVoix")));
+
+    Affecter(e.PorteeAdaptee, Drapeau(registre, QStringLiteral("PorteeAdaptee")));
+
     registre.CloseKey();
 }
 
@@ -203,6 +206,9 @@ bool EnregistrerExtras(const Extras &e, QString *messageErreur, const QString &f
     registre.WriteInteger(QStringLiteral("InsisterNotesDifficiles"),
                           e.InsisterNotesDifficiles ? 1 : 0);
     registre.WriteInteger(QStringLiteral("AdapterVoix"), e.AdapterVoix ? 1 : 0);
+
+    registre.WriteInteger(QStringLiteral("PorteeAdaptee"), e.PorteeAdaptee ? 1 : 0);
+
     if (registre.CloseKey())
         return true;
     if (messageErreur) {

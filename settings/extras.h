@@ -67,6 +67,9 @@ struct Extras
     bool EntendreNote = false; // a wrong answer plays the right note
     InstrumentNote Instrument = InstrumentNote::piano;
 
+    // The staff engraved at the size that fills the window, instead of a zoom level's pictures.
+    bool PorteeAdaptee = false;
+
     bool operator==(const Extras &) const = default;
 };
 

@@ -2,6 +2,7 @@
 
 #include "engine/geometrie.h"
 #include "engine/glyphes.h"
+#include "engine/gravure.h"
 #include "engine/images.h"
 #include "practice/reponse.h"
 #include "settings/nomsnotes.h"
@@ -135,6 +136,69 @@ DessinerProgres(TypeDeCle cle, std::span<const StatistiqueNote> statistiques, co
     return dessin;
 }
 
+DessinProgres DessinerProgresGrave(TypeDeCle cle,
+                                   std::span<const StatistiqueNote> statistiques,
+                                   const QColor &fond,
+                                   qreal dpr)
+{
+    if (statistiques.empty() || statistiques.size() > size_t(ContenuAffichage::Capacite))
+        return DessinerProgres(cle, statistiques, fond);
+    Parametres p;
+    p.MonTypeDeCle = cle;
+    p.MonTypeDeNotes = TypeDeNote::noire;
+    p.NbMesuresParAff = 1;
+    p.NbNotesParmesure = 1;
+    p.NoteBasse = statistiques.front().note;
+    p.NoteHaute = statistiques.back().note;
+    p.AffNomNotes = false;
+    const int e = std::max(2, int(std::lround(12 * dpr)));
+    GeometrieGravee g = GravureAInterligne(p, e, dpr);
+    g.Distance = double(Pas) / 12 * e;
+    g.TetesSurLesLignes = true;
+
+    ContenuAffichage contenu;
+    MarquesGravees marques;
+    for (std::size_t i = 0; i < statistiques.size(); ++i) {
+        const StatistiqueNote &s = statistiques[i];
+        contenu.Ajouter({1, qint16(s.note), TypeDeNote::noire, 0, {}, {}});
+        marques.couleurs[i]
+                = s.Reponses() > 0 ? CouleurDeReussite(Part(s)) : CouleurJamaisDemandee();
+    }
+    contenu.nbMesures = 1;
+
+    QFont police = PoliceDesTextes();
+    const QFontMetrics mesures(police);
+    const int largeur
+            = int(std::ceil((g.DebutDesMesures() + g.LargeurDeMesure(contenu.nb)) / dpr)) + Marge;
+    const int hauteurPortee = int(std::ceil(g.surface.height() / dpr));
+    const int yTextes = hauteurPortee + EcartDesTextes;
+    DessinProgres dessin;
+    dessin.image = QImage(QSize(largeur, yTextes + 2 * mesures.height() + Marge) * dpr,
+                          QImage::Format_ARGB32_Premultiplied);
+    Graveur graveur;
+    graveur.Graver(dessin.image, g, contenu, marques);
+    dessin.image.setDevicePixelRatio(dpr);
+
+    QPainter peintre(&dessin.image);
+    // The engraving blanks in white; the rows of text take the window's background below it.
+    peintre.fillRect(QRect(0, hauteurPortee, largeur, dessin.image.height()), fond);
+    peintre.setFont(police);
+    for (int i = 0; i < contenu.nb; ++i) {
+        const EntreeAffichee &entree = contenu.entrees[size_t(i)];
+        dessin.centres.push_back(entree.tete.center());
+        const QRect colonne(entree.x - Pas / 2, yTextes, Pas, mesures.height());
+        peintre.setPen(Qt::black);
+        peintre.drawText(colonne,
+                         Qt::AlignHCenter | Qt::AlignTop,
+                         TexteSonnant(cle, statistiques[size_t(i)].note));
+        peintre.setPen(QColor(60, 60, 60));
+        peintre.drawText(colonne.translated(0, mesures.height()),
+                         Qt::AlignHCenter | Qt::AlignTop,
+                         TexteDeReussite(statistiques[size_t(i)]));
+    }
+    return dessin;
+}
+
 PorteeProgres::PorteeProgres(QWidget *parent)
     : QWidget(parent)
 {}
@@ -142,8 +206,25 @@ PorteeProgres::PorteeProgres(QWidget *parent)
 void PorteeProgres::Afficher(TypeDeCle cle, std::span<const StatistiqueNote> statistiques)
 {
     m_bas = statistiques.empty() ? 0 : statistiques.front().note;
-    m_dessin = DessinerProgres(cle, statistiques, palette().color(QPalette::Base));
-    setFixedSize(m_dessin.image.size());
+    m_cle = cle;
+    m_statistiques.assign(statistiques.begin(), statistiques.end());
+    Dessiner();
+}
+
+void PorteeProgres::setGravee(bool gravee)
+{
+    if (gravee == m_gravee)
+        return;
+    m_gravee = gravee;
+    Dessiner();
+}
+
+void PorteeProgres::Dessiner()
+{
+    const QColor fond = palette().color(QPalette::Base);
+    m_dessin = m_gravee ? DessinerProgresGrave(m_cle, m_statistiques, fond, devicePixelRatioF())
+                        : DessinerProgres(m_cle, m_statistiques, fond);
+    setFixedSize(m_dessin.image.deviceIndependentSize().toSize());
     update();
 }
 

@@ -30,6 +30,13 @@ struct DessinProgres
 };
 DessinProgres
 DessinerProgres(TypeDeCle cle, std::span<const StatistiqueNote> statistiques, const QColor &fond);
+// The same engraved from the music font as the staff that fills the window, with the staff space
+// of 150 % in `dpr` device pixels per pixel: crisp on any screen. The picture carries its ratio;
+// the centres are in pixels of the widget.
+DessinProgres DessinerProgresGrave(TypeDeCle cle,
+                                   std::span<const StatistiqueNote> statistiques,
+                                   const QColor &fond,
+                                   qreal dpr);
 
 // Shows that drawing.
 class PorteeProgres : public QWidget
@@ -41,6 +48,8 @@ public:
 
     // The statistics of the notes to show, from the lowest upwards.
     void Afficher(TypeDeCle cle, std::span<const StatistiqueNote> statistiques);
+    // Engraved as the staff that fills the window, or with the zoom level's pictures.
+    void setGravee(bool gravee);
     // The centre of a note's head in the widget; (-1, -1) for a note not shown.
     QPoint CentreDeNote(NumeroNote note) const;
 
@@ -50,6 +59,11 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void Dessiner();
+
     DessinProgres m_dessin;
     NumeroNote m_bas = 0;
+    bool m_gravee = false;
+    TypeDeCle m_cle = TypeDeCle::sol;
+    std::vector<StatistiqueNote> m_statistiques;
 };

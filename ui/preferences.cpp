@@ -121,6 +121,8 @@ void TPreferences::Montrer()
             std::max(m_ui->cbInstrument->findData(int(e.Instrument)), 0));
     m_ui->cbInstrument->setEnabled(e.EntendreNote);
 
+    m_ui->cbPorteeAdaptee->setChecked(e.PorteeAdaptee);
+
     // Keyboards are plugged in and out: the list is made afresh at each opening.
     const Appareils claviers = m_listeMidi();
     m_ui->cbClavierMidi->clear();
@@ -190,6 +192,9 @@ void TPreferences::Relire()
     e.EntendreNote = m_ui->cbEntendreNote->isChecked();
     e.Instrument = InstrumentNote(m_ui->cbInstrument->currentData().toInt());
     e.ClavierMidi = m_ui->cbClavierMidi->currentData().toString();
+
+    e.PorteeAdaptee = m_ui->cbPorteeAdaptee->isChecked();
+
     if (m_reglagesMicro)
         m_reglagesMicro->Appliquer(e);
 }

@@ -322,9 +322,11 @@ void TProgres::BtEffacerClick()
         m_journal.EffacerHistorique();
 }
 
-TProgres *MontrerProgres(Journal &journal, const Parametres &parametres, QWidget *parent)
+TProgres *
+MontrerProgres(Journal &journal, const Parametres &parametres, QWidget *parent, bool gravee)
 {
     auto *fenetre = new TProgres(journal, parametres, parent);
+    fenetre->Portee().setGravee(gravee);
     fenetre->setAttribute(Qt::WA_DeleteOnClose);
     fenetre->show();
     return fenetre;
@@ -332,8 +334,8 @@ TProgres *MontrerProgres(Journal &journal, const Parametres &parametres, QWidget
 
 // The module "progres".
 extern "C" void
-portelecteur_progres(Journal *journal, const Parametres *parametres, QWidget *parent)
+portelecteur_progres(Journal *journal, const Parametres *parametres, QWidget *parent, bool gravee)
 {
     static_assert(std::is_same_v<decltype(portelecteur_progres), FenetreProgres>);
-    MontrerProgres(*journal, *parametres, parent);
+    MontrerProgres(*journal, *parametres, parent, gravee);
 }

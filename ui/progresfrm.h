@@ -66,4 +66,7 @@ private:
 };
 
 // Shows a new progress window over `parent`, not modal, freed when closed.
-TProgres *MontrerProgres(Journal &journal, const Parametres &parametres, QWidget *parent);
+TProgres *MontrerProgres(Journal &journal,
+                         const Parametres &parametres,
+                         QWidget *parent,
+                         bool gravee = false);

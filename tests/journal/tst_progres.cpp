@@ -65,6 +65,7 @@ private slots:
     void init();
     void cleanup();
     void couleursDesNotes();
+    void couleursDesNotesGravees();
     void notesLesPlusFaibles();
     void courbesParJour();
     void unSeulJourSeVoit();
@@ -158,6 +159,39 @@ void TestProgres::couleursDesNotes()
 
     const auto *bilan = fenetre.findChild<QLabel *>(QStringLiteral("LabelBilan"));
     QCOMPARE(bilan->text(), QStringLiteral("113 réponses en 2 jours, 68\u202f% de justes"));
+}
+
+void TestProgres::couleursDesNotesGravees()
+{
+    // Engraved as the staff that fills the window: the same colours on the same heads, a staff
+    // space of 12 as at 150 %.
+    TProgres fenetre(*m_journal, ParametresSol());
+    fenetre.Portee().setGravee(true);
+    const QImage rendu = Rendu(fenetre);
+    const std::pair<int, QColor> attendues[] = {
+            {30, CouleurDeReussite(1)},
+            {32, CouleurDeReussite(0.5)},
+            {34, CouleurDeReussite(0)},
+            {36, CouleurDeReussite(1)},
+            {38, CouleurDeReussite(2.0 / 3)},
+            {28, CouleurJamaisDemandee()},
+            {33, CouleurJamaisDemandee()},
+            {40, CouleurJamaisDemandee()},
+    };
+    for (const auto &[note, couleur] : attendues)
+        QCOMPARE(CouleurDeNote(fenetre, rendu, note), couleur.name());
+    QCOMPARE(fenetre.Portee().CentreDeNote(27), QPoint(-1, -1));
+    const QPoint mi = fenetre.Portee().CentreDeNote(30);
+    const QPoint fa = fenetre.Portee().CentreDeNote(38);
+    QVERIFY(fa.x() > mi.x());
+    QVERIFY(std::abs(mi.y() - fa.y() - 4 * 12) <= 1);
+    // The names and shares still under the staff.
+    QVERIFY(fenetre.Portee().height() > mi.y() + 24);
+
+    // Back to the pictures: exactly the drawing of before.
+    fenetre.Portee().setGravee(false);
+    TProgres avant(*m_journal, ParametresSol());
+    QCOMPARE(fenetre.Portee().grab().toImage(), avant.Portee().grab().toImage());
 }
 
 void TestProgres::notesLesPlusFaibles()

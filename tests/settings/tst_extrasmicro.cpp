@@ -1,6 +1,7 @@
 #include "settings/extras.h"
 
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -17,6 +18,8 @@ private slots:
     void allerRetour();
     void noteJusteLue_data();
     void noteJusteLue();
+    void porteeAdapteeLue_data();
+    void porteeAdapteeLue();
 };
 
 namespace {
@@ -124,6 +127,39 @@ void TestExtrasMicro::noteJusteLue()
     Extras relu;
     ChargerExtras(relu, chemin);
     QCOMPARE(relu, e);
+}
+
+void TestExtrasMicro::porteeAdapteeLue_data()
+{
+    QTest::addColumn<QString>("lignes");
+    QTest::addColumn<bool>("adaptee");
+
+    QTest::newRow("nothing stored: the zoom level's pictures") << "" << false;
+    QTest::newRow("on") << "PorteeAdaptee=1\n" << true;
+    QTest::newRow("off") << "PorteeAdaptee=0\n" << false;
+    QTest::newRow("a flag not 0 or 1 is skipped") << "PorteeAdaptee=2\n" << false;
+    QTest::newRow("not a number") << "PorteeAdaptee=oui\n" << false;
+}
+
+void TestExtrasMicro::porteeAdapteeLue()
+{
+    QFETCH(QString, lignes);
+    QFETCH(bool, adaptee);
+
+    QTemporaryDir dossier;
+    const QString chemin = dossier.filePath(QStringLiteral("reglages.ini"));
+    QFile fichier(chemin);
+    QVERIFY(fichier.open(QIODevice::WriteOnly));
+    fichier.write(("[Extras]\n" + lignes).toUtf8());
+    fichier.close();
+
+    Extras e;
+    ChargerExtras(e, chemin);
+    QCOMPARE(e.PorteeAdaptee, adaptee);
+    QVERIFY(EnregistrerExtras(e, nullptr, chemin));
+    QSettings relu(chemin, QSettings::IniFormat);
+    QCOMPARE(relu.value(QStringLiteral("Extras/PorteeAdaptee")).toString(),
+             adaptee ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 QTEST_GUILESS_MAIN(TestExtrasMicro)

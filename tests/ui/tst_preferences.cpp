@@ -59,6 +59,7 @@ private slots:
     void choixDesClaviers();
     void microEtVoix();
     void rienNEstEcrase();
+    void porteeAdapteeCocheeEtEnregistree();
 
 private:
     // Runs `action` on the dialog once its modal loop has started.
@@ -453,6 +454,36 @@ void TestPreferences::rienNEstEcrase()
         }
     });
     preferences.exec();
+}
+
+void TestPreferences::porteeAdapteeCocheeEtEnregistree()
+{
+    Extras extras;
+    TPreferences preferences(extras);
+    PendantLeDialogue([](TPreferences &d) {
+        auto *adaptee = Enfant<QCheckBox>(d, "cbPorteeAdaptee");
+        QVERIFY(adaptee);
+        QCOMPARE(adaptee->text(), QStringLiteral("Taille de la portée : adaptée à la fenêtre"));
+        // Off by default: the zoom level's pictures.
+        QVERIFY(!adaptee->isChecked());
+        adaptee->click();
+        Enfant<QPushButton>(d, "btOk")->click();
+    });
+    QCOMPARE(preferences.exec(), int(QDialog::Accepted));
+    QVERIFY(extras.PorteeAdaptee);
+    QCOMPARE(Stockees(), extras);
+    QSettings fichier(CheminDesReglages(), QSettings::IniFormat);
+    QCOMPARE(fichier.value(QStringLiteral("Extras/PorteeAdaptee")).toString(), QStringLiteral("1"));
+
+    // Shown as stored at the next opening, and turned off again.
+    PendantLeDialogue([](TPreferences &d) {
+        auto *adaptee = Enfant<QCheckBox>(d, "cbPorteeAdaptee");
+        QVERIFY(adaptee->isChecked());
+        adaptee->click();
+        Enfant<QPushButton>(d, "btOk")->click();
+    });
+    QCOMPARE(preferences.exec(), int(QDialog::Accepted));
+    QVERIFY(!Stockees().PorteeAdaptee);
 }
 
 QTEST_MAIN(TestPreferences)

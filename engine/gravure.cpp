@@ -1,0 +1,552 @@
+#include "engine/gravure.h"
+
+#include "settings/nomsnotes.h"
+
+#include <QFile>
+#include <QFont>
+#include <QFontMetrics>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Emmentaler draws a staff space as 250 units of its 1000 to the em.
+constexpr double UnitesParInterligne = 250;
+
+// The proportions of the largest zoom level (staff space 16): slots 35 apart, the staff 45 from
+// the edge (here less: the window is the frame), the clef's room, the names 30 below the bottom
+// line, 16-pixel names.
+constexpr double Distance = 35.0 / 16;
+constexpr double Marge = 1.0;         // the control's own edges make the rest of the margin
+constexpr double PlaceDeLaCle = 2.75; // the widest clef, 2.69 spaces, and a little air
+constexpr double NomsSousLaPortee = 30.0 / 16;
+constexpr double CorpsDesNoms = 1.0;
+constexpr double CorpsDesReponses = 0.75;
+constexpr double HauteurDesNoms = 1.25;
+constexpr double RetraitSilence = 5.0 / 16;
+// Above the highest ink, room for the answer written over a note; below the names, a margin.
+constexpr double MargeHaute = 0.75;
+constexpr double MargeBasse = 0.5;
+constexpr int EntreesPrevuesAuHasard = 8;
+
+// Engraving practice, in staff spaces.
+constexpr double Ligne = 0.13;
+constexpr double Hampe = 0.12;
+constexpr double Trait = 0.16;
+constexpr double Barre = 0.16;
+constexpr double LongueurHampe = 3.5;
+constexpr double LongueurHampeDblCroche = 4.0;
+constexpr double LgPetitTrait = 1.8; // a black head and a quarter of a space each side
+
+// Emmentaler's boxes, in staff spaces (y up from the glyph's origin).
+constexpr double DemiHauteurTete = 136 / UnitesParInterligne;
+constexpr double LargeurNoire = 326 / UnitesParInterligne;
+constexpr double LargeurBlanche = 344 / UnitesParInterligne;
+constexpr double LargeurRonde = 491 / UnitesParInterligne;
+constexpr double CleSolHaut = 1194.8 / UnitesParInterligne; // above the second line
+constexpr double CleSolBas = 635 / UnitesParInterligne;
+constexpr double CleFaHaut = 263 / UnitesParInterligne; // around the fourth line
+constexpr double CleFaBas = 513 / UnitesParInterligne;
+constexpr double SoupirHaut = 396 / UnitesParInterligne; // around the middle line
+constexpr double QuartSoupirBas = 510 / UnitesParInterligne;
+
+struct Encre
+{
+    double haut = 4;
+    double bas = 0;
+    void Etendre(double h, double b)
+    {
+        haut = std::max(haut, h);
+        bas = std::min(bas, b);
+    }
+};
+
+int Arrondi(double v)
+{
+    return int(std::lround(v));
+}
+
+int Epaisseur(double facteur, int interligne)
+{
+    return std::max(1, Arrondi(facteur * interligne));
+}
+
+double LongueurDeHampe(TypeDeNote type)
+{
+    return type == TypeDeNote::doublecroche ? LongueurHampeDblCroche : LongueurHampe;
+}
+
+double LargeurDeTete(TypeDeNote type)
+{
+    switch (type) {
+    case TypeDeNote::ronde:
+        return LargeurRonde;
+    case TypeDeNote::blanche:
+        return LargeurBlanche;
+    default:
+        return LargeurNoire;
+    }
+}
+
+// Above the middle line the stem goes down; on it or below it, up.
+bool HampeEnHaut(int pas)
+{
+    return pas <= 4;
+}
+
+// The ink of a note `pas` steps above the bottom line, in staff spaces from that line, y up.
+void EncrerNote(Encre &e, int pas, TypeDeNote type)
+{
+    const double centre = pas / 2.0;
+    double haut = centre + DemiHauteurTete;
+    double bas = centre - DemiHauteurTete;
+    if (type != TypeDeNote::ronde) {
+        if (HampeEnHaut(pas))
+            haut = centre + LongueurDeHampe(type);
+        else
+            bas = centre - LongueurDeHampe(type);
+    }
+    e.Etendre(haut, bas);
+}
+
+QRect EnPixelsDuControle(const QRectF &r, qreal dpr)
+{
+    return QRectF(r.topLeft() / dpr, r.size() / dpr).toAlignedRect();
+}
+
+const QRawFont &PoliceEmmentaler()
+{
+    // Read once; the program carries the font.
+    static const QRawFont police = [] {
+        QFile fichier(QStringLiteral(":/polices/emmentaler"));
+        if (!fichier.open(QIODevice::ReadOnly))
+            return QRawFont();
+        return QRawFont(fichier.readAll(), 1000, QFont::PreferNoHinting);
+    }();
+    return police;
+}
+
+QFont PoliceEnPixels(int taille)
+{
+    QFont police(QStringLiteral("Times New Roman"));
+    police.setPixelSize(std::max(taille, 1));
+    return police;
+}
+
+} // namespace
+
+double GeometrieGravee::CentreDeLigne(int k) const
+{
+    return RangeeDeLigne(k) + EpaisseurLigne / 2.0;
+}
+
+double GeometrieGravee::CentreDeNote(int numero) const
+{
+    return CentreDeLigne(0) - (numero - NumeroLigneDuBas) * Interligne / 2.0;
+}
+
+namespace {
+
+// What the settings need, in staff spaces: the widest display and the tallest ink.
+struct Encombrement
+{
+    double haut = 4;     // highest ink above the bottom line
+    double nomsSous = 0; // top of the names below it
+};
+
+Encombrement Mesurer(const Parametres &p, GeometrieGravee &g)
+{
+    g.cle = p.MonTypeDeCle == TypeDeCle::fa ? TypeDeCle::fa : TypeDeCle::sol;
+    g.NumeroLigneDuBas = g.cle == TypeDeCle::fa ? NoteEnClairToNumeroNote(QStringLiteral("Sol"), 4)
+                                                : NoteEnClairToNumeroNote(QStringLiteral("Mi"), 4);
+    g.noms = p.AffNomNotes;
+
+    // The widest display: every bar as full as the settings allow; with random values, as full
+    // as eighth notes make it, a fuller display drawing its slots closer.
+    const int mesures = std::clamp<int>(p.NbMesuresParAff, 1, 4);
+    const int entrees = p.MonTypeDeNotes == TypeDeNote::toutes
+                                ? EntreesPrevuesAuHasard
+                                : std::clamp<int>(p.NbNotesParmesure, 1, 16);
+    g.largeurNaturelle = 2 * Marge + PlaceDeLaCle + mesures * (entrees + 1) * Distance;
+
+    // The tallest: every pitch of the range with every value it may take.
+    Encre encre;
+    if (g.cle == TypeDeCle::sol)
+        encre.Etendre(1 + CleSolHaut, 1 - CleSolBas);
+    else
+        encre.Etendre(3 + CleFaHaut, 3 - CleFaBas);
+    const int bas = std::min(p.NoteBasse, p.NoteHaute) - g.NumeroLigneDuBas;
+    const int haut = std::max(p.NoteBasse, p.NoteHaute) - g.NumeroLigneDuBas;
+    const bool toutes = p.MonTypeDeNotes == TypeDeNote::toutes;
+    for (int pas = bas; pas <= haut; ++pas) {
+        if (toutes) {
+            for (TypeDeNote t : {TypeDeNote::doublecroche, TypeDeNote::ronde})
+                EncrerNote(encre, pas, t);
+        } else {
+            EncrerNote(encre, pas, p.MonTypeDeNotes);
+        }
+    }
+    if (toutes && p.AffSilences)
+        encre.Etendre(2 + SoupirHaut, 2 - QuartSoupirBas);
+    Encombrement m;
+    m.haut = encre.haut;
+    m.nomsSous = std::max(NomsSousLaPortee, -encre.bas + 0.4);
+    const double dessous = g.noms ? m.nomsSous + HauteurDesNoms : -encre.bas;
+    g.hauteurNaturelle = MargeHaute + encre.haut + dessous + MargeBasse;
+    return m;
+}
+
+// Every length from the staff space `e`, the display centred in the surface.
+void Disposer(GeometrieGravee &g, const Encombrement &m, int e)
+{
+    g.Interligne = e;
+    g.EpaisseurLigne = Epaisseur(Ligne, e);
+    g.EpaisseurHampe = Epaisseur(Hampe, e);
+    g.EpaisseurTrait = Epaisseur(Trait, e);
+    g.EpaisseurBarre = Epaisseur(Barre, e);
+    const double gauche = (g.surface.width() - g.largeurNaturelle * e) / 2;
+    const double dessus = (g.surface.height() - g.hauteurNaturelle * e) / 2;
+    g.OrigineGauche = Arrondi(gauche + Marge * e);
+    g.LargeurCle = Arrondi(PlaceDeLaCle * e);
+    g.Distance = Distance * e;
+    g.LgPetitTrait = Arrondi(LgPetitTrait * e);
+    g.LigneDuBas = Arrondi(dessus + (MargeHaute + m.haut) * e - g.EpaisseurLigne / 2.0);
+    g.PosiNomNoteY = Arrondi(g.CentreDeLigne(0) + m.nomsSous * e);
+    g.TailleNoms = std::max(6, Arrondi(CorpsDesNoms * e));
+    g.TailleReponses = std::max(6, Arrondi(CorpsDesReponses * e));
+}
+
+} // namespace
+
+GeometrieGravee CalculerGravure(const Parametres &p, QSize zone, qreal dpr)
+{
+    GeometrieGravee g;
+    g.dpr = dpr > 0 ? dpr : 1;
+    g.surface = QSize(std::max(Arrondi(zone.width() * g.dpr), 1),
+                      std::max(Arrondi(zone.height() * g.dpr), 1));
+    const Encombrement m = Mesurer(p, g);
+    const double s = std::min(g.surface.width() / g.largeurNaturelle,
+                              g.surface.height() / g.hauteurNaturelle);
+    Disposer(g, m, std::max(2, int(std::floor(s))));
+    return g;
+}
+
+GeometrieGravee GravureAInterligne(const Parametres &p, int interligne, qreal dpr)
+{
+    GeometrieGravee g;
+    g.dpr = dpr > 0 ? dpr : 1;
+    const Encombrement m = Mesurer(p, g);
+    const int e = std::max(interligne, 2);
+    g.surface
+            = QSize(int(std::ceil(g.largeurNaturelle * e)), int(std::ceil(g.hauteurNaturelle * e)));
+    Disposer(g, m, e);
+    return g;
+}
+
+double DistanceDeLAffichage(const GeometrieGravee &g, const ContenuAffichage &contenu)
+{
+    const double naturelle = Distance * g.Interligne;
+    const int fentes = contenu.nb + contenu.nbMesures;
+    const double place = g.surface.width() - Marge * g.Interligne - g.DebutDesMesures();
+    return fentes > 0 ? std::min(naturelle, std::max(place, 1.0) / fentes) : naturelle;
+}
+
+Graveur::Graveur()
+    : m_police(PoliceEmmentaler())
+{}
+
+QPainterPath Graveur::Contour(char16_t code, double interligne) const
+{
+    const QList<quint32> indices = m_police.glyphIndexesForString(QString(QChar(code)));
+    if (indices.isEmpty() || indices.first() == 0)
+        return {};
+    const double k = interligne / UnitesParInterligne;
+    return QTransform::fromScale(k, k).map(m_police.pathForGlyph(indices.first()));
+}
+
+const Graveur::Empreinte &Graveur::EmpreinteDe(char16_t code, double y, QRgb couleur)
+{
+    const double quarts = std::round(y * 4);
+    const int phase = int(quarts - 4 * std::floor(quarts / 4));
+    for (const Empreinte &e : m_empreintes) {
+        if (e.code == code && e.phase == phase && e.couleur == couleur)
+            return e;
+    }
+    Empreinte e;
+    e.code = code;
+    e.phase = phase;
+    e.couleur = couleur;
+    const QPainterPath contour = Contour(code, m_interligne).translated(0, phase / 4.0);
+    const QRect boite = contour.boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1);
+    e.decalage = boite.topLeft();
+    e.image = QImage(boite.size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    e.image.fill(Qt::transparent);
+    {
+        QPainter p(&e.image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor::fromRgb(couleur));
+        p.drawPath(contour.translated(-boite.topLeft()));
+    }
+    m_empreintes.push_back(std::move(e));
+    return m_empreintes.back();
+}
+
+void Graveur::Poser(
+        QPainter &p, char16_t code, double x, double y, const QColor &couleur, QRect *boite)
+{
+    const double quarts = std::round(y * 4);
+    const int rangee = int(std::floor(quarts / 4));
+    const Empreinte &e = EmpreinteDe(code, y, couleur.rgb());
+    const QPoint coin(Arrondi(x) + e.decalage.x(), rangee + e.decalage.y());
+    p.drawImage(coin, e.image);
+    if (boite)
+        *boite |= QRect(coin, e.image.size());
+}
+
+const QImage &Graveur::ImageDuNom(int numero)
+{
+    QImage &image = m_noms[size_t(numero % 7)];
+    if (image.isNull()) {
+        const QString &nom = NomDeNote(NumeroNote(numero));
+        const QFont police = PoliceEnPixels(Arrondi(CorpsDesNoms * m_interligne));
+        const QFontMetrics mesures(police);
+        image = QImage(mesures.horizontalAdvance(nom) + 2,
+                       mesures.height(),
+                       QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setFont(police);
+        p.setPen(Qt::black);
+        p.drawText(1, mesures.ascent(), nom);
+    }
+    return image;
+}
+
+const QImage &Graveur::ImageDuTexte(const QString &texte, QRgb couleur)
+{
+    for (const Texte &t : m_textes) {
+        if (t.couleur == couleur && t.texte == texte)
+            return t.image;
+    }
+    // The answers are a few names in a few colours; a list that grows past them starts again.
+    if (m_textes.size() >= 64)
+        m_textes.clear();
+    const QFont police = PoliceEnPixels(Arrondi(CorpsDesReponses * m_interligne));
+    const QFontMetrics mesures(police);
+    QImage image(mesures.horizontalAdvance(texte) + 2,
+                 mesures.height(),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.setFont(police);
+        p.setPen(QColor::fromRgb(couleur));
+        p.drawText(1, mesures.ascent(), texte);
+    }
+    m_textes.push_back({texte, couleur, std::move(image)});
+    return m_textes.back().image;
+}
+
+void Graveur::Graver(QImage &surface,
+                     const GeometrieGravee &g,
+                     ContenuAffichage &contenu,
+                     const MarquesGravees &marques,
+                     std::vector<QRect> *ecrites,
+                     EncresGravees *encres)
+{
+    if (g.estVide() || surface.isNull())
+        return;
+    if (m_interligne != g.Interligne) {
+        m_interligne = g.Interligne;
+        m_empreintes.clear();
+        m_noms.fill(QImage());
+        m_textes.clear();
+    }
+    // Painted in device pixels; the control learns the ratio afterwards.
+    surface.setDevicePixelRatio(1);
+    const double e = g.Interligne;
+    std::vector<QRect> *encrees = encres ? &encres->rectangles : nullptr;
+    const auto noter = [encrees](const QRect &r) {
+        if (encrees)
+            encrees->push_back(r);
+    };
+    {
+        QPainter p(&surface);
+        if (encres && encres->connues) {
+            for (const QRect &r : encres->rectangles)
+                p.fillRect(r, Qt::white);
+        } else {
+            surface.fill(Qt::white);
+        }
+        if (encres) {
+            encres->rectangles.clear();
+            encres->connues = true;
+        }
+        const int haut = g.RangeeDeLigne(4);
+        const int bas = g.RangeeDeLigne(0) + g.EpaisseurLigne;
+        double depart = g.DebutDesMesures();
+        double finDesMesures = depart;
+        int indice = 0;
+        struct Tete
+        {
+            char16_t code;
+            int x;
+            double y;
+            QColor couleur;
+        };
+        std::array<Tete, ContenuAffichage::Capacite> tetes{};
+        int nbTetes = 0;
+        for (int mesure = 1; mesure <= contenu.nbMesures; ++mesure) {
+            int nb = 0;
+            for (int i = indice; i < contenu.nb && contenu.entrees[size_t(i)].mesure == mesure; ++i)
+                ++nb;
+            for (int i = 0; i < nb; ++i, ++indice) {
+                EntreeAffichee &entree = contenu.entrees[size_t(indice)];
+                const double x = g.XDeLEntree(depart, i);
+                const auto &teinte = marques.teintes[size_t(indice)];
+                const auto &propre = marques.couleurs[size_t(indice)];
+                const QColor couleur = propre   ? *propre
+                                       : teinte ? CouleurDeMarque(*teinte)
+                                                : QColor(Qt::black);
+                QRect boite;
+                entree.tete = {};
+                if (!EstUneNote(entree.type) || entree.type == TypeDeNote::toutes) {
+                    char16_t code = Emmentaler::Soupir;
+                    switch (entree.type) {
+                    case TypeDeNote::silpause:
+                        code = Emmentaler::Pause;
+                        break;
+                    case TypeDeNote::sildemipause:
+                        code = Emmentaler::DemiPause;
+                        break;
+                    case TypeDeNote::sildemisoupir:
+                        code = Emmentaler::DemiSoupir;
+                        break;
+                    case TypeDeNote::silquartsoupir:
+                        code = Emmentaler::QuartSoupir;
+                        break;
+                    default:
+                        break;
+                    }
+                    Poser(p, code, x - RetraitSilence * e, g.CentreDeLigne(2), couleur, &boite);
+                } else {
+                    const int pas = entree.note - g.NumeroLigneDuBas;
+                    const double cy = g.CentreDeNote(entree.note);
+                    const double largeur = LargeurDeTete(entree.type) * e;
+                    const int gaucheTete = Arrondi(x - largeur / 2);
+                    const char16_t tete = entree.type == TypeDeNote::ronde ? Emmentaler::TeteRonde
+                                          : entree.type == TypeDeNote::blanche
+                                                  ? Emmentaler::TeteBlanche
+                                                  : Emmentaler::TeteNoire;
+                    Poser(p, tete, gaucheTete, cy, couleur, &boite);
+                    if (g.TetesSurLesLignes && nbTetes < int(tetes.size()))
+                        tetes[size_t(nbTetes++)] = {tete, gaucheTete, cy, couleur};
+                    entree.tete = EnPixelsDuControle(QRectF(gaucheTete,
+                                                            cy - DemiHauteurTete * e,
+                                                            largeur,
+                                                            2 * DemiHauteurTete * e),
+                                                     g.dpr);
+                    if (entree.type != TypeDeNote::ronde) {
+                        const bool enHaut = HampeEnHaut(pas);
+                        const int longueur = Arrondi(LongueurDeHampe(entree.type) * e);
+                        const int centre = Arrondi(cy);
+                        const int droite = Arrondi(gaucheTete + largeur);
+                        const QRect hampe
+                                = enHaut ? QRect(droite - g.EpaisseurHampe,
+                                                 centre - longueur,
+                                                 g.EpaisseurHampe,
+                                                 longueur)
+                                         : QRect(gaucheTete, centre, g.EpaisseurHampe, longueur);
+                        p.fillRect(hampe, couleur);
+                        boite |= hampe;
+                        const bool croche = entree.type == TypeDeNote::croche;
+                        if (croche || entree.type == TypeDeNote::doublecroche) {
+                            if (enHaut)
+                                Poser(p,
+                                      croche ? Emmentaler::CrochetHaut : Emmentaler::DblCrochetHaut,
+                                      droite,
+                                      hampe.top(),
+                                      couleur,
+                                      &boite);
+                            else
+                                Poser(p,
+                                      croche ? Emmentaler::CrochetBas : Emmentaler::DblCrochetBas,
+                                      hampe.right() + 1,
+                                      hampe.bottom() + 1,
+                                      couleur,
+                                      &boite);
+                        }
+                    }
+                    // Ledger lines, over the head, black whatever the mark.
+                    const int gaucheTrait = Arrondi(x - g.LgPetitTrait / 2.0);
+                    const auto trait = [&](int k) {
+                        const QRect r(gaucheTrait,
+                                      Arrondi(g.CentreDeLigne(k) - g.EpaisseurTrait / 2.0),
+                                      g.LgPetitTrait,
+                                      g.EpaisseurTrait);
+                        p.fillRect(r, Qt::black);
+                        noter(r);
+                    };
+                    for (int k = -1; k >= pas / 2 && pas < 0; --k)
+                        trait(k);
+                    for (int k = 5; k <= pas / 2 && pas > 8; ++k)
+                        trait(k);
+                    if (g.noms) {
+                        const QImage &nom = ImageDuNom(entree.note);
+                        p.drawImage(gaucheTrait, g.PosiNomNoteY, nom);
+                        noter(QRect(QPoint(gaucheTrait, g.PosiNomNoteY), nom.size()));
+                    }
+                }
+                entree.x = qint16(Arrondi(x / g.dpr));
+                entree.glyphe = EnPixelsDuControle(boite, g.dpr);
+                noter(boite);
+            }
+            depart += g.LargeurDeMesure(nb);
+            const int xBarre = Arrondi(depart - g.EpaisseurBarre / 2.0);
+            p.fillRect(xBarre, haut, g.EpaisseurBarre, bas - haut, Qt::black);
+            finDesMesures = xBarre + g.EpaisseurBarre;
+        }
+
+        QRect cle;
+        if (g.cle == TypeDeCle::sol)
+            Poser(p, Emmentaler::CleSol, g.OrigineGauche, g.CentreDeLigne(1), Qt::black, &cle);
+        else
+            Poser(p, Emmentaler::CleFa, g.OrigineGauche, g.CentreDeLigne(3), Qt::black, &cle);
+        noter(cle);
+
+        for (int k = 0; k <= 4; ++k) {
+            const QRect ligne(g.OrigineGauche,
+                              g.RangeeDeLigne(k),
+                              Arrondi(finDesMesures) - g.OrigineGauche,
+                              g.EpaisseurLigne);
+            p.fillRect(ligne, Qt::black);
+            noter(ligne);
+        }
+        for (int i = 0; i < nbTetes; ++i) {
+            const Tete &t = tetes[size_t(i)];
+            Poser(p, t.code, t.x, t.y, t.couleur, nullptr);
+        }
+
+        // Answers above the staff over their note, and above the note when it stands higher.
+        for (const ReponseEcrite &r : marques.reponses) {
+            if (r.indice < 0 || r.indice >= contenu.nb || r.texte.isEmpty())
+                continue;
+            const EntreeAffichee &entree = contenu.entrees[size_t(r.indice)];
+            const int dessusNote = Arrondi(entree.glyphe.top() * g.dpr);
+            const int dessus = std::min(haut, entree.glyphe.isEmpty() ? haut : dessusNote);
+            const QImage &texte = ImageDuTexte(r.texte, CouleurDeMarque(r.couleur).rgb());
+            QRect zone(QPoint(Arrondi(entree.x * g.dpr) - texte.width() / 2,
+                              dessus - Arrondi(0.2 * e) - (r.rang + 1) * texte.height()),
+                       texte.size());
+            zone.moveTop(std::max(zone.top(), 0));
+            p.drawImage(zone.topLeft(), texte);
+            noter(zone);
+            if (ecrites)
+                ecrites->push_back(EnPixelsDuControle(zone, g.dpr));
+        }
+    }
+    surface.setDevicePixelRatio(g.dpr);
+}

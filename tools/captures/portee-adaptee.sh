@@ -1,0 +1,87 @@
+#!/bin/sh
+# The README's pictures of the staff that fills the window, beside the 200 % pictures: the main
+# window on a 1920 × 1080 virtual screen with a window manager, at a scale factor of 1 and of 2,
+# during a checked exercise with a few answers typed.
+#   tools/captures/portee-adaptee.sh [build folder] [picture folder]
+# Needs Xvfb, openbox, xdotool and ImageMagick's import.
+set -eu
+cd "$(dirname "$0")/../.."
+construction=${1:-build}
+dossier=${2:-resources/captures}
+programme="$construction/portelecteur"
+[ -x "$programme" ] || cmake --build "$construction" -j2 --target portelecteur
+
+temp=$(mktemp -d)
+xvfb=""
+gestionnaire=""
+fenetre=""
+finir() {
+    for p in $fenetre $gestionnaire $xvfb; do
+        kill "$p" 2>/dev/null || true
+    done
+    wait 2>/dev/null || true
+    rm -rf "$temp"
+}
+trap finir EXIT INT TERM
+
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$temp/ecran" 2>"$temp/xvfb.log" &
+xvfb=$!
+for _ in $(seq 50); do
+    [ -s "$temp/ecran" ] && break
+    sleep 0.1
+done
+DISPLAY=":$(cat "$temp/ecran")"
+export DISPLAY
+unset QT_QPA_PLATFORM
+openbox >"$temp/openbox.log" 2>&1 &
+gestionnaire=$!
+sleep 1
+
+# capturer NAME SCALE ADAPTEE: one picture of the whole screen.
+capturer() {
+    maison="$temp/$1"
+    mkdir -p "$maison/.config/Portelecteur"
+    cat >"$maison/.config/Portelecteur/Portelecteur.ini" <<FIN
+[Software]
+Portelecteur\\Intervalle=2000
+Portelecteur\\NoteBasse=Do4
+Portelecteur\\NoteHaute=Sol6
+Portelecteur\\NbNotes=4
+Portelecteur\\NbMesures=4
+Portelecteur\\TypeNotes=doublecroche
+Portelecteur\\TypeCles=sol
+Portelecteur\\UtiliserMetronome=0
+Portelecteur\\NomNotes=1
+Portelecteur\\Zoom=200
+
+[Extras]
+Verification=clavier
+AMonRythme=1
+PorteeAdaptee=$3
+FIN
+    HOME="$maison" XDG_CONFIG_HOME="$maison/.config" QT_SCALE_FACTOR="$2" \
+        "$programme" >"$temp/$1.log" 2>&1 &
+    fenetre=$!
+    id=$(timeout 60 xdotool search --sync --onlyvisible --name "entraînement" | head -n 1)
+    xdotool windowactivate --sync "$id" 2>/dev/null || true
+    sleep 1
+    xdotool key --window "$id" ctrl+t
+    # The first display comes with the first tick, one interval later.
+    sleep 3
+    # Three answers: right or wrong as the random notes fall.
+    for touche in d s m; do
+        xdotool key --window "$id" "$touche"
+        sleep 0.3
+    done
+    sleep 0.5
+    import -window root "$dossier/$1.png"
+    kill "$fenetre" 2>/dev/null || true
+    wait "$fenetre" 2>/dev/null || true
+    fenetre=""
+    echo "$dossier/$1.png"
+}
+
+capturer portee-adaptee-1920x1080 1 1
+capturer portee-adaptee-echelle2 2 1
+capturer images-200-1920x1080 1 0
+capturer images-200-echelle2 2 0
