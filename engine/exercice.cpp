@@ -512,7 +512,7 @@ void Exercice::Blanchir()
         m_surface.setDevicePixelRatio(m_gravure.dpr);
         m_surface.fill(Qt::white);
         m_encres.connues = true; // blank: nothing to blank next time
-        m_encres.rectangles.clear();
+        m_encres.Oublier();
         m_nbReponsesEcrites = 0;
         m_marques.Vider();
         m_graveMontre = false;

@@ -294,16 +294,34 @@ const Graveur::Empreinte &Graveur::EmpreinteDe(char16_t code, double y, QRgb cou
     return m_empreintes.back();
 }
 
-void Graveur::Poser(
-        QPainter &p, char16_t code, double x, double y, const QColor &couleur, QRect *boite)
+QRect Graveur::Place(char16_t code, double x, double y, const QColor &couleur)
 {
     const double quarts = std::round(y * 4);
     const int rangee = int(std::floor(quarts / 4));
     const Empreinte &e = EmpreinteDe(code, y, couleur.rgb());
-    const QPoint coin(Arrondi(x) + e.decalage.x(), rangee + e.decalage.y());
-    p.drawImage(coin, e.image);
+    return QRect(QPoint(Arrondi(x) + e.decalage.x(), rangee + e.decalage.y()), e.image.size());
+}
+
+void Graveur::Poser(
+        QPainter &p, char16_t code, double x, double y, const QColor &couleur, QRect *boite)
+{
+    const QRect place = Place(code, x, y, couleur);
+    p.drawImage(place.topLeft(), EmpreinteDe(code, y, couleur.rgb()).image);
     if (boite)
-        *boite |= QRect(coin, e.image.size());
+        *boite |= place;
+}
+
+const QImage &Graveur::ImageDuNomSurBlanc(int numero)
+{
+    QImage &image = m_nomsSurBlanc[size_t(numero % 7)];
+    if (image.isNull()) {
+        const QImage &nom = ImageDuNom(numero);
+        image = QImage(nom.size(), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        p.drawImage(0, 0, nom);
+    }
+    return image;
 }
 
 const QImage &Graveur::ImageDuNom(int numero)
@@ -363,26 +381,50 @@ void Graveur::Graver(QImage &surface,
         m_interligne = g.Interligne;
         m_empreintes.clear();
         m_noms.fill(QImage());
+        m_nomsSurBlanc.fill(QImage());
         m_textes.clear();
     }
     // Painted in device pixels; the control learns the ratio afterwards.
     surface.setDevicePixelRatio(1);
     const double e = g.Interligne;
-    std::vector<QRect> *encrees = encres ? &encres->rectangles : nullptr;
-    const auto noter = [encrees](const QRect &r) {
-        if (encrees)
-            encrees->push_back(r);
+    std::vector<QRect> encrees; // what this drawing inks, but for the clef and the lines
+    std::vector<QRect> lignes;
+    const auto noter = [&encrees](const QRect &r) {
+        encrees.push_back(r);
     };
+    struct Nom
+    {
+        int numero;
+        QPoint coin;
+    };
+    std::array<Nom, ContenuAffichage::Capacite> noms{};
+    int nbNoms = 0;
+    const bool sol = g.cle == TypeDeCle::sol;
+    const char16_t codeCle = sol ? Emmentaler::CleSol : Emmentaler::CleFa;
+    const double yCle = g.CentreDeLigne(sol ? 1 : 3);
+    const QRect placeCle = Place(codeCle, g.OrigineGauche, yCle, Qt::black);
+    // The clef moves only with the geometry: where nothing but the lines, which are drawn over
+    // it, inked on it since, it is neither blanked nor drawn again (a tenth of a 4K redraw).
+    bool garderCle = encres && encres->connues && encres->cle == placeCle;
+    if (garderCle) {
+        garderCle = std::none_of(encres->rectangles.begin(),
+                                 encres->rectangles.end(),
+                                 [&](const QRect &r) { return r.intersects(placeCle); });
+    }
     {
         QPainter p(&surface);
         if (encres && encres->connues) {
             for (const QRect &r : encres->rectangles)
                 p.fillRect(r, Qt::white);
+            for (const QRect &r : encres->lignes)
+                p.fillRect(r, Qt::white);
+            if (!garderCle && !encres->cle.isEmpty())
+                p.fillRect(encres->cle, Qt::white);
         } else {
             surface.fill(Qt::white);
         }
         if (encres) {
-            encres->rectangles.clear();
+            encres->Oublier();
             encres->connues = true;
         }
         const int haut = g.RangeeDeLigne(4);
@@ -494,11 +536,8 @@ void Graveur::Graver(QImage &surface,
                         trait(k);
                     for (int k = 5; k <= pas / 2 && pas > 8; ++k)
                         trait(k);
-                    if (g.noms) {
-                        const QImage &nom = ImageDuNom(entree.note);
-                        p.drawImage(gaucheTrait, g.PosiNomNoteY, nom);
-                        noter(QRect(QPoint(gaucheTrait, g.PosiNomNoteY), nom.size()));
-                    }
+                    if (g.noms && nbNoms < int(noms.size()))
+                        noms[size_t(nbNoms++)] = {entree.note, {gaucheTrait, g.PosiNomNoteY}};
                 }
                 entree.x = qint16(Arrondi(x / g.dpr));
                 entree.glyphe = EnPixelsDuControle(boite, g.dpr);
@@ -510,12 +549,10 @@ void Graveur::Graver(QImage &surface,
             finDesMesures = xBarre + g.EpaisseurBarre;
         }
 
-        QRect cle;
-        if (g.cle == TypeDeCle::sol)
-            Poser(p, Emmentaler::CleSol, g.OrigineGauche, g.CentreDeLigne(1), Qt::black, &cle);
-        else
-            Poser(p, Emmentaler::CleFa, g.OrigineGauche, g.CentreDeLigne(3), Qt::black, &cle);
-        noter(cle);
+        if (!garderCle)
+            Poser(p, codeCle, g.OrigineGauche, yCle, Qt::black, nullptr);
+        if (encres)
+            encres->cle = placeCle;
 
         for (int k = 0; k <= 4; ++k) {
             const QRect ligne(g.OrigineGauche,
@@ -523,11 +560,27 @@ void Graveur::Graver(QImage &surface,
                               Arrondi(finDesMesures) - g.OrigineGauche,
                               g.EpaisseurLigne);
             p.fillRect(ligne, Qt::black);
-            noter(ligne);
+            lignes.push_back(ligne);
         }
         for (int i = 0; i < nbTetes; ++i) {
             const Tete &t = tetes[size_t(i)];
             Poser(p, t.code, t.x, t.y, t.couleur, nullptr);
+        }
+
+        // The names lie under every other ink. One that touches none is copied with its white
+        // around it, which is the blend's result there and four times cheaper at 4K.
+        for (int i = 0; i < nbNoms; ++i) {
+            const Nom &n = noms[size_t(i)];
+            const QImage &nom = ImageDuNom(n.numero);
+            const QRect zone(n.coin, nom.size());
+            const auto touche = [&](const QRect &r) {
+                return r.intersects(zone);
+            };
+            const bool seul = std::none_of(encrees.begin(), encrees.end(), touche)
+                              && !placeCle.intersects(zone)
+                              && std::none_of(lignes.begin(), lignes.end(), touche);
+            p.drawImage(n.coin, seul ? ImageDuNomSurBlanc(n.numero) : nom);
+            noter(zone);
         }
 
         // Answers above the staff over their note, and above the note when it stands higher.
@@ -547,6 +600,10 @@ void Graveur::Graver(QImage &surface,
             if (ecrites)
                 ecrites->push_back(EnPixelsDuControle(zone, g.dpr));
         }
+    }
+    if (encres) {
+        encres->rectangles = std::move(encrees);
+        encres->lignes = std::move(lignes);
     }
     surface.setDevicePixelRatio(g.dpr);
 }

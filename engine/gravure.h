@@ -99,6 +99,15 @@ struct EncresGravees
 {
     bool connues = false;
     std::vector<QRect> rectangles;
+    std::vector<QRect> lignes; // the staff's lines, drawn last, whole rows of black
+    QRect cle;                 // the clef as it stands; empty: none
+
+    void Oublier()
+    {
+        rectangles.clear();
+        lignes.clear();
+        cle = {};
+    }
 };
 
 // Draws displays with Emmentaler's outlines. Each glyph is filled once per staff space, colour and
@@ -137,7 +146,10 @@ private:
     };
     const Empreinte &EmpreinteDe(char16_t code, double y, QRgb couleur);
     void Poser(QPainter &p, char16_t code, double x, double y, const QColor &couleur, QRect *boite);
+    // Where Poser() would ink, without inking.
+    QRect Place(char16_t code, double x, double y, const QColor &couleur);
     const QImage &ImageDuNom(int numero);
+    const QImage &ImageDuNomSurBlanc(int numero); // opaque: the name on white
     const QImage &ImageDuTexte(const QString &texte, QRgb couleur);
 
     struct Texte
@@ -151,6 +163,7 @@ private:
     int m_interligne = 0; // of the prints kept
     std::vector<Empreinte> m_empreintes;
     std::array<QImage, 7> m_noms;
+    std::array<QImage, 7> m_nomsSurBlanc;
     std::vector<Texte> m_textes; // the answers written, each once per colour
 };
 

@@ -104,6 +104,8 @@ private slots:
     void remplitLEcranHD();
     void affichageTropPleinResserre();
     void redimensionnerRedessineLeMemeAffichage();
+    void unRedessinNEffaceQueSonEncre_data();
+    void unRedessinNEffaceQueSonEncre();
     void marquesALaMemeEchelle();
     void horsReglageRienNeChange();
     void lesMemesNotesATouteTaille_data();
@@ -380,6 +382,39 @@ void TestGravure::redimensionnerRedessineLeMemeAffichage()
             QCOMPARE(blanche.pixel(x, y), qRgb(255, 255, 255));
     }
     QCOMPARE(b.generateur.tirages, tirages);
+}
+
+void TestGravure::unRedessinNEffaceQueSonEncre_data()
+{
+    QTest::addColumn<int>("cle");
+    QTest::newRow("sol") << int(TypeDeCle::sol);
+    QTest::newRow("fa") << int(TypeDeCle::fa);
+}
+
+// A redraw blanks only what the last one inked and keeps the clef: after displays, marks and
+// answers written near the clef, the surface is the one a redraw on white gives.
+void TestGravure::unRedessinNEffaceQueSonEncre()
+{
+    QFETCH(int, cle);
+    Parametres p = Reglages(4, 4, TypeDeNote::doublecroche, TypeDeCle(cle));
+    p.AffNomNotes = true;
+    p.NoteBasse = 14; // ledger lines below the staff and above it
+    p.NoteHaute = 50;
+    Banc b(p);
+    b.Afficher(QSize(1600, 600), 1);
+    for (int affichage = 0; affichage < 6; ++affichage) {
+        if (affichage > 0)
+            b.e.DessinerAffichage();
+        b.e.Marquer(0, Marque::fausse);
+        b.e.EcrireReponse(0, QStringLiteral("Sol"));
+        b.e.EcrireReponse(0, QStringLiteral("Do"), Marque::juste, 1);
+        b.e.Marquer(1, Marque::prochaine);
+        const QImage partielle = b.e.Surface().copy();
+        // Another size and back: a surface made anew, drawn on white.
+        b.e.setTailleImage(900, 400, 1);
+        b.e.setTailleImage(1600, 600, 1);
+        QVERIFY2(b.e.Surface() == partielle, qPrintable(QString::number(affichage)));
+    }
 }
 
 void TestGravure::marquesALaMemeEchelle()
