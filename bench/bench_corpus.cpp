@@ -10,6 +10,7 @@
 //   bench_corpus --details    every fault, for tuning
 //   bench_corpus --seul NOM   one instrument
 //   bench_corpus --reglage    the instruments tuned on only, today's detector only
+//   bench_corpus --trace      with --details, every note played and every answer heard
 
 #include "avant/detecteurnotes.h"
 #include "bench/rapport.h"
@@ -30,8 +31,8 @@ namespace {
 class DetecteurAvant
 {
 public:
-    explicit DetecteurAvant(int frequence)
-        : m_detecteur(frequence)
+    DetecteurAvant(int frequence, ModeMicro mode)
+        : m_detecteur(frequence, mode)
     {}
     void
     Analyser(const float *e, qsizetype n, Instant debut, const DetecteurNotes::SurNote &surNote)
@@ -122,14 +123,37 @@ void EnTete()
                 qPrintable(colonnes));
 }
 
-template<typename Detecteur>
-Bilan Mesurer(const std::vector<NoteCorpus> &notes, const Rendu &rendu, double &processeur)
+bool g_trace = false;
+
+// A learner who sings sets the microphone to the voice, as the tests do.
+ModeMicro ModeDe(const Instrument &instrument)
 {
-    Detecteur detecteur(rendu.frequence);
+    return instrument.voix ? ModeMicro::voix : ModeMicro::instrument;
+}
+
+template<typename Detecteur>
+Bilan Mesurer(const std::vector<NoteCorpus> &notes,
+              const Rendu &rendu,
+              ModeMicro mode,
+              double &processeur)
+{
+    Detecteur detecteur(rendu.frequence, mode);
     const std::clock_t debut = std::clock();
     const std::vector<NoteEntendue> entendues = Ecouter(detecteur, rendu);
     processeur += double(std::clock() - debut) / CLOCKS_PER_SEC;
-    return Juger(notes, entendues);
+    Bilan bilan = Juger(notes, entendues);
+    if (g_trace) {
+        for (const NoteCorpus &n : notes)
+            bilan.details
+                    << QStringLiteral("played %1 at %2 s").arg(n.midi).arg(n.debut, 0, 'f', 3);
+        for (const NoteEntendue &n : entendues)
+            bilan.details << QStringLiteral("heard %1 (%2 c) from %3 s, at %4 s")
+                                     .arg(n.midi)
+                                     .arg(double(n.ecartCents), 0, 'f', 0)
+                                     .arg(Secondes(n.debut), 0, 'f', 3)
+                                     .arg(Secondes(n.decision), 0, 'f', 3);
+    }
+    return bilan;
 }
 
 } // namespace
@@ -141,6 +165,7 @@ int main(int argc, char **argv)
     const bool rapide = arguments.contains(QStringLiteral("--rapide"));
     const bool details = arguments.contains(QStringLiteral("--details"));
     const bool reglageSeul = arguments.contains(QStringLiteral("--reglage"));
+    g_trace = arguments.contains(QStringLiteral("--trace"));
     QString seul;
     if (const qsizetype i = arguments.indexOf(QStringLiteral("--seul"));
         i > 0 && i + 1 < arguments.size())
@@ -189,8 +214,10 @@ int main(int argc, char **argv)
                     }
                     Resultat r;
                     if (!reglageSeul)
-                        r.avant = Mesurer<DetecteurAvant>(notes, rendu, r.processeurAvant);
-                    r.apres = Mesurer<DetecteurNotes>(notes, rendu, r.processeurApres);
+                        r.avant = Mesurer<DetecteurAvant>(
+                                notes, rendu, ModeDe(instrument), r.processeurAvant);
+                    r.apres = Mesurer<DetecteurNotes>(
+                            notes, rendu, ModeDe(instrument), r.processeurApres);
                     r.son = double(rendu.echantillons.size()) / rendu.frequence;
                     Ligne(QStringLiteral("%1%2, %3, %4, %5")
                                   .arg(reglage ? QString() : QStringLiteral("* "),

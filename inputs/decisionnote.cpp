@@ -39,6 +39,14 @@ constexpr int ReferencesDatation = 24;
 constexpr int ReferencesAvant = 10;
 // Hops of stability at most.
 constexpr int StabiliteMax = 64;
+// A semitone, as a share of a frequency and as a ratio; the harmonic that must tell two notes a
+// semitone apart.
+constexpr double DemiTon = 0.0595;
+constexpr double DemiTonRapport = 1.0594631;
+constexpr double HarmoniqueDistinct = 3;
+// The octave below's odd harmonics this close to the pitch's harmonics: a note an octave lower
+// sounds, whose own partial YIN missed.
+constexpr float OctaveDessousMax = 15.f;
 
 template<size_t N>
 float Mediane(std::array<float, N> &valeurs, int n)
@@ -119,6 +127,11 @@ DecisionNote::Decision DecisionNote::Decider(qint64 echantillons,
     // YIN may hear the period of two cycles at an attack: then the pitch's odd partials are
     // missing, all its sound in the octave above.
     if (SousOctave(hauteur, echantillons) || OctaveQuiMonte(hauteur, echantillons))
+        return {};
+    // YIN's period may be a semitone off on a piano's stretched partials, or an octave up or a
+    // note away while the last note still rings: the spectrum over a longer window decides.
+    const qint64 debutNote = attaque.ouverte ? attaque.debut : stable->debut - m_cadre.fenetre / 2;
+    if (!Confirmee(hauteur, echantillons, debutNote))
         return {};
     // …and must have risen since the attack.
     const std::optional<bool> remontee
@@ -229,6 +242,31 @@ bool DecisionNote::SousOctave(float hauteur, qint64 echantillons) const
         (k % 2 ? impairs : pairs) = std::max(k % 2 ? impairs : pairs, *p);
     }
     return pairs > -200.f && impairs < pairs - ImpairsAbsents;
+}
+
+bool DecisionNote::Confirmee(float hauteur, qint64 echantillons, qint64 debutNote) const
+{
+    const double hertz = 440.0 * std::pow(2.0, (double(hauteur) - 69.0) / 12.0);
+    // Hann's main lobe is four bins wide: the third harmonics of two notes a semitone apart
+    // stand apart over this many samples; but no farther back than the note's start, where
+    // the last note would speak for it.
+    const qint64 depuisLeDebut = std::max<qint64>(m_cadre.fenetre / 2, echantillons - debutNote);
+    const int longueur = int(std::min<qint64>(
+            {qint64(m_partiels.LongueurMax()),
+             depuisLeDebut,
+             qint64(std::ceil(2.0 * m_cadre.frequence / (DemiTon * HarmoniqueDistinct * hertz)))}));
+    const auto somme = [&](double h, int premier = 1, int ecart = 1, int nb = 6) {
+        return m_partiels.SommeHarmonique(
+                h, longueur, echantillons, echantillons, premier, ecart, nb);
+    };
+    const std::optional<float> ici = somme(hertz);
+    const std::optional<float> dessous = somme(hertz / DemiTonRapport);
+    const std::optional<float> dessus = somme(hertz * DemiTonRapport);
+    // The odd harmonics of the octave below: none in the pitch's own sound.
+    const std::optional<float> octaveDessous = somme(hertz / 2, 1, 2, 3);
+    if (!ici || !dessous || !dessus || !octaveDessous)
+        return true;
+    return *ici >= *dessous && *ici >= *dessus && *octaveDessous < *ici - OctaveDessousMax;
 }
 
 bool DecisionNote::OctaveQuiMonte(float hauteur, qint64 echantillons) const

@@ -71,6 +71,11 @@ private:
     float ToleranceDeDecision() const;
     // Whether `hauteur` is heard an octave too low: its odd partials are missing.
     bool SousOctave(float hauteur, qint64 echantillons) const;
+    // Whether the spectrum, over a window long enough to tell a semitone apart in the pitch's
+    // low harmonics (but not before the note's start, at sample `debutNote`), bears `hauteur`
+    // out: its harmonics stronger than those of the semitones either side, and no note an
+    // octave below it.
+    bool Confirmee(float hauteur, qint64 echantillons, qint64 debutNote) const;
     // Whether the octave above `hauteur` swells much faster than it: the note is coming.
     bool OctaveQuiMonte(float hauteur, qint64 echantillons) const;
     // The loudest the sound was since sample `debut`, clicks left out, and at least `plancher`.
