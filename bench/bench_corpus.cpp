@@ -11,6 +11,7 @@
 //   bench_corpus --seul NOM   one instrument
 //   bench_corpus --reglage    the instruments tuned on only, today's detector only
 //   bench_corpus --trace      with --details, every note played and every answer heard
+//   bench_corpus --graine G --nb N   the sequences of seed G, N notes each (as a test plays)
 
 #include "avant/detecteurnotes.h"
 #include "bench/rapport.h"
@@ -166,6 +167,12 @@ int main(int argc, char **argv)
     const bool details = arguments.contains(QStringLiteral("--details"));
     const bool reglageSeul = arguments.contains(QStringLiteral("--reglage"));
     g_trace = arguments.contains(QStringLiteral("--trace"));
+    const auto entier = [&](const QString &option) {
+        const qsizetype i = arguments.indexOf(option);
+        return i > 0 && i + 1 < arguments.size() ? arguments[i + 1].toInt() : 0;
+    };
+    const int graineImposee = entier(QStringLiteral("--graine"));
+    const int nbImpose = entier(QStringLiteral("--nb"));
     QString seul;
     if (const qsizetype i = arguments.indexOf(QStringLiteral("--seul"));
         i > 0 && i + 1 < arguments.size())
@@ -201,7 +208,12 @@ int main(int argc, char **argv)
                                                  + (jeu == Jeu::lie ? 1 : 0)
                                                  + (police == Police::timgm ? 1000 : 0));
                 const std::vector<NoteCorpus> notes
-                        = Partition(instrument, jeu, graine, rapide ? 12 : 0);
+                        = Partition(instrument,
+                                    jeu,
+                                    graineImposee > 0 ? unsigned(graineImposee) : graine,
+                                    nbImpose > 0 ? nbImpose
+                                    : rapide     ? 12
+                                                 : 0);
                 const Rendu net = synthes[police]->Jouer(instrument, notes);
                 for (Salle salle : {Salle::nette, Salle::bruit, Salle::reverb}) {
                     Rendu rendu = net;
