@@ -34,6 +34,10 @@ constexpr float ToleranceDAttente = 35.f;
 // coming.
 constexpr float OctaveProche = 10.f;
 constexpr float OctaveRapide = 6.f;
+// A sound that swelled this much over the stability is still in its attack, for at most this
+// many seconds after it.
+constexpr float MonteeDAttaqueLente = 8.f;
+constexpr double DureeDAttaqueLente = 0.1;
 // The held note's pitch at an attack over it must hold this long, in seconds, at least.
 constexpr double StabiliteRepetee = 0.035;
 // A window where a note's own partial is this much weaker than now comes before the note.
@@ -159,6 +163,13 @@ DecisionNote::Decision DecisionNote::Decider(qint64 echantillons,
                 = std::max(m_cadre.pasStables,
                            int(std::ceil(StabiliteRepetee * m_cadre.frequence / m_cadre.pas)));
         if (memeNote && tenue.tenue && !TenuDepuis(hauteur, attaque.debut, pasRepetee, porteNiveau))
+            return {};
+        // A sound still swelling fast is a slow attack whose pitch may not have settled yet (a
+        // bow biting, a breath): it waits while it swells.
+        const qint64 nb = m_historique.Nb();
+        if (m_historique.Lire(nb - 1).niveau - m_historique.Lire(nb - m_cadre.pasStables).niveau
+                    >= MonteeDAttaqueLente
+            && double(echantillons - attaque.debut) / m_cadre.frequence < DureeDAttaqueLente)
             return {};
         // The loudest the sound was since the attack: a click is loud and gone at once.
         if (stable->niveauMin
