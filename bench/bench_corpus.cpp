@@ -12,17 +12,21 @@
 //   bench_corpus --reglage    the instruments tuned on only, today's detector only
 //   bench_corpus --trace      with --details, every note played and every answer heard
 //   bench_corpus --graine G --nb N   the sequences of seed G, N notes each (as a test plays)
+//   bench_corpus --verifier   whether each note of the corpus sounds the pitch asked for
 
 #include "avant/detecteurnotes.h"
 #include "bench/rapport.h"
+#include "inputs/detecteursaubio.h"
 #include "tests/inputs/corpus.h"
 
 #include <QCoreApplication>
 #include <QStringList>
 
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <map>
+#include <numbers>
 
 using namespace Corpus;
 
@@ -157,6 +161,104 @@ Bilan Mesurer(const std::vector<NoteCorpus> &notes,
     return bilan;
 }
 
+// The power of the harmonics `premier`, `premier + ecart`… of `hertz` (six of them at most)
+// over samples [debut, fin) of `x`, Hann-weighted, in dB.
+double SommeHarmonique(
+        const std::vector<float> &x, size_t debut, size_t fin, double hertz, int premier, int ecart)
+{
+    double somme = 0;
+    const size_t n = fin - debut;
+    for (int j = 0, k = premier; j < 6 && k * hertz < Frequence * 0.45; ++j, k += ecart) {
+        double re = 0, im = 0;
+        for (size_t i = 0; i < n; ++i) {
+            const double w = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * double(i) / double(n));
+            const double phase = 2 * std::numbers::pi * k * hertz * double(i) / Frequence;
+            re += w * x[debut + i] * std::cos(phase);
+            im += w * x[debut + i] * std::sin(phase);
+        }
+        somme += (re * re + im * im) / (double(n) * double(n));
+    }
+    return 10 * std::log10(somme + 1e-20);
+}
+
+// Every natural note of every instrument, held for a second at mezzo-forte, its pitch taken by
+// YIN over windows of 170 ms in its steady part: the notes more than 25 cents from the pitch
+// asked for, or without a pitch. When YIN hears another note, the spectrum of the same part
+// says whether the note asked for is there all the same (its harmonics stronger than those of
+// the note YIN heard, or its odd harmonics present under YIN's octave: YIN misled by a weak
+// fundamental or stretched partials) or not. Returns how many notes are left in doubt.
+int Verifier(std::map<Police, std::unique_ptr<Synthetiseur>> &synthes)
+{
+    constexpr int Fenetre = 8192, Pas = 1024;
+    int fautes = 0, nb = 0;
+    for (Police police : {Police::fluid, Police::timgm}) {
+        for (const Instrument &instrument : Instruments()) {
+            if (police == Police::timgm && !instrument.reglage)
+                continue;
+            for (int midi : SonsMicro::NotesNaturelles(instrument.bas, instrument.haut)) {
+                const std::vector<NoteCorpus> note = {{midi, 0.2, 1.0, 80}};
+                const Rendu rendu = synthes[police]->Jouer(instrument, note);
+                DetecteursAubio yin(rendu.frequence, Pas, Fenetre, 0.06, -70.f);
+                std::vector<float> hauteurs;
+                for (qint64 fin = qint64(0.55 * rendu.frequence);
+                     fin <= qint64(1.15 * rendu.frequence);
+                     fin += Pas) {
+                    float *fenetre = yin.Fenetre();
+                    for (int i = 0; i < Fenetre; ++i)
+                        fenetre[i] = rendu.echantillons[size_t(fin - 1 - i)];
+                    const DetecteursAubio::Hauteur h = yin.MesurerHauteur();
+                    if (h.hertz > 0 && h.confiance >= 0.5f)
+                        hauteurs.push_back(float(69 + 12 * std::log2(h.hertz / 440.0)));
+                }
+                ++nb;
+                QString faute;
+                if (hauteurs.size() < 5) {
+                    faute = QStringLiteral("no steady pitch");
+                } else {
+                    std::nth_element(hauteurs.begin(),
+                                     hauteurs.begin() + qsizetype(hauteurs.size() / 2),
+                                     hauteurs.end());
+                    const float entendue = hauteurs[hauteurs.size() / 2];
+                    const float ecart = (entendue - float(midi)) * 100.f;
+                    if (std::abs(ecart) > 25.f) {
+                        faute = QStringLiteral("YIN hears %1 cents away")
+                                        .arg(double(ecart), 0, 'f', 0);
+                        const std::vector<float> &x = rendu.echantillons;
+                        const size_t a = size_t(0.45 * Frequence), b = size_t(1.15 * Frequence);
+                        const double demandee = SonsMicro::HertzDe(midi);
+                        const double ici = SommeHarmonique(x, a, b, demandee, 1, 1);
+                        const double la
+                                = SommeHarmonique(x, a, b, SonsMicro::HertzDe(entendue), 1, 1);
+                        const double impairs = SommeHarmonique(x, a, b, demandee, 1, 2);
+                        const double pairs = SommeHarmonique(x, a, b, demandee, 2, 2);
+                        // Above by octaves, YIN's note has no odd partials of the one asked
+                        // for: those alone tell that the note asked for sounds.
+                        const bool octavesAuDessus
+                                = ecart > 0 && std::abs(std::remainder(ecart, 1200.f)) < 60.f;
+                        if (std::abs(ecart) > 60.f && (octavesAuDessus || ici >= la)
+                            && impairs >= pairs - 30)
+                            faute += QStringLiteral("; the spectrum shows the note asked for");
+                        else
+                            faute += QStringLiteral("; the spectrum agrees");
+                    }
+                }
+                if (!faute.isEmpty()) {
+                    if (!faute.endsWith(QStringLiteral("asked for")))
+                        ++fautes;
+                    std::printf("%s, %s, %d: %s\n",
+                                NomDePolice(police),
+                                instrument.nom,
+                                midi,
+                                qPrintable(faute));
+                }
+            }
+        }
+    }
+    std::printf(
+            "%d of %d notes more than 25 cents from the pitch asked for, or silent\n", fautes, nb);
+    return fautes;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -185,6 +287,11 @@ int main(int argc, char **argv)
             std::printf("ÉCHEC : %s\n", qPrintable(synthes[police]->Erreur()));
             return 1;
         }
+    }
+
+    if (arguments.contains(QStringLiteral("--verifier"))) {
+        Verifier(synthes);
+        return 0;
     }
 
     std::printf("Micro, instruments enregistrés (FluidSynth), détecteur seul, blocs de 5 ms ; "

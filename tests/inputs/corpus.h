@@ -60,6 +60,7 @@ struct Instrument
 
 // Every register: keyboards, plucked strings, bowed strings high and low, flutes, reeds,
 // brasses, low woodwinds, sung vowels. The first of each pair is tuned on, the second held out.
+// FluidR3's double bass is silent above La3.
 inline const std::vector<Instrument> &Instruments()
 {
     static const std::vector<Instrument> instruments = {
@@ -70,7 +71,7 @@ inline const std::vector<Instrument> &Instruments()
             {"violon", 40, 55, 93, true},
             {"alto", 41, 48, 84, false},
             {"violoncelle", 42, 36, 76, true},
-            {"contrebasse", 43, 28, 60, false},
+            {"contrebasse", 43, 28, 57, false},
             {"flûte", 73, 60, 96, true},
             {"flûte à bec", 74, 60, 91, false},
             {"clarinette", 71, 50, 91, true},
