@@ -87,7 +87,7 @@ double Centile(std::vector<double> v, double q)
 
 QString Colonnes(const Bilan &b)
 {
-    return QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8")
+    return QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9")
             .arg(b.notes, 5)
             .arg(QStringLiteral("%1 %").arg(b.Part(), 0, 'f', 1), 8)
             .arg(b.fausses, 4)
@@ -95,7 +95,8 @@ QString Colonnes(const Bilan &b)
             .arg(b.manquees, 4)
             .arg(b.extras, 4)
             .arg(Centile(b.latences, 0.5), 5, 'f', 0)
-            .arg(Centile(b.latences, 0.99), 5, 'f', 0);
+            .arg(Centile(b.latences, 0.99), 5, 'f', 0)
+            .arg(Centile(b.latencesAigues, 0.5), 5, 'f', 0);
 }
 
 void Ligne(const QString &nom, const Resultat &r)
@@ -109,7 +110,8 @@ void Ligne(const QString &nom, const Resultat &r)
 
 void EnTete()
 {
-    const QString colonnes = QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8")
+    // lat50+: the median latency of the notes above Do4.
+    const QString colonnes = QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9")
                                      .arg(QStringLiteral("notes"), 5)
                                      .arg(QStringLiteral("justes"), 8)
                                      .arg(QStringLiteral("faus"), 4)
@@ -117,7 +119,8 @@ void EnTete()
                                      .arg(QStringLiteral("manq"), 4)
                                      .arg(QStringLiteral("extr"), 4)
                                      .arg(QStringLiteral("lat50"), 5)
-                                     .arg(QStringLiteral("lat99"), 5);
+                                     .arg(QStringLiteral("lat99"), 5)
+                                     .arg(QStringLiteral("lat50+"), 5);
     std::printf(
             "%s│%s│ détecteur d’aujourd’hui\n",
             qPrintable(QString().leftJustified(LargeurNom)),
