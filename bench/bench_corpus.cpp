@@ -10,17 +10,23 @@
 //   bench_corpus --details    every fault, for tuning
 //   bench_corpus --seul NOM   one instrument
 //   bench_corpus --reglage    the instruments tuned on only, today's detector only
+//   bench_corpus --trace      with --details, every note played and every answer heard
+//   bench_corpus --graine G --nb N   the sequences of seed G, N notes each (as a test plays)
+//   bench_corpus --verifier   whether each note of the corpus sounds the pitch asked for
 
 #include "avant/detecteurnotes.h"
 #include "bench/rapport.h"
+#include "inputs/detecteursaubio.h"
 #include "tests/inputs/corpus.h"
 
 #include <QCoreApplication>
 #include <QStringList>
 
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <map>
+#include <numbers>
 
 using namespace Corpus;
 
@@ -30,8 +36,8 @@ namespace {
 class DetecteurAvant
 {
 public:
-    explicit DetecteurAvant(int frequence)
-        : m_detecteur(frequence)
+    DetecteurAvant(int frequence, ModeMicro mode)
+        : m_detecteur(frequence, mode)
     {}
     void
     Analyser(const float *e, qsizetype n, Instant debut, const DetecteurNotes::SurNote &surNote)
@@ -81,7 +87,7 @@ double Centile(std::vector<double> v, double q)
 
 QString Colonnes(const Bilan &b)
 {
-    return QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8")
+    return QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9")
             .arg(b.notes, 5)
             .arg(QStringLiteral("%1 %").arg(b.Part(), 0, 'f', 1), 8)
             .arg(b.fausses, 4)
@@ -89,7 +95,8 @@ QString Colonnes(const Bilan &b)
             .arg(b.manquees, 4)
             .arg(b.extras, 4)
             .arg(Centile(b.latences, 0.5), 5, 'f', 0)
-            .arg(Centile(b.latences, 0.99), 5, 'f', 0);
+            .arg(Centile(b.latences, 0.99), 5, 'f', 0)
+            .arg(Centile(b.latencesAigues, 0.5), 5, 'f', 0);
 }
 
 void Ligne(const QString &nom, const Resultat &r)
@@ -103,7 +110,8 @@ void Ligne(const QString &nom, const Resultat &r)
 
 void EnTete()
 {
-    const QString colonnes = QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8")
+    // lat50+: the median latency of the notes above Do4.
+    const QString colonnes = QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9")
                                      .arg(QStringLiteral("notes"), 5)
                                      .arg(QStringLiteral("justes"), 8)
                                      .arg(QStringLiteral("faus"), 4)
@@ -111,7 +119,8 @@ void EnTete()
                                      .arg(QStringLiteral("manq"), 4)
                                      .arg(QStringLiteral("extr"), 4)
                                      .arg(QStringLiteral("lat50"), 5)
-                                     .arg(QStringLiteral("lat99"), 5);
+                                     .arg(QStringLiteral("lat99"), 5)
+                                     .arg(QStringLiteral("lat50+"), 5);
     std::printf(
             "%s│%s│ détecteur d’aujourd’hui\n",
             qPrintable(QString().leftJustified(LargeurNom)),
@@ -122,14 +131,135 @@ void EnTete()
                 qPrintable(colonnes));
 }
 
-template<typename Detecteur>
-Bilan Mesurer(const std::vector<NoteCorpus> &notes, const Rendu &rendu, double &processeur)
+bool g_trace = false;
+
+// A learner who sings sets the microphone to the voice, as the tests do.
+ModeMicro ModeDe(const Instrument &instrument)
 {
-    Detecteur detecteur(rendu.frequence);
+    return instrument.voix ? ModeMicro::voix : ModeMicro::instrument;
+}
+
+template<typename Detecteur>
+Bilan Mesurer(const std::vector<NoteCorpus> &notes,
+              const Rendu &rendu,
+              ModeMicro mode,
+              double &processeur)
+{
+    Detecteur detecteur(rendu.frequence, mode);
     const std::clock_t debut = std::clock();
     const std::vector<NoteEntendue> entendues = Ecouter(detecteur, rendu);
     processeur += double(std::clock() - debut) / CLOCKS_PER_SEC;
-    return Juger(notes, entendues);
+    Bilan bilan = Juger(notes, entendues);
+    if (g_trace) {
+        for (const NoteCorpus &n : notes)
+            bilan.details
+                    << QStringLiteral("played %1 at %2 s").arg(n.midi).arg(n.debut, 0, 'f', 3);
+        for (const NoteEntendue &n : entendues)
+            bilan.details << QStringLiteral("heard %1 (%2 c) from %3 s, at %4 s")
+                                     .arg(n.midi)
+                                     .arg(double(n.ecartCents), 0, 'f', 0)
+                                     .arg(Secondes(n.debut), 0, 'f', 3)
+                                     .arg(Secondes(n.decision), 0, 'f', 3);
+    }
+    return bilan;
+}
+
+// The power of the harmonics `premier`, `premier + ecart`… of `hertz` (six of them at most)
+// over samples [debut, fin) of `x`, Hann-weighted, in dB.
+double SommeHarmonique(
+        const std::vector<float> &x, size_t debut, size_t fin, double hertz, int premier, int ecart)
+{
+    double somme = 0;
+    const size_t n = fin - debut;
+    for (int j = 0, k = premier; j < 6 && k * hertz < Frequence * 0.45; ++j, k += ecart) {
+        double re = 0, im = 0;
+        for (size_t i = 0; i < n; ++i) {
+            const double w = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * double(i) / double(n));
+            const double phase = 2 * std::numbers::pi * k * hertz * double(i) / Frequence;
+            re += w * x[debut + i] * std::cos(phase);
+            im += w * x[debut + i] * std::sin(phase);
+        }
+        somme += (re * re + im * im) / (double(n) * double(n));
+    }
+    return 10 * std::log10(somme + 1e-20);
+}
+
+// Every natural note of every instrument, held for a second at mezzo-forte, its pitch taken by
+// YIN over windows of 170 ms in its steady part: the notes more than 25 cents from the pitch
+// asked for, or without a pitch. When YIN hears another note, the spectrum of the same part
+// says whether the note asked for is there all the same (its harmonics stronger than those of
+// the note YIN heard, or its odd harmonics present under YIN's octave: YIN misled by a weak
+// fundamental or stretched partials) or not. Returns how many notes are left in doubt.
+int Verifier(std::map<Police, std::unique_ptr<Synthetiseur>> &synthes)
+{
+    constexpr int Fenetre = 8192, Pas = 1024;
+    int fautes = 0, nb = 0;
+    for (Police police : {Police::fluid, Police::timgm}) {
+        for (const Instrument &instrument : Instruments()) {
+            if (police == Police::timgm && !instrument.reglage)
+                continue;
+            for (int midi : SonsMicro::NotesNaturelles(instrument.bas, instrument.haut)) {
+                const std::vector<NoteCorpus> note = {{midi, 0.2, 1.0, 80}};
+                const Rendu rendu = synthes[police]->Jouer(instrument, note);
+                DetecteursAubio yin(rendu.frequence, Pas, Fenetre, 0.06, -70.f);
+                std::vector<float> hauteurs;
+                for (qint64 fin = qint64(0.55 * rendu.frequence);
+                     fin <= qint64(1.15 * rendu.frequence);
+                     fin += Pas) {
+                    float *fenetre = yin.Fenetre();
+                    for (int i = 0; i < Fenetre; ++i)
+                        fenetre[i] = rendu.echantillons[size_t(fin - 1 - i)];
+                    const DetecteursAubio::Hauteur h = yin.MesurerHauteur();
+                    if (h.hertz > 0 && h.confiance >= 0.5f)
+                        hauteurs.push_back(float(69 + 12 * std::log2(h.hertz / 440.0)));
+                }
+                ++nb;
+                QString faute;
+                if (hauteurs.size() < 5) {
+                    faute = QStringLiteral("no steady pitch");
+                } else {
+                    std::nth_element(hauteurs.begin(),
+                                     hauteurs.begin() + qsizetype(hauteurs.size() / 2),
+                                     hauteurs.end());
+                    const float entendue = hauteurs[hauteurs.size() / 2];
+                    const float ecart = (entendue - float(midi)) * 100.f;
+                    if (std::abs(ecart) > 25.f) {
+                        faute = QStringLiteral("YIN hears %1 cents away")
+                                        .arg(double(ecart), 0, 'f', 0);
+                        const std::vector<float> &x = rendu.echantillons;
+                        const size_t a = size_t(0.45 * Frequence), b = size_t(1.15 * Frequence);
+                        const double demandee = SonsMicro::HertzDe(midi);
+                        const double ici = SommeHarmonique(x, a, b, demandee, 1, 1);
+                        const double la
+                                = SommeHarmonique(x, a, b, SonsMicro::HertzDe(entendue), 1, 1);
+                        const double impairs = SommeHarmonique(x, a, b, demandee, 1, 2);
+                        const double pairs = SommeHarmonique(x, a, b, demandee, 2, 2);
+                        // Above by octaves, YIN's note has no odd partials of the one asked
+                        // for: those alone tell that the note asked for sounds.
+                        const bool octavesAuDessus
+                                = ecart > 0 && std::abs(std::remainder(ecart, 1200.f)) < 60.f;
+                        if (std::abs(ecart) > 60.f && (octavesAuDessus || ici >= la)
+                            && impairs >= pairs - 30)
+                            faute += QStringLiteral("; the spectrum shows the note asked for");
+                        else
+                            faute += QStringLiteral("; the spectrum agrees");
+                    }
+                }
+                if (!faute.isEmpty()) {
+                    if (!faute.endsWith(QStringLiteral("asked for")))
+                        ++fautes;
+                    std::printf("%s, %s, %d: %s\n",
+                                NomDePolice(police),
+                                instrument.nom,
+                                midi,
+                                qPrintable(faute));
+                }
+            }
+        }
+    }
+    std::printf(
+            "%d of %d notes more than 25 cents from the pitch asked for, or silent\n", fautes, nb);
+    return fautes;
 }
 
 } // namespace
@@ -141,6 +271,13 @@ int main(int argc, char **argv)
     const bool rapide = arguments.contains(QStringLiteral("--rapide"));
     const bool details = arguments.contains(QStringLiteral("--details"));
     const bool reglageSeul = arguments.contains(QStringLiteral("--reglage"));
+    g_trace = arguments.contains(QStringLiteral("--trace"));
+    const auto entier = [&](const QString &option) {
+        const qsizetype i = arguments.indexOf(option);
+        return i > 0 && i + 1 < arguments.size() ? arguments[i + 1].toInt() : 0;
+    };
+    const int graineImposee = entier(QStringLiteral("--graine"));
+    const int nbImpose = entier(QStringLiteral("--nb"));
     QString seul;
     if (const qsizetype i = arguments.indexOf(QStringLiteral("--seul"));
         i > 0 && i + 1 < arguments.size())
@@ -153,6 +290,11 @@ int main(int argc, char **argv)
             std::printf("ÉCHEC : %s\n", qPrintable(synthes[police]->Erreur()));
             return 1;
         }
+    }
+
+    if (arguments.contains(QStringLiteral("--verifier"))) {
+        Verifier(synthes);
+        return 0;
     }
 
     std::printf("Micro, instruments enregistrés (FluidSynth), détecteur seul, blocs de 5 ms ; "
@@ -176,7 +318,12 @@ int main(int argc, char **argv)
                                                  + (jeu == Jeu::lie ? 1 : 0)
                                                  + (police == Police::timgm ? 1000 : 0));
                 const std::vector<NoteCorpus> notes
-                        = Partition(instrument, jeu, graine, rapide ? 12 : 0);
+                        = Partition(instrument,
+                                    jeu,
+                                    graineImposee > 0 ? unsigned(graineImposee) : graine,
+                                    nbImpose > 0 ? nbImpose
+                                    : rapide     ? 12
+                                                 : 0);
                 const Rendu net = synthes[police]->Jouer(instrument, notes);
                 for (Salle salle : {Salle::nette, Salle::bruit, Salle::reverb}) {
                     Rendu rendu = net;
@@ -189,8 +336,10 @@ int main(int argc, char **argv)
                     }
                     Resultat r;
                     if (!reglageSeul)
-                        r.avant = Mesurer<DetecteurAvant>(notes, rendu, r.processeurAvant);
-                    r.apres = Mesurer<DetecteurNotes>(notes, rendu, r.processeurApres);
+                        r.avant = Mesurer<DetecteurAvant>(
+                                notes, rendu, ModeDe(instrument), r.processeurAvant);
+                    r.apres = Mesurer<DetecteurNotes>(
+                            notes, rendu, ModeDe(instrument), r.processeurApres);
                     r.son = double(rendu.echantillons.size()) / rendu.frequence;
                     Ligne(QStringLiteral("%1%2, %3, %4, %5")
                                   .arg(reglage ? QString() : QStringLiteral("* "),

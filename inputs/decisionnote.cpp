@@ -23,6 +23,9 @@ constexpr float EcartLegato = 0.7f;
 // A pitch whose own partial is this much weaker than its strongest harmonic is not heard but
 // inferred: two notes overlapping share a lower period that neither plays.
 constexpr float FondamentaleMin = -20.f;
+// At an attack, a pitch of which the last note is neither the pitch itself nor a harmonic may be
+// that much weaker: a violin's or a bassoon's low notes, a harp's, a double bass's.
+constexpr float FondamentaleFaible = -30.f;
 // A pitch whose odd partials are this much weaker than its even ones is an octave too low.
 constexpr float ImpairsAbsents = 18.f;
 // Farther than this from every note, a pitch waits to hold twice as long, whatever the tolerance.
@@ -31,6 +34,12 @@ constexpr float ToleranceDAttente = 35.f;
 // coming.
 constexpr float OctaveProche = 10.f;
 constexpr float OctaveRapide = 6.f;
+// A sound that swelled this much over the stability is still in its attack, for at most this
+// many seconds after it.
+constexpr float MonteeDAttaqueLente = 8.f;
+constexpr double DureeDAttaqueLente = 0.1;
+// The held note's pitch at an attack over it must hold this long, in seconds, at least.
+constexpr double StabiliteRepetee = 0.035;
 // A window where a note's own partial is this much weaker than now comes before the note.
 constexpr float PartielAvantLaNote = 20.f;
 // Half windows looked at, a hop apart, to date a note that came without an attack.
@@ -39,6 +48,14 @@ constexpr int ReferencesDatation = 24;
 constexpr int ReferencesAvant = 10;
 // Hops of stability at most.
 constexpr int StabiliteMax = 64;
+// A semitone, as a share of a frequency and as a ratio; the harmonic that must tell two notes a
+// semitone apart (the fundamental: the higher ones stand farther apart still).
+constexpr double DemiTon = 0.0595;
+constexpr double DemiTonRapport = 1.0594631;
+constexpr double HarmoniqueDistinct = 1;
+// The octave below's odd harmonics this close to the pitch's harmonics: a note an octave lower
+// sounds, whose own partial YIN missed.
+constexpr float OctaveDessousMax = 15.f;
 
 template<size_t N>
 float Mediane(std::array<float, N> &valeurs, int n)
@@ -114,11 +131,21 @@ DecisionNote::Decision DecisionNote::Decider(qint64 echantillons,
     // overlapping: its own partial must be there…
     const std::optional<Partiels> maintenant
             = m_partiels.Mesurer(hauteur, echantillons, echantillons);
-    if (!maintenant || maintenant->fondamentale < maintenant->forte + FondamentaleMin)
+    // …plainly when it came without an attack or may be inferred from the last note; a low
+    // note of weak fundamental (a violin's, a bassoon's) only at an attack.
+    const bool faibleAdmise = attaque.ouverte && !SousHarmoniqueDe(hauteur, tenue);
+    if (!maintenant
+        || maintenant->fondamentale
+                   < maintenant->forte + (faibleAdmise ? FondamentaleFaible : FondamentaleMin))
         return {};
     // YIN may hear the period of two cycles at an attack: then the pitch's odd partials are
     // missing, all its sound in the octave above.
     if (SousOctave(hauteur, echantillons) || OctaveQuiMonte(hauteur, echantillons))
+        return {};
+    // YIN's period may be a semitone off on a piano's stretched partials, or an octave up or a
+    // note away while the last note still rings: the spectrum over a longer window decides.
+    const qint64 debutNote = attaque.ouverte ? attaque.debut : stable->debut - m_cadre.fenetre / 2;
+    if (!Confirmee(hauteur, echantillons, debutNote))
         return {};
     // …and must have risen since the attack.
     const std::optional<bool> remontee
@@ -129,6 +156,20 @@ DecisionNote::Decision DecisionNote::Decider(qint64 echantillons,
 
     if (attaque.ouverte) {
         if (stable->debut < attaque.debut)
+            return {};
+        // The held note's pitch heard again at an attack over it is, as often as not, that note
+        // still ringing while the next one begins: it must hold longer for a repeated note.
+        const int pasRepetee
+                = std::max(m_cadre.pasStables,
+                           int(std::ceil(StabiliteRepetee * m_cadre.frequence / m_cadre.pas)));
+        if (memeNote && tenue.tenue && !TenuDepuis(hauteur, attaque.debut, pasRepetee, porteNiveau))
+            return {};
+        // A sound still swelling fast is a slow attack whose pitch may not have settled yet (a
+        // bow biting, a breath): it waits while it swells.
+        const qint64 nb = m_historique.Nb();
+        if (m_historique.Lire(nb - 1).niveau - m_historique.Lire(nb - m_cadre.pasStables).niveau
+                    >= MonteeDAttaqueLente
+            && double(echantillons - attaque.debut) / m_cadre.frequence < DureeDAttaqueLente)
             return {};
         // The loudest the sound was since the attack: a click is loud and gone at once.
         if (stable->niveauMin
@@ -231,6 +272,44 @@ bool DecisionNote::SousOctave(float hauteur, qint64 echantillons) const
     return pairs > -200.f && impairs < pairs - ImpairsAbsents;
 }
 
+bool DecisionNote::SousHarmoniqueDe(float hauteur, const SuiviNoteTenue &tenue) const
+{
+    if (!tenue.dejaEntendue)
+        return false;
+    // The last note itself, or an octave, a twelfth, two octaves… above: its period is a
+    // multiple of the pitch's, so that its tail and the next note share the pitch's period.
+    for (int k = 1; k <= 8; ++k) {
+        if (std::abs(tenue.hauteur - hauteur - 12.f * std::log2(float(k))) < 0.5f)
+            return true;
+    }
+    return false;
+}
+
+bool DecisionNote::Confirmee(float hauteur, qint64 echantillons, qint64 debutNote) const
+{
+    const double hertz = 440.0 * std::pow(2.0, (double(hauteur) - 69.0) / 12.0);
+    // Hann's main lobe is four bins wide: the fundamentals of two notes a semitone apart stand
+    // apart over this many samples; but no farther back than the note's start, where the last
+    // note would speak for it.
+    const qint64 depuisLeDebut = std::max<qint64>(m_cadre.fenetre / 2, echantillons - debutNote);
+    const int longueur = int(std::min<qint64>(
+            {qint64(m_partiels.LongueurMax()),
+             depuisLeDebut,
+             qint64(std::ceil(2.0 * m_cadre.frequence / (DemiTon * HarmoniqueDistinct * hertz)))}));
+    const auto somme = [&](double h, int premier = 1, int ecart = 1, int nb = 6) {
+        return m_partiels.SommeHarmonique(
+                h, longueur, echantillons, echantillons, premier, ecart, nb);
+    };
+    const std::optional<float> ici = somme(hertz);
+    const std::optional<float> dessous = somme(hertz / DemiTonRapport);
+    const std::optional<float> dessus = somme(hertz * DemiTonRapport);
+    // The odd harmonics of the octave below: none in the pitch's own sound.
+    const std::optional<float> octaveDessous = somme(hertz / 2, 1, 2, 3);
+    if (!ici || !dessous || !dessus || !octaveDessous)
+        return true;
+    return *ici >= *dessous && *ici >= *dessus && *octaveDessous < *ici - OctaveDessousMax;
+}
+
 bool DecisionNote::OctaveQuiMonte(float hauteur, qint64 echantillons) const
 {
     // A breath or a bow's noise may sound an octave below the note it begins, while the note
@@ -258,6 +337,20 @@ float DecisionNote::CreteDepuis(qint64 debut, float plancher) const
             crete = std::max(crete, m.niveau);
     }
     return crete;
+}
+
+bool DecisionNote::TenuDepuis(float hauteur, qint64 debut, int nbPas, float porteNiveau) const
+{
+    const qint64 nb = m_historique.Nb();
+    if (nb < nbPas)
+        return false;
+    for (int i = 0; i < nbPas; ++i) {
+        const MesurePas &m = m_historique.Lire(nb - 1 - i);
+        if (m.fin - m_cadre.pas < debut || m.hauteur <= 0 || m.niveau < porteNiveau
+            || std::abs(m.hauteur - hauteur) * 100.f > m_reglages.dispersionCents)
+            return false;
+    }
+    return true;
 }
 
 bool DecisionNote::HorsDeJustesseTenu(float hauteur,

@@ -58,6 +58,8 @@ private:
         qint64 debut = 0; // sample: where the first of them began
     };
     std::optional<Stable> PasStables(float porteNiveau) const;
+    // Whether the last `nbPas` hops, all after sample `debut`, held `hauteur`.
+    bool TenuDepuis(float hauteur, qint64 debut, int nbPas, float porteNiveau) const;
     // Whether the last `nbPas` hops all held `hauteur`, out of tune.
     bool HorsDeJustesseTenu(float hauteur, int nbPas, float porteNiveau, float decalage) const;
     // Whether the pitch's own partial rose since the attack; none when it cannot be told.
@@ -71,6 +73,16 @@ private:
     float ToleranceDeDecision() const;
     // Whether `hauteur` is heard an octave too low: its odd partials are missing.
     bool SousOctave(float hauteur, qint64 echantillons) const;
+    // Whether the last note given is `hauteur` or one of its harmonics.
+    bool SousHarmoniqueDe(float hauteur, const SuiviNoteTenue &tenue) const;
+    // Whether the spectrum, over a window long enough to tell a semitone apart in the pitch's
+    // low harmonics (but not before the note's start, at sample `debutNote`), bears `hauteur`
+    // out: its harmonics stronger than those of the semitones either side, and no note an
+    // octave below it.
+    bool Confirmee(float hauteur, qint64 echantillons, qint64 debutNote) const;
+    // Whether a harmonic of the held `hauteur` rose much more than its own partial since the
+    // attack at sample `debut`.
+    bool HarmoniqueQuiMonte(float hauteur, qint64 debut, qint64 echantillons) const;
     // Whether the octave above `hauteur` swells much faster than it: the note is coming.
     bool OctaveQuiMonte(float hauteur, qint64 echantillons) const;
     // The loudest the sound was since sample `debut`, clicks left out, and at least `plancher`.

@@ -57,7 +57,7 @@ ReglagesDetecteur ReglagesDuMode(ModeMicro mode)
 {
     ReglagesDetecteur reglages;
     if (mode == ModeMicro::voix) {
-        reglages.stabilite = 0.08f;
+        reglages.stabilite = 0.06f;
         reglages.dispersionCents = 60.f;
     }
     return reglages;

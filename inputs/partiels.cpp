@@ -20,6 +20,17 @@ MesureDesPartiels::MesureDesPartiels(int frequence, int fenetre, int fenetresGar
         }
         *gain = somme * somme;
     }
+    m_plusCourte = std::max(16, fenetre / 2);
+    for (int n = m_plusCourte; n <= int(m_passe.size()); n *= 2) {
+        std::vector<float> table(static_cast<size_t>(n));
+        double somme = 0;
+        for (size_t i = 0; i < table.size(); ++i) {
+            table[i] = float(0.5 - 0.5 * std::cos(2 * std::numbers::pi * (double(i) + 0.5) / n));
+            somme += table[i];
+        }
+        m_longues.push_back(std::move(table));
+        m_gainsLongues.push_back(somme * somme);
+    }
 }
 
 void MesureDesPartiels::Oublier()
@@ -55,11 +66,37 @@ std::optional<float> MesureDesPartiels::Partiel(double hertz, qint64 fin, qint64
     return float(10 * std::log10(std::max(Goertzel(hertz, fin, false), 1e-20)));
 }
 
+std::optional<float> MesureDesPartiels::SommeHarmonique(double hertz,
+                                                        int longueur,
+                                                        qint64 fin,
+                                                        qint64 echantillons,
+                                                        int premier,
+                                                        int ecart,
+                                                        int nb) const
+{
+    size_t i = 0;
+    while (i + 1 < m_longues.size() && int(m_longues[i + 1].size()) <= longueur)
+        ++i;
+    const qint64 n = qint64(m_longues[i].size());
+    const qint64 garde = qint64(m_passe.size());
+    if (fin > echantillons || fin - n < std::max<qint64>(0, echantillons - garde))
+        return std::nullopt;
+    double somme = 0;
+    for (int j = 0, k = premier; j < nb && k * hertz < m_frequence * 0.45; ++j, k += ecart)
+        somme += Goertzel(k * hertz, fin, m_longues[i]) / m_gainsLongues[i];
+    return float(10 * std::log10(std::max(somme, 1e-20)));
+}
+
 double MesureDesPartiels::Goertzel(double hertz, qint64 fin, bool courte) const
 {
+    return Goertzel(hertz, fin, courte ? m_hannDemi : m_hann)
+           / (courte ? m_gainHannDemi : m_gainHann);
+}
+
+double
+MesureDesPartiels::Goertzel(double hertz, qint64 fin, const std::vector<float> &ponderation) const
+{
     // Goertzel's recurrence: one partial's power, without a whole spectrum.
-    const std::vector<float> &ponderation = courte ? m_hannDemi : m_hann;
-    const double gain = courte ? m_gainHannDemi : m_gainHann;
     const qint64 n = qint64(ponderation.size());
     const qint64 garde = qint64(m_passe.size());
     const double coefficient = 2 * std::cos(2 * std::numbers::pi * hertz / m_frequence);
@@ -70,5 +107,5 @@ double MesureDesPartiels::Goertzel(double hertz, qint64 fin, bool courte) const
         s2 = s1;
         s1 = s0;
     }
-    return (s1 * s1 + s2 * s2 - coefficient * s1 * s2) / gain;
+    return s1 * s1 + s2 * s2 - coefficient * s1 * s2;
 }

@@ -41,8 +41,23 @@ public:
     // same dB; none when those samples are no longer kept.
     std::optional<float> Partiel(double hertz, qint64 fin, qint64 echantillons) const;
 
+    // The summed power of the harmonics `premier`, `premier + ecart`… (`nb` of them, below the
+    // highest frequency heard) of `hertz`, over the last `longueur` samples that end at `fin`
+    // (rounded down to a power of two, from half a window to the samples kept), in the same dB;
+    // none when those samples are no longer kept.
+    std::optional<float> SommeHarmonique(double hertz,
+                                         int longueur,
+                                         qint64 fin,
+                                         qint64 echantillons,
+                                         int premier = 1,
+                                         int ecart = 1,
+                                         int nb = 6) const;
+    // The longest window SommeHarmonique() can take.
+    int LongueurMax() const { return int(m_longues.back().size()); }
+
 private:
     double Goertzel(double hertz, qint64 fin, bool courte) const;
+    double Goertzel(double hertz, qint64 fin, const std::vector<float> &ponderation) const;
     size_t Place(qint64 echantillon) const { return size_t(echantillon % qint64(m_passe.size())); }
 
     int m_frequence = 48000;
@@ -51,4 +66,9 @@ private:
     std::vector<float> m_hannDemi; // …and over half of one
     double m_gainHann = 1;         // the square of their sums
     double m_gainHannDemi = 1;
+    // Hann windows of every power of two from half a window to the samples kept, shortest
+    // first, and the square of their sums.
+    std::vector<std::vector<float>> m_longues;
+    std::vector<double> m_gainsLongues;
+    int m_plusCourte = 1024;
 };

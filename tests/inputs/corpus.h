@@ -55,23 +55,35 @@ struct Instrument
     int bas = 60;      // the usual range, sounding MIDI numbers
     int haut = 84;
     bool reglage = false; // the detector is tuned on it; otherwise held out
+    bool voix = false;    // sung: heard with the microphone set to the voice
 };
 
 // Every register: keyboards, plucked strings, bowed strings high and low, flutes, reeds,
 // brasses, low woodwinds, sung vowels. The first of each pair is tuned on, the second held out.
+// FluidR3's double bass is silent above La3.
 inline const std::vector<Instrument> &Instruments()
 {
     static const std::vector<Instrument> instruments = {
-            {"piano", 0, 36, 96, true},           {"clavecin", 6, 41, 89, false},
-            {"guitare", 24, 40, 76, true},        {"harpe", 46, 36, 91, false},
-            {"violon", 40, 55, 93, true},         {"alto", 41, 48, 84, false},
-            {"violoncelle", 42, 36, 76, true},    {"contrebasse", 43, 28, 60, false},
-            {"flûte", 73, 60, 96, true},          {"flûte à bec", 74, 60, 91, false},
-            {"clarinette", 71, 50, 91, true},     {"hautbois", 68, 58, 91, false},
-            {"saxophone alto", 65, 49, 80, true}, {"saxophone ténor", 66, 44, 75, false},
-            {"trompette", 56, 52, 82, true},      {"trombone", 57, 40, 72, false},
-            {"basson", 70, 34, 72, true},         {"cor", 60, 41, 77, false},
-            {"voix « ou »", 53, 48, 79, true},    {"chœur « a »", 52, 48, 79, false},
+            {"piano", 0, 36, 96, true},
+            {"clavecin", 6, 41, 89, false},
+            {"guitare", 24, 40, 76, true},
+            {"harpe", 46, 36, 91, false},
+            {"violon", 40, 55, 93, true},
+            {"alto", 41, 48, 84, false},
+            {"violoncelle", 42, 36, 76, true},
+            {"contrebasse", 43, 28, 57, false},
+            {"flûte", 73, 60, 96, true},
+            {"flûte à bec", 74, 60, 91, false},
+            {"clarinette", 71, 50, 91, true},
+            {"hautbois", 68, 58, 91, false},
+            {"saxophone alto", 65, 49, 80, true},
+            {"saxophone ténor", 66, 44, 75, false},
+            {"trompette", 56, 52, 82, true},
+            {"trombone", 57, 40, 72, false},
+            {"basson", 70, 34, 72, true},
+            {"cor", 60, 41, 77, false},
+            {"voix « ou »", 53, 48, 79, true, true},
+            {"chœur « a »", 52, 48, 79, false, true},
     };
     return instruments;
 }
