@@ -10,32 +10,8 @@ image=${2:-resources/captures/progres.png}
 programme="$construction/tests/journal/capture_progres"
 [ -x "$programme" ] || cmake --build "$construction" -j2 --target capture_progres
 
-temp=$(mktemp -d)
-xvfb=""
-gestionnaire=""
-fenetre=""
-finir() {
-    for p in $fenetre $gestionnaire $xvfb; do
-        kill "$p" 2>/dev/null || true
-    done
-    wait 2>/dev/null || true
-    rm -rf "$temp"
-}
-trap finir EXIT INT TERM
-
-# A display number of our own, chosen by the server.
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$temp/ecran" 2>"$temp/xvfb.log" &
-xvfb=$!
-for _ in $(seq 50); do
-    [ -s "$temp/ecran" ] && break
-    sleep 0.1
-done
-DISPLAY=":$(cat "$temp/ecran")"
-export DISPLAY
-unset QT_QPA_PLATFORM
-openbox >"$temp/openbox.log" 2>&1 &
-gestionnaire=$!
-sleep 1
+. tools/captures/ecran.sh
+ouvrir_ecran 1280x800
 
 "$programme" "$temp" >"$temp/capture.log" 2>&1 &
 fenetre=$!
