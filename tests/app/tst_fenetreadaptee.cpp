@@ -116,9 +116,8 @@ void TestFenetreAdaptee::laPorteeSuitLaFenetre()
     }
     // Smaller than the minimum: the window keeps it.
     f.resize(400, 200);
-    QTest::qWait(0);
-    QVERIFY(f.width() >= CentraleMinimaleAdaptee().width());
-    QVERIFY(f.centralWidget()->height() >= CentraleMinimaleAdaptee().height());
+    QTRY_VERIFY(f.width() >= CentraleMinimaleAdaptee().width());
+    QTRY_VERIFY(f.centralWidget()->height() >= CentraleMinimaleAdaptee().height());
 }
 
 void TestFenetreAdaptee::unRedimensionnementNeComposeRien()

@@ -23,17 +23,21 @@ int main(int argc, char *argv[])
     const quint64 graine = args.size() > 2 ? args.at(2).toULongLong() : 1;
     QDir().mkpath(dossier);
 
+    // Every value and rest, four bars, wide enough for ledger lines above and below the staff.
+    const auto reglages = [](TypeDeCle cle) {
+        Parametres p;
+        p.MonTypeDeCle = cle;
+        p.MonTypeDeNotes = TypeDeNote::toutes;
+        p.AffSilences = true;
+        p.NbMesuresParAff = 4;
+        p.NoteBasse = cle == TypeDeCle::sol ? 24 : 18;
+        p.NoteHaute = cle == TypeDeCle::sol ? 44 : 38;
+        return p;
+    };
     for (TypeDeCle cle : {TypeDeCle::sol, TypeDeCle::fa}) {
         for (quint16 zoom : {100, 150, 200}) {
-            Parametres p;
-            p.MonTypeDeCle = cle;
+            Parametres p = reglages(cle);
             p.Zoom = zoom;
-            p.MonTypeDeNotes = TypeDeNote::toutes;
-            p.AffSilences = true;
-            p.NbMesuresParAff = 4;
-            // Wide enough for ledger lines above and below either staff.
-            p.NoteBasse = cle == TypeDeCle::sol ? 24 : 18;
-            p.NoteHaute = cle == TypeDeCle::sol ? 44 : 38;
             GenerateurSysteme generateur(graine);
             Exercice e(p, generateur);
             e.images.Creer();
@@ -53,13 +57,7 @@ int main(int argc, char *argv[])
         for (const auto &[taille, dpr] : {std::pair{QSize(1920, 1000), 1.0},
                                           std::pair{QSize(960, 500), 2.0},
                                           std::pair{QSize(640, 300), 1.0}}) {
-            Parametres p;
-            p.MonTypeDeCle = cle;
-            p.MonTypeDeNotes = TypeDeNote::toutes;
-            p.AffSilences = true;
-            p.NbMesuresParAff = 4;
-            p.NoteBasse = cle == TypeDeCle::sol ? 24 : 18;
-            p.NoteHaute = cle == TypeDeCle::sol ? 44 : 38;
+            Parametres p = reglages(cle);
             GenerateurSysteme generateur(graine);
             Exercice e(p, generateur);
             e.images.Creer();
