@@ -262,9 +262,14 @@ void TestGravure::remplitLEcranHD_data()
     // A 1920×1080 screen leaves the staff about 1920×1000 under the menu and the buttons.
     QTest::newRow("4 bars of one quarter note")
             << Reglages(4, 1, TypeDeNote::noire, TypeDeCle::sol) << 0.20;
-    // Wider than tall: the width binds, and the staff is lower.
+    QTest::newRow("4 bars of 2 quarter notes")
+            << Reglages(4, 2, TypeDeNote::noire, TypeDeCle::sol) << 0.20;
+    // Wider than tall: the width binds, the slots keeping their spacing, and the staff is lower
+    // (about 19 % at 3 notes a bar, 16 % at 4).
+    QTest::newRow("4 bars of 3 quarter notes")
+            << Reglages(4, 3, TypeDeNote::noire, TypeDeCle::sol) << 0.18;
     QTest::newRow("4 bars of 4 quarter notes")
-            << Reglages(4, 4, TypeDeNote::noire, TypeDeCle::sol) << 0.10;
+            << Reglages(4, 4, TypeDeNote::noire, TypeDeCle::sol) << 0.15;
 }
 
 void TestGravure::remplitLEcranHD()
