@@ -6,6 +6,9 @@
 
 #include <array>
 
+// What is engraved before a note: nothing, or an accidental against the key.
+enum class Signe : quint8 { aucun, diese, bemol, becarre };
+
 // One entry as a display drew it: where it stands and what it is.
 struct EntreeAffichee
 {
@@ -15,6 +18,9 @@ struct EntreeAffichee
     qint16 x = 0; // the entry's slot
     QRect tete;   // the head's rectangle on the surface; empty for a rest
     QRect glyphe; // the whole picture drawn for it (head, stem, flags), on the surface
+    // Semitones that the key and the bar's accidentals add to the written note: −1, 0 or +1.
+    qint8 alteration = 0;
+    Signe signe = Signe::aucun;
 };
 
 // What one display drew, entry by entry from left to right, in fixed arrays like the display

@@ -45,6 +45,11 @@ int MidiSonnant(TypeDeCle cle, NumeroNote note)
     return MidiDeNote(note) - (cle == TypeDeCle::fa ? 2 * 12 : 0);
 }
 
+int MidiSonnant(TypeDeCle cle, NumeroNote note, int alteration)
+{
+    return MidiSonnant(cle, note) + alteration;
+}
+
 std::optional<NumeroNote> NoteEcrite(TypeDeCle cle, int midi)
 {
     const auto note = NoteDeMidi(midi);

@@ -44,6 +44,8 @@ int MidiDeNote(NumeroNote note);
 // numbered both clefs alike, but it sounds G2 (MIDI 43): two octaves below what the same number
 // sounds in the treble clef. Everything that hears or plays a pitch goes through these two.
 int MidiSonnant(TypeDeCle cle, NumeroNote note);
+// A note raised or lowered by `alteration` semitones (its key and its accidentals).
+int MidiSonnant(TypeDeCle cle, NumeroNote note, int alteration);
 // The written note that sounds `midi` in `cle`; none for a black key or a pitch beyond the
 // numbering.
 std::optional<NumeroNote> NoteEcrite(TypeDeCle cle, int midi);

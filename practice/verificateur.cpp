@@ -49,7 +49,7 @@ NotesAttendues NotesAttenduesDe(const ContenuAffichage &contenu, bool lectureDec
         const EntreeAffichee &entree = contenu.entrees[i];
         if (!EstUneNoteDessinee(entree.type) || (lectureDecalee && entree.mesure != 1))
             continue;
-        attendues.notes[attendues.nb++] = {qint16(i), NumeroNote(entree.note)};
+        attendues.notes[attendues.nb++] = {qint16(i), NumeroNote(entree.note), entree.alteration};
     }
     return attendues;
 }

@@ -14,6 +14,7 @@ struct NoteAttendue
 {
     qint16 indice = 0; // its entry in ContenuAffichage::entrees
     NumeroNote note = 0;
+    qint8 alteration = 0; // as EntreeAffichee::alteration
 };
 
 // The notes of one display that the reader must name, in the order they are named.
