@@ -362,6 +362,8 @@ void TPortelecteurForm::MenuPreferencesClick()
 {
     const bool adaptee = extras().PorteeAdaptee;
     TPreferences preferences(extras(), this);
+    const Parametres &p = parametres();
+    preferences.setExercice(p.MonTypeDeCle, p.NoteBasse, p.NoteHaute);
     preferences.exec();
     if (extras().PorteeAdaptee != adaptee)
         AppliquerPorteeAdaptee();

@@ -4,8 +4,11 @@
 #include "engine/ponderation.h"
 #include "journal/examen.h"
 #include "journal/lecture.h"
+#include "settings/nomsnotes.h"
 
 #include <QDateTime>
+
+#include <algorithm>
 
 GestionDesReponses::GestionDesReponses(Exercice &exercice,
                                        const Parametres &parametres,
@@ -45,17 +48,42 @@ Journal &GestionDesReponses::journal()
     return *m_journal;
 }
 
+namespace {
+
+QString TexteHorsEtendue(const Parametres &p)
+{
+    const NumeroNote bas = std::min(p.NoteBasse, p.NoteHaute);
+    const NumeroNote haut = std::max(p.NoteBasse, p.NoteHaute);
+    return QStringLiteral("Aucune des notes à travailler n'est dans l'étendue de l'exercice (%1 à "
+                          "%2) : toutes les notes de l'étendue seront tirées. Choisissez d'autres "
+                          "notes dans « Préférences… », « Notes à travailler… », ou élargissez "
+                          "l'étendue dans les options.")
+            .arg(NumeroNoteToString(bas), NumeroNoteToString(haut));
+}
+
+} // namespace
+
 QString GestionDesReponses::Demarrer(const PorteClic &porte, bool verifier)
 {
     const Parametres &p = m_parametres;
+    std::optional<Ponderation> tirage;
     if (m_extras.InsisterNotesDifficiles) {
         LectureJournal lecture(CheminDuJournal());
         const std::vector<StatistiqueNote> stats
                 = lecture.Statistiques(p.MonTypeDeCle, p.NoteBasse, p.NoteHaute);
-        m_exercice.setPonderation(Ponderation::DuReglage(true, p.NoteBasse, p.NoteHaute, stats));
-    } else {
-        m_exercice.setPonderation(std::nullopt);
+        tirage = Ponderation::DuReglage(true, p.NoteBasse, p.NoteHaute, stats);
     }
+    QString horsEtendue;
+    if (!m_extras.NotesChoisies.empty()) {
+        const Ponderation base = tirage ? *tirage : Ponderation::Uniforme(p.NoteBasse, p.NoteHaute);
+        if (auto restreinte = base.Restreinte(m_extras.NotesChoisies))
+            tirage = std::move(restreinte);
+        else
+            horsEtendue = TexteHorsEtendue(p);
+    }
+    m_exercice.setPonderation(std::move(tirage));
+    if (!horsEtendue.isEmpty())
+        emit avertissement(horsEtendue);
 
     m_suite.stop();
     m_verifie = verifier && m_extras.Verif != Verification::non;

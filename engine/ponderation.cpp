@@ -86,6 +86,21 @@ Ponderation Ponderation::DuReglage(bool insister,
     return insister ? DesStatistiques(bas, haut, statistiques) : Uniforme(bas, haut);
 }
 
+std::optional<Ponderation> Ponderation::Restreinte(std::span<const NumeroNote> choisies) const
+{
+    std::vector<int> poids(m_poids.size(), 0);
+    bool une = false;
+    for (NumeroNote note : choisies) {
+        if (note >= m_bas && note - m_bas < int(poids.size())) {
+            poids[size_t(note - m_bas)] = m_poids[size_t(note - m_bas)];
+            une = true;
+        }
+    }
+    if (!une)
+        return std::nullopt;
+    return Ponderation(m_bas, std::move(poids));
+}
+
 NumeroNote Ponderation::Tirer(GenerateurAleatoire &generateur) const
 {
     int reste = generateur.Tirer(m_total);

@@ -3,6 +3,7 @@
 #include "engine/aleatoire.h"
 #include "settings/parametres.h"
 
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -46,6 +47,10 @@ public:
                                  NumeroNote haut,
                                  std::span<const StatistiqueNote> statistiques);
 
+    // The same draw over `choisies` alone: the notes not chosen weigh nothing, the others keep
+    // their weight. None when no chosen note lies in the range.
+    std::optional<Ponderation> Restreinte(std::span<const NumeroNote> choisies) const;
+
     // One pitch of the range. A range given upside down is drawn between its two limits.
     NumeroNote Tirer(GenerateurAleatoire &generateur) const;
 
@@ -59,6 +64,6 @@ private:
     Ponderation(NumeroNote bas, std::vector<int> poids);
 
     NumeroNote m_bas = 0;
-    std::vector<int> m_poids; // from m_bas upwards, every one at least 1
+    std::vector<int> m_poids; // from m_bas upwards, every one at least 1 but where restricted
     int m_total = 0;
 };

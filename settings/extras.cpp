@@ -1,7 +1,11 @@
 #include "settings/extras.h"
 
-#include <QDir>
+#include "settings/nomsnotes.h"
 
+#include <QDir>
+#include <QStringList>
+
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <utility>
@@ -141,6 +145,37 @@ QString TexteDeJustesse(JustesseExigee justesse)
     return TexteDe(Justesses, justesse);
 }
 
+QString TexteDesNotesChoisies(const std::vector<NumeroNote> &notes)
+{
+    QStringList textes;
+    for (NumeroNote note : notes)
+        textes << NumeroNoteToString(note);
+    return textes.join(QLatin1Char(' '));
+}
+
+std::optional<std::vector<NumeroNote>> NotesChoisiesDuTexte(const QString &texte)
+{
+    std::vector<NumeroNote> notes;
+    const QStringList mots = texte.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (const QString &mot : mots) {
+        qsizetype chiffres = mot.size();
+        while (chiffres > 0 && mot.at(chiffres - 1).isDigit())
+            --chiffres;
+        const QString nom = mot.left(chiffres);
+        bool nombre = false;
+        const int octave = mot.mid(chiffres).toInt(&nombre);
+        int position = 0;
+        while (position < 7 && NomDeNote(NumeroNote(position)) != nom)
+            ++position;
+        if (!nombre || octave > 9 || position == 7)
+            return std::nullopt;
+        notes.push_back(NoteEnClairToNumeroNote(nom, quint16(octave)));
+    }
+    std::sort(notes.begin(), notes.end());
+    notes.erase(std::unique(notes.begin(), notes.end()), notes.end());
+    return notes;
+}
+
 float ToleranceCents(JustesseExigee justesse)
 {
     switch (justesse) {
@@ -179,6 +214,8 @@ void ChargerExtras(Extras &e, const QString &fichier)
     Affecter(e.AdapterVoix, Drapeau(registre, QStringLiteral("AdapterVoix")));
 
     Affecter(e.PorteeAdaptee, Drapeau(registre, QStringLiteral("PorteeAdaptee")));
+    if (const auto texte = registre.ReadString(QStringLiteral("NotesChoisies")))
+        Affecter(e.NotesChoisies, NotesChoisiesDuTexte(*texte));
 
     registre.CloseKey();
 }
@@ -208,6 +245,7 @@ bool EnregistrerExtras(const Extras &e, QString *messageErreur, const QString &f
     registre.WriteInteger(QStringLiteral("AdapterVoix"), e.AdapterVoix ? 1 : 0);
 
     registre.WriteInteger(QStringLiteral("PorteeAdaptee"), e.PorteeAdaptee ? 1 : 0);
+    registre.WriteString(QStringLiteral("NotesChoisies"), TexteDesNotesChoisies(e.NotesChoisies));
 
     if (registre.CloseKey())
         return true;

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "settings/entrees.h"
+#include "settings/parametres.h"
 #include "settings/registre.h"
 
 #include <QString>
 
 #include <array>
+#include <optional>
+#include <vector>
 
 // How the metronome sounds: through an external player started for every click, or through
 // the program's own audio output, whose clicks are placed sample by sample.
@@ -70,6 +73,10 @@ struct Extras
     // The staff engraved at the size that fills the window, instead of a zoom level's pictures.
     bool PorteeAdaptee = false;
 
+    // The notes to practise, as the clef writes them, in ascending order; empty: every note of
+    // the range. Notes outside the range are kept but not drawn.
+    std::vector<NumeroNote> NotesChoisies;
+
     bool operator==(const Extras &) const = default;
 };
 
@@ -87,6 +94,11 @@ bool EnregistrerExtras(const Extras &e,
 QString TexteDeSortie(SortieMetronome sortie);
 QString TexteDeModeMicro(ModeMicro mode);
 QString TexteDeJustesse(JustesseExigee justesse);
+
+// "Mi4 Sol4 Si4": the chosen notes as stored. Read back in any order, repeats dropped; none
+// for a text that is not such a list, the empty text being the empty list.
+QString TexteDesNotesChoisies(const std::vector<NumeroNote> &notes);
+std::optional<std::vector<NumeroNote>> NotesChoisiesDuTexte(const QString &texte);
 
 // The cents a pitch may lie from its note under `justesse`; 50 for the nearest note.
 float ToleranceCents(JustesseExigee justesse);

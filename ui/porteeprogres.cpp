@@ -16,10 +16,10 @@
 namespace {
 
 constexpr int Niveau = 150;
-constexpr int Marge = 12;
-constexpr int Pas = 48;           // between two notes: room for "100 %" under each
+using DessinDeNotes::EcartDesTextes;
+using DessinDeNotes::Marge;
+using DessinDeNotes::Pas;
 constexpr int AvantLesNotes = 36; // between the clef and the first note
-constexpr int EcartDesTextes = 10;
 
 // The picture with every visible pixel in `couleur`, its edges kept.
 QImage Teinter(const QImage &image, const QColor &couleur)
@@ -31,12 +31,7 @@ QImage Teinter(const QImage &image, const QColor &couleur)
     return teinte;
 }
 
-QFont PoliceDesTextes()
-{
-    QFont police = QApplication::font();
-    police.setPointSize(9);
-    return police;
-}
+using DessinDeNotes::PoliceDesTextes;
 
 double Part(const StatistiqueNote &s)
 {
@@ -143,60 +138,14 @@ DessinProgres DessinerProgresGrave(TypeDeCle cle,
 {
     if (statistiques.empty() || statistiques.size() > size_t(ContenuAffichage::Capacite))
         return DessinerProgres(cle, statistiques, fond);
-    Parametres p;
-    p.MonTypeDeCle = cle;
-    p.MonTypeDeNotes = TypeDeNote::noire;
-    p.NbMesuresParAff = 1;
-    p.NbNotesParmesure = 1;
-    p.NoteBasse = statistiques.front().note;
-    p.NoteHaute = statistiques.back().note;
-    p.AffNomNotes = false;
-    const int e = std::max(2, int(std::lround(12 * dpr)));
-    GeometrieGravee g = GravureAInterligne(p, e, dpr);
-    g.Distance = double(Pas) / 12 * e;
-    g.TetesSurLesLignes = true;
-
-    ContenuAffichage contenu;
-    MarquesGravees marques;
-    for (std::size_t i = 0; i < statistiques.size(); ++i) {
-        const StatistiqueNote &s = statistiques[i];
-        contenu.Ajouter({1, qint16(s.note), TypeDeNote::noire, 0, {}, {}});
-        marques.couleurs[i]
-                = s.Reponses() > 0 ? CouleurDeReussite(Part(s)) : CouleurJamaisDemandee();
+    std::vector<NoteDessinee> notes;
+    for (const StatistiqueNote &s : statistiques) {
+        notes.push_back({s.note,
+                         s.Reponses() > 0 ? CouleurDeReussite(Part(s)) : CouleurJamaisDemandee(),
+                         TexteSonnant(cle, s.note),
+                         TexteDeReussite(s)});
     }
-    contenu.nbMesures = 1;
-
-    QFont police = PoliceDesTextes();
-    const QFontMetrics mesures(police);
-    const int largeur
-            = int(std::ceil((g.DebutDesMesures() + g.LargeurDeMesure(contenu.nb)) / dpr)) + Marge;
-    const int hauteurPortee = int(std::ceil(g.surface.height() / dpr));
-    const int yTextes = hauteurPortee + EcartDesTextes;
-    DessinProgres dessin;
-    dessin.image = QImage(QSize(largeur, yTextes + 2 * mesures.height() + Marge) * dpr,
-                          QImage::Format_ARGB32_Premultiplied);
-    Graveur graveur;
-    graveur.Graver(dessin.image, g, contenu, marques);
-    dessin.image.setDevicePixelRatio(dpr);
-
-    QPainter peintre(&dessin.image);
-    // The engraving blanks in white; the rows of text take the window's background below it.
-    peintre.fillRect(QRect(0, hauteurPortee, largeur, dessin.image.height()), fond);
-    peintre.setFont(police);
-    for (int i = 0; i < contenu.nb; ++i) {
-        const EntreeAffichee &entree = contenu.entrees[size_t(i)];
-        dessin.centres.push_back(entree.tete.center());
-        const QRect colonne(entree.x - Pas / 2, yTextes, Pas, mesures.height());
-        peintre.setPen(Qt::black);
-        peintre.drawText(colonne,
-                         Qt::AlignHCenter | Qt::AlignTop,
-                         TexteSonnant(cle, statistiques[size_t(i)].note));
-        peintre.setPen(QColor(60, 60, 60));
-        peintre.drawText(colonne.translated(0, mesures.height()),
-                         Qt::AlignHCenter | Qt::AlignTop,
-                         TexteDeReussite(statistiques[size_t(i)]));
-    }
-    return dessin;
+    return DessinerNotesGravees(cle, notes, fond, dpr);
 }
 
 PorteeProgres::PorteeProgres(QWidget *parent)

@@ -2,6 +2,7 @@
 
 #include "engine/ponderation.h"
 #include "settings/parametres.h"
+#include "ui/notesgravees.h"
 
 #include <QColor>
 #include <QImage>
@@ -23,11 +24,6 @@ QString TexteDeReussite(const StatistiqueNote &statistique);
 // The staff of a clef with every note of a range on it, at the zoom level of 150 %, drawn with
 // the program's own pictures and layout values: each note coloured by its share of right
 // answers, its name and share written under it.
-struct DessinProgres
-{
-    QImage image;
-    std::vector<QPoint> centres; // each note's head, from the range's low note upwards
-};
 DessinProgres
 DessinerProgres(TypeDeCle cle, std::span<const StatistiqueNote> statistiques, const QColor &fond);
 // The same engraved from the music font as the staff that fills the window, with the staff space

@@ -3,8 +3,11 @@
 
 #include "inputs/midientree.h"
 #include "inputs/voixgabarits.h"
+#include "journal/journal.h"
+#include "journal/lecture.h"
 #include "ui/enrolement.h"
 #include "ui/microreglages.h"
+#include "ui/noteschoisies.h"
 #include "ui/presentateur.h"
 
 #include <QLabel>
@@ -47,6 +50,9 @@ TPreferences::TPreferences(Extras &extras, QWidget *parent)
     , m_presentateur(&PresentateurParDefaut())
     , m_listeMidi([] { return AppareilsDe(Verification::midi); })
     , m_dossierVoix(DossierDesPrises())
+    , m_statistiques([](TypeDeCle cle, NumeroNote bas, NumeroNote haut) {
+        return LectureJournal(CheminDuJournal()).Statistiques(cle, bas, haut);
+    })
 {
     m_ui->setupUi(this);
     for (const GenreVerification &genre : GenresVerification)
@@ -65,6 +71,10 @@ TPreferences::TPreferences(Extras &extras, QWidget *parent)
         m_ui->cbInstrument->addItem(QString::fromUtf8(genre.libelle), int(genre.valeur));
     connect(m_ui->cbEntendreNote, &QCheckBox::toggled, m_ui->cbInstrument, &QWidget::setEnabled);
     connect(m_ui->btMaVoix, &QPushButton::clicked, this, &TPreferences::btMaVoixClick);
+    connect(m_ui->btNotesChoisies,
+            &QPushButton::clicked,
+            this,
+            &TPreferences::btNotesChoisiesClick);
     connect(m_ui->btOk, &QPushButton::clicked, this, &TPreferences::btOkClick);
     connect(m_ui->btAnnuler, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -115,6 +125,7 @@ void TPreferences::Montrer()
     m_ui->cbOctaveIgnoree->setEnabled(m_regles.OctaveDisponible());
     m_ui->cbAMonRythme->setChecked(e.AMonRythme);
     m_ui->cbInsister->setChecked(e.InsisterNotesDifficiles);
+    MontrerNotesChoisies();
     m_ui->cbBonneReponse->setChecked(e.BonneReponse);
     m_ui->cbEntendreNote->setChecked(e.EntendreNote);
     m_ui->cbInstrument->setCurrentIndex(
@@ -197,6 +208,38 @@ void TPreferences::Relire()
 
     if (m_reglagesMicro)
         m_reglagesMicro->Appliquer(e);
+}
+
+void TPreferences::setExercice(TypeDeCle cle, NumeroNote bas, NumeroNote haut)
+{
+    m_cle = cle;
+    m_bas = std::min(bas, haut);
+    m_haut = std::max(bas, haut);
+}
+
+void TPreferences::setStatistiques(LectureStatistiques lire)
+{
+    m_statistiques = std::move(lire);
+}
+
+void TPreferences::MontrerNotesChoisies()
+{
+    m_ui->lblNotesChoisies->setText(ResumeDesNotesChoisies(m_regles.brouillon.NotesChoisies));
+}
+
+void TPreferences::btNotesChoisiesClick()
+{
+    TNotesChoisies choix(ReglesNotesChoisies(m_cle,
+                                             m_bas,
+                                             m_haut,
+                                             m_regles.brouillon.NotesChoisies,
+                                             m_statistiques ? m_statistiques(m_cle, m_bas, m_haut)
+                                                            : std::vector<StatistiqueNote>{}),
+                         this);
+    if (choix.exec() != QDialog::Accepted)
+        return;
+    m_regles.brouillon.NotesChoisies = choix.Choisies();
+    MontrerNotesChoisies();
 }
 
 void TPreferences::btOkClick()

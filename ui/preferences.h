@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/ponderation.h"
 #include "inputs/entree.h"
 #include "settings/extras.h"
 
@@ -7,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class PresentateurMessages;
 class QLabel;
@@ -68,6 +70,12 @@ public:
     void setListeMidi(std::function<Appareils()> liste);
     // Where the takes of "Ma voix…" are kept (tests give their own).
     void setDossierVoix(const QString &dossier);
+    // The exercise's clef and range, on whose staff « Notes à travailler… » offers the notes.
+    void setExercice(TypeDeCle cle, NumeroNote bas, NumeroNote haut);
+    // Where « Mes notes faibles » reads the latest answers (the journal; tests give their own).
+    using LectureStatistiques
+            = std::function<std::vector<StatistiqueNote>(TypeDeCle, NumeroNote, NumeroNote)>;
+    void setStatistiques(LectureStatistiques lire);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -79,6 +87,8 @@ private:
     void Relire();
     void btOkClick();
     void btMaVoixClick();
+    void btNotesChoisiesClick();
+    void MontrerNotesChoisies();
 
     std::unique_ptr<Ui::TPreferences> m_ui;
     ReglesPreferences m_regles;
@@ -87,4 +97,8 @@ private:
     ReglagesEcoute *m_reglagesMicro = nullptr; // made at the first opening, from its module
     QLabel *m_sansMicro = nullptr;             // why they could not be made
     QString m_dossierVoix;
+    TypeDeCle m_cle = TypeDeCle::sol;
+    NumeroNote m_bas = 0;
+    NumeroNote m_haut = 0;
+    LectureStatistiques m_statistiques;
 };

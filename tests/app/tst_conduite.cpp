@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <set>
+
 // The exercise run without a window: what "Lancer", the timer's ticks, "Stopper", the options
 // dialog and quitting do to it, driven tick by tick.
 class TestConduite : public QObject
@@ -20,6 +22,7 @@ private slots:
     void lancerStopperEtSuspendre();
     void affichageSuivantQuandToutEstNomme();
     void troncCommunQuitterSansDommageRepete();
+    void seulesLesNotesATravaillerSontTirees();
 
 private:
     // Made and activated as the window does it, with `p` in force and a fake player.
@@ -164,6 +167,47 @@ void TestConduite::troncCommunQuitterSansDommageRepete()
     QVERIFY(!c.exercice().images.ImageCle);
     c.TroncCommunQuitter(); // the button's and the close query's: twice
     QVERIFY(!c.exercice().images.ImageCle);
+}
+
+void TestConduite::seulesLesNotesATravaillerSontTirees()
+{
+    ConduiteExercice c;
+    Preparer(c, 1000, 0);
+    c.parametres().NoteBasse = 28; // Do4 to Sol6
+    c.parametres().NoteHaute = 46;
+    c.parametres().NbNotesParmesure = 4;
+    c.parametres().NbMesuresParAff = 4;
+    c.Preparer();
+    // Mi4 and Sol6, and Do7, kept but beyond the range.
+    c.extras().NotesChoisies = {30, 46, 49};
+    QSignalSpy avertissements(&c.reponses(), &GestionDesReponses::avertissement);
+    QVERIFY(c.Lancer().isEmpty());
+    std::set<int> tirees;
+    for (int i = 0; i < 50; ++i) {
+        c.Timer1Timer();
+        const ContenuAffichage &contenu = c.exercice().contenu;
+        for (int k = 0; k < contenu.nb; ++k)
+            tirees.insert(contenu.entrees[size_t(k)].note);
+    }
+    c.Stopper();
+    QCOMPARE(tirees, (std::set<int>{30, 46}));
+    QCOMPARE(avertissements.size(), 0);
+
+    // None in the range: every note of it is drawn, and the learner is told once.
+    c.extras().NotesChoisies = {49};
+    QVERIFY(c.Lancer().isEmpty());
+    tirees.clear();
+    for (int i = 0; i < 50; ++i) {
+        c.Timer1Timer();
+        const ContenuAffichage &contenu = c.exercice().contenu;
+        for (int k = 0; k < contenu.nb; ++k)
+            tirees.insert(contenu.entrees[size_t(k)].note);
+    }
+    c.Stopper();
+    QCOMPARE(int(tirees.size()), 19);
+    QCOMPARE(avertissements.size(), 1);
+    QVERIFY2(avertissements.first().first().toString().contains(QStringLiteral("Do4 à Sol6")),
+             qPrintable(avertissements.first().first().toString()));
 }
 
 QTEST_MAIN(TestConduite)

@@ -1,4 +1,5 @@
 #include "commun/factices.h"
+#include "engine/noteschoisies.h"
 #include "engine/ponderation.h"
 
 #include <QTest>
@@ -76,6 +77,9 @@ private slots:
     void unTirageSurLeTotal_data();
     void unTirageSurLeTotal();
     void uniformeQuandLeReglageEstInactif();
+    void seulesLesNotesChoisies();
+    void presets_data();
+    void presets();
 };
 
 void TestPonderation::poidsSelonLaLecture_data()
@@ -214,6 +218,85 @@ void TestPonderation::uniformeQuandLeReglageEstInactif()
     QVERIFY2(khi < SeuilKhiDeux(18), qPrintable(QString::number(khi)));
     // On, the same statistics weigh.
     QVERIFY(Ponderation::DuReglage(true, 28, 46, Apprenti()).Poids(41) > 1);
+}
+
+void TestPonderation::seulesLesNotesChoisies()
+{
+    // The lines of the treble staff, and a note beyond the range that is kept but never drawn.
+    const std::vector<NumeroNote> lignes{30, 32, 34, 36, 38, 60};
+    const auto uniforme = Ponderation::Uniforme(28, 46).Restreinte(lignes);
+    QVERIFY(uniforme);
+    QCOMPARE(uniforme->Total(), 5);
+    const auto comptes = Compter(*uniforme, 7);
+    QCOMPARE(comptes.size(), std::size_t(19));
+    std::vector<int> choisis;
+    std::vector<double> attendus;
+    for (int note = 28; note <= 46; ++note) {
+        const bool choisie = note >= 30 && note <= 38 && note % 2 == 0;
+        if (!choisie) {
+            QCOMPARE(comptes[size_t(note - 28)], 0);
+            continue;
+        }
+        choisis.push_back(comptes[size_t(note - 28)]);
+        attendus.push_back(Tirages / 5.0);
+    }
+    QVERIFY(KhiDeux(choisis, attendus) < SeuilKhiDeux(4));
+
+    // Weighted, the chosen notes keep their weights: La5 still comes more than Mi4.
+    const auto faibles = Ponderation::DesStatistiques(28, 46, Apprenti());
+    const auto restreinte = faibles.Restreinte(std::vector<NumeroNote>{30, 41});
+    QVERIFY(restreinte);
+    QCOMPARE(restreinte->Poids(41), faibles.Poids(41));
+    QCOMPARE(restreinte->Poids(30), faibles.Poids(30));
+    QCOMPARE(restreinte->Total(), faibles.Poids(30) + faibles.Poids(41));
+
+    // None in the range: nothing to draw from.
+    QVERIFY(!Ponderation::Uniforme(28, 46).Restreinte(std::vector<NumeroNote>{10, 60}));
+    QVERIFY(!Ponderation::Uniforme(28, 46).Restreinte({}));
+}
+
+void TestPonderation::presets_data()
+{
+    QTest::addColumn<int>("cle");
+    QTest::addColumn<int>("preset"); // lines, spaces, ledger lines, weak notes
+    QTest::addColumn<std::vector<NumeroNote>>("notes");
+    // Treble clef, Do4 (28) to Sol6 (46): its bottom line is Mi4 (30).
+    QTest::newRow("treble, lines") << 0 << 0 << std::vector<NumeroNote>{30, 32, 34, 36, 38};
+    QTest::newRow("treble, spaces") << 0 << 1 << std::vector<NumeroNote>{31, 33, 35, 37};
+    // Ré4 and Sol5, the spaces just outside the staff, need no ledger line.
+    QTest::newRow("treble, ledger lines")
+            << 0 << 2 << std::vector<NumeroNote>{28, 40, 41, 42, 43, 44, 45, 46};
+    // Those answered at least 3 times, a fifth or more wrong or missed (La5, Si5, Mi6).
+    QTest::newRow("weak notes") << 0 << 3 << std::vector<NumeroNote>{41, 42, 46};
+    // Bass clef over the same numbers: its bottom line is numbered Sol4 (32).
+    QTest::newRow("bass, lines") << 1 << 0 << std::vector<NumeroNote>{32, 34, 36, 38, 40};
+    QTest::newRow("bass, ledger lines")
+            << 1 << 2 << std::vector<NumeroNote>{28, 29, 30, 42, 43, 44, 45, 46};
+}
+
+void TestPonderation::presets()
+{
+    QFETCH(int, cle);
+    QFETCH(int, preset);
+    QFETCH(std::vector<NumeroNote>, notes);
+    namespace N = NotesATravailler;
+    const NumeroNote ligne = N::LigneDuBas(cle == 0 ? TypeDeCle::sol : TypeDeCle::fa);
+    std::vector<NumeroNote> donnees;
+    switch (preset) {
+    case 0:
+        donnees = N::Lignes(ligne, 46, 28); // a range given upside down
+        break;
+    case 1:
+        donnees = N::Interlignes(ligne, 28, 46);
+        break;
+    case 2:
+        donnees = N::LignesSupplementaires(ligne, 28, 46);
+        break;
+    default:
+        donnees = N::Faibles(Apprenti(), 28, 46);
+        break;
+    }
+    QCOMPARE(donnees, notes);
 }
 
 QTEST_GUILESS_MAIN(TestPonderation)

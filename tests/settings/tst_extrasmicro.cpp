@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 // The microphone's reference pitch and tolerance in [Extras]: what a file holds is read back,
 // and a value the program would not write is skipped.
 class TestExtrasMicro : public QObject
@@ -20,6 +22,8 @@ private slots:
     void noteJusteLue();
     void porteeAdapteeLue_data();
     void porteeAdapteeLue();
+    void notesChoisiesLues_data();
+    void notesChoisiesLues();
 };
 
 namespace {
@@ -160,6 +164,45 @@ void TestExtrasMicro::porteeAdapteeLue()
     QSettings relu(chemin, QSettings::IniFormat);
     QCOMPARE(relu.value(QStringLiteral("Extras/PorteeAdaptee")).toString(),
              adaptee ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void TestExtrasMicro::notesChoisiesLues_data()
+{
+    QTest::addColumn<QString>("lignes");
+    QTest::addColumn<QString>("lues"); // as stored again
+    // What the settings held before: a value that cannot be read leaves them.
+    const QString avant = QStringLiteral("Do5");
+
+    QTest::newRow("nothing stored") << "" << avant;
+    QTest::newRow("three notes") << "NotesChoisies=Mi4 Sol4 Si4\n"
+                                 << "Mi4 Sol4 Si4";
+    QTest::newRow("any order, repeats dropped") << "NotesChoisies=Si4 Mi4 Mi4  Ré6\n"
+                                                << "Mi4 Si4 Ré6";
+    QTest::newRow("empty: every note of the range") << "NotesChoisies=\n"
+                                                    << "";
+    QTest::newRow("an unknown name") << "NotesChoisies=Mi4 Xa4\n" << avant;
+    QTest::newRow("no octave") << "NotesChoisies=Mi\n" << avant;
+    QTest::newRow("an octave beyond the numbering") << "NotesChoisies=Mi10\n" << avant;
+    QTest::newRow("lower case is another name") << "NotesChoisies=mi4\n" << avant;
+}
+
+void TestExtrasMicro::notesChoisiesLues()
+{
+    QFETCH(QString, lignes);
+    QFETCH(QString, lues);
+
+    QTemporaryDir dossier;
+    const QString chemin = dossier.filePath(QStringLiteral("reglages.ini"));
+    QVERIFY(EcrireExtras(chemin, lignes));
+    Extras e;
+    e.NotesChoisies = *NotesChoisiesDuTexte(QStringLiteral("Do5"));
+    ChargerExtras(e, chemin);
+    QCOMPARE(TexteDesNotesChoisies(e.NotesChoisies), lues);
+    QVERIFY(std::is_sorted(e.NotesChoisies.begin(), e.NotesChoisies.end()));
+    QVERIFY(EnregistrerExtras(e, nullptr, chemin));
+    Extras relu;
+    ChargerExtras(relu, chemin);
+    QCOMPARE(relu.NotesChoisies, e.NotesChoisies);
 }
 
 QTEST_GUILESS_MAIN(TestExtrasMicro)

@@ -1,5 +1,6 @@
 #include "app/portelecteurfrm.h"
 #include "inputs/voixgabarits.h"
+#include "ui/noteschoisies.h"
 #include "ui/preferences.h"
 #include "ui/presentateur.h"
 
@@ -60,6 +61,7 @@ private slots:
     void microEtVoix();
     void rienNEstEcrase();
     void porteeAdapteeCocheeEtEnregistree();
+    void notesATravaillerChoisiesSurLaPortee();
 
 private:
     // Runs `action` on the dialog once its modal loop has started.
@@ -484,6 +486,78 @@ void TestPreferences::porteeAdapteeCocheeEtEnregistree()
     });
     QCOMPARE(preferences.exec(), int(QDialog::Accepted));
     QVERIFY(!Stockees().PorteeAdaptee);
+}
+
+namespace {
+
+// Runs `action` on « Notes à travailler… » once it is open, then closes it if still open.
+void PendantLeChoix(std::function<void(TNotesChoisies &)> action)
+{
+    QTimer::singleShot(0, [action] {
+        auto *choix = qobject_cast<TNotesChoisies *>(QApplication::activeModalWidget());
+        if (!choix)
+            QFAIL("« Notes à travailler… » is not open");
+        action(*choix);
+        if (choix->isVisible())
+            choix->reject();
+    });
+}
+
+void Cliquer(PorteeDeChoix *portee, NumeroNote note, QPoint decalage = {})
+{
+    const QPoint centre = portee->CentreDeNote(note);
+    QVERIFY(portee->rect().contains(centre));
+    QTest::mouseClick(portee, Qt::LeftButton, {}, centre + decalage);
+}
+
+} // namespace
+
+void TestPreferences::notesATravaillerChoisiesSurLaPortee()
+{
+    Extras extras;
+    TPreferences preferences(extras);
+    preferences.setExercice(TypeDeCle::sol, 46, 28); // Do4 to Sol6, given upside down
+    // The journal: La5 answered wrong more often than right.
+    preferences.setStatistiques([](TypeDeCle, NumeroNote, NumeroNote) {
+        return std::vector<StatistiqueNote>{{41, 2, 4, 1, 1800}, {30, 20, 0, 0, 700}};
+    });
+    PendantLeDialogue([](TPreferences &d) {
+        auto *resume = Enfant<QLabel>(d, "lblNotesChoisies");
+        QCOMPARE(resume->text(), QStringLiteral("toutes les notes de l'étendue"));
+        PendantLeChoix([](TNotesChoisies &choix) {
+            auto *portee = choix.Portee();
+            auto *texte = Enfant<QLabel>(choix, "lblResume");
+            QCOMPARE(texte->text(),
+                     QStringLiteral(
+                             "Aucune note choisie : toutes les notes de l'étendue seront tirées."));
+            Cliquer(portee, 30);                // Mi4 on its head
+            Cliquer(portee, 46, QPoint(3, 60)); // Sol6, below its head in its column
+            Cliquer(portee, 31);                // Fa4, then again: not chosen
+            Cliquer(portee, 31);
+            QCOMPARE(texte->text(), QStringLiteral("2 notes choisies."));
+            choix.accept();
+        });
+        Enfant<QPushButton>(d, "btNotesChoisies")->click();
+        QCOMPARE(resume->text(), QStringLiteral("Mi4 · Sol6"));
+
+        // A preset replaces the choice; « Annuler » forgets it.
+        PendantLeChoix([](TNotesChoisies &choix) {
+            Enfant<QPushButton>(choix, "btNotesFaibles")->click();
+            QCOMPARE(choix.Choisies(), std::vector<NumeroNote>{41});
+            Enfant<QPushButton>(choix, "btLignes")->click();
+            QCOMPARE(choix.Choisies(), (std::vector<NumeroNote>{30, 32, 34, 36, 38}));
+            choix.reject();
+        });
+        Enfant<QPushButton>(d, "btNotesChoisies")->click();
+        QCOMPARE(resume->text(), QStringLiteral("Mi4 · Sol6"));
+        Enfant<QPushButton>(d, "btOk")->click();
+    });
+    QCOMPARE(preferences.exec(), int(QDialog::Accepted));
+    QCOMPARE(extras.NotesChoisies, (std::vector<NumeroNote>{30, 46}));
+    QCOMPARE(Stockees(), extras);
+    QSettings fichier(CheminDesReglages(), QSettings::IniFormat);
+    QCOMPARE(fichier.value(QStringLiteral("Extras/NotesChoisies")).toString(),
+             QStringLiteral("Mi4 Sol6"));
 }
 
 QTEST_MAIN(TestPreferences)
