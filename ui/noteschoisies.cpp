@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 
 #include <algorithm>
 
@@ -173,8 +174,13 @@ TNotesChoisies::TNotesChoisies(ReglesNotesChoisies regles, QWidget *parent)
     , m_regles(std::move(regles))
 {
     m_ui->setupUi(this);
-    m_ui->boutons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Ok"));
-    m_ui->boutons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Annuler"));
+    // Worded and drawn as the program's other dialogs, whatever the desktop's theme.
+    for (const auto &[role, texte] :
+         {std::pair{QDialogButtonBox::Ok, "Ok"}, std::pair{QDialogButtonBox::Cancel, "Annuler"}}) {
+        QPushButton *bouton = m_ui->boutons->button(role);
+        bouton->setText(QString::fromLatin1(texte));
+        bouton->setIcon(QIcon());
+    }
     m_ui->portee->setRegles(&m_regles);
     using P = ReglesNotesChoisies::Preset;
     connect(m_ui->btLignes, &QPushButton::clicked, this, [this] { Appliquer(P::lignes); });
@@ -198,7 +204,10 @@ TNotesChoisies::TNotesChoisies(ReglesNotesChoisies regles, QWidget *parent)
     });
     connect(m_ui->boutons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(m_ui->boutons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    m_ui->defilement->setMinimumHeight(m_ui->portee->height() + 4);
+    // The whole staff in view when the screen has the room, scrolled otherwise.
+    const QSize staff = m_ui->portee->size() + QSize(4, 4);
+    const QSize ecran = screen() ? screen()->availableSize() * 0.9 : staff;
+    m_ui->defilement->setMinimumSize(staff.boundedTo(ecran - QSize(40, 300)));
     Actualiser();
 }
 
