@@ -6,10 +6,11 @@
 // their own. Prints the tables, the latency from a word's end to its answer, and the share of
 // one core that hearing takes.
 //   bench_voix [--rapide] [--salles] [--salle=N …] [--ensemble=0] [--voix=fr+m3] [--cache=DIR]
-//              [--reglage=nom=valeur …] [Google Benchmark options]
+//              [--reglage=nom=valeur …] [--trace[=tout]] [Google Benchmark options]
 // --salles measures the rooms alone, --salle=N only the room N (0 to 7); --ensemble=0 the rooms
 // on the tuned voices alone (1: the held-out ones); --voix replaces both sets of voices; --cache
-// keeps the rooms' sounds in DIR for the next runs.
+// keeps the rooms' sounds in DIR for the next runs; --trace writes every word of the rooms not
+// heard right, and every answer too many, on the standard error (=tout: every word).
 
 #include "rapport.h"
 
@@ -60,7 +61,9 @@ std::map<std::string, Reglage> Reglages(ReglagesVoix &r)
             {"poidsVitesse", {&r.poidsVitesse}},
             {"vitesseLibre", {&r.vitesseLibre}},
             {"poidsNiveau", {&r.poidsNiveau}},
-            {"niveauLibre", {&r.niveauLibre}}};
+            {"niveauLibre", {&r.niveauLibre}},
+            {"sousLeDernierEcho", {&r.sousLeDernierEcho}},
+            {"exigenceEcho", {&r.exigenceEcho}}};
 }
 
 struct Reglage3
@@ -101,7 +104,9 @@ struct Options
     QString cache;           // where the rooms' sounds are kept between runs, when given
     std::vector<int> salles; // the rooms measured; empty: all
     std::vector<QString> voix;
-    int ensemble = -1; // the rooms on this set of voices alone (0 tuned, 1 held out); -1: both
+    int ensemble = -1;      // the rooms on this set of voices alone (0 tuned, 1 held out); -1: both
+    bool trace = false;     // every word not heard right in the rooms, on the standard error
+    bool traceTout = false; // and the right ones
     ReglagesVoix reglages;
 };
 
@@ -417,7 +422,18 @@ bool MesurerSalles(Salles2 &t, QString *erreur)
                         graine += 2;
                         t.minutes[ensemble][s][r] += double(e.audio.size()) / Voix::Frequence / 60;
                         ReconnaisseurVoix reconnaisseur(gabarits, g_options.reglages);
-                        t.cases[ensemble][s][r].Ajouter(Synthese::Ecouter(reconnaisseur, e, false));
+                        const std::string prefixe = Texte("%s | %s | %g/s | %zu |",
+                                                          qPrintable(v),
+                                                          Salles[s].nom,
+                                                          RythmesSalles[r],
+                                                          i);
+                        t.cases[ensemble][s][r].Ajouter(
+                                Synthese::Ecouter(reconnaisseur,
+                                                  e,
+                                                  false,
+                                                  g_options.trace ? stderr : nullptr,
+                                                  prefixe.c_str(),
+                                                  g_options.traceTout));
                     }
                 }
                 // The room alone: its noise, or digital silence, after one name sets the level.
@@ -433,7 +449,13 @@ bool MesurerSalles(Salles2 &t, QString *erreur)
                 }
                 ++graine;
                 ReconnaisseurVoix reconnaisseur(gabarits, g_options.reglages);
-                const Synthese::Bilan b = Synthese::Ecouter(reconnaisseur, calme, false);
+                const std::string prefixe
+                        = Texte("%s | %s | calme |", qPrintable(v), Salles[s].nom);
+                const Synthese::Bilan b = Synthese::Ecouter(reconnaisseur,
+                                                            calme,
+                                                            false,
+                                                            g_options.trace ? stderr : nullptr,
+                                                            prefixe.c_str());
                 t.calmeSurs[ensemble][s] += b.extrasSurs;
                 t.minutesCalme[ensemble][s] += SecondesDeCalme / 60;
             }
@@ -625,6 +647,9 @@ int main(int argc, char *argv[])
             g_options.salles.push_back(std::atoi(a + 8));
         } else if (std::strncmp(a, "--ensemble=", 11) == 0) {
             g_options.ensemble = std::atoi(a + 11);
+        } else if (std::strcmp(a, "--trace") == 0 || std::strcmp(a, "--trace=tout") == 0) {
+            g_options.trace = true;
+            g_options.traceTout = std::strcmp(a, "--trace=tout") == 0;
         } else if (std::strcmp(a, "--salles") == 0) {
             g_options.sallesSeules = true;
         } else if (std::strncmp(a, "--voix=", 7) == 0) {

@@ -70,6 +70,7 @@ void ReconnaisseurVoix::Reinitialiser()
     m_remplis = 0;
     m_precedent = 0;
     m_memoire.Oublier();
+    m_finDernier = -1;
     m_mots.Arreter();
     m_plancher.Reinitialiser();
 }
@@ -551,12 +552,28 @@ float ReconnaisseurVoix::Exigence(int nom, qint64 longueur, qint64 debut, qint64
         const float rapport = std::abs(std::log(float(longueur) * float(nb) / somme));
         exigence += m_reglages.poidsVitesse * std::max(0.f, rapport - m_reglages.vitesseLibre);
     }
+    const float ecartNiveau = std::abs(Crete(debut, fin) - m_gabarits.niveau);
+    exigence += m_reglages.poidsNiveau * std::max(0.f, ecartNiveau - m_reglages.niveauLibre) / 6;
+    return exigence;
+}
+
+float ReconnaisseurVoix::Crete(qint64 debut, qint64 fin) const
+{
     float crete = -1000;
     for (qint64 t = debut; t <= fin; ++t)
         crete = std::max(crete, m_memoire.De(t).energieBrute);
-    const float ecartNiveau = std::abs(crete - m_gabarits.niveau);
-    exigence += m_reglages.poidsNiveau * std::max(0.f, ecartNiveau - m_reglages.niveauLibre) / 6;
-    return exigence;
+    return crete;
+}
+
+bool ReconnaisseurVoix::DansLEcho(qint64 debut, float crete) const
+{
+    // In a room that echoes, while the echo of the last word answered is still above the noise,
+    // and much softer than that word.
+    if (m_decroissance >= Voix::DecroissanceSeche || m_finDernier < 0 || debut <= m_finDernier)
+        return false;
+    const float duree = std::max(0.f, m_creteDernier - m_plancher.Valeur()) / m_decroissance;
+    return float(debut - m_finDernier) < duree
+           && crete < m_creteDernier - m_reglages.sousLeDernierEcho;
 }
 
 void ReconnaisseurVoix::Decider(int gabarit, qint64 debut, qint64 fin)
@@ -578,6 +595,7 @@ void ReconnaisseurVoix::Decider(int gabarit, qint64 debut, qint64 fin)
     }
     if (plusLongue < m_reglages.tramesMinMot || propres < m_reglages.tramesMinMot)
         return;
+    const float crete = Crete(debut, fin);
     DecisionVoix decision;
     decision.nom = m_gabarits.gabarits[size_t(gabarit)].nom;
     decision.debut = m_memoire.De(debut).debut;
@@ -603,8 +621,15 @@ void ReconnaisseurVoix::Decider(int gabarit, qint64 debut, qint64 fin)
             decision.nom = premier;
             decision.distance = d1;
             decision.ecart = second < Inatteignable ? (second - d1) / std::max(d1, 1e-3f) : 1;
-            const float exigence = Exigence(premier, longueur, debut, fin);
-            decision.sur = decision.ecart >= m_reglages.ecartMin * exigence
+            decision.exigence = Exigence(premier, longueur, debut, fin);
+            // Heard in the echo of the last word, far softer than it, and unlike the takes in
+            // speed or level: no name this learner said, but that word's echo. Asking for it
+            // again would answer what nobody said.
+            decision.dansLEcho = DansLEcho(debut, crete);
+            decision.sousLeDernier = m_finDernier >= 0 ? m_creteDernier - crete : 0;
+            if (decision.dansLEcho && decision.exigence > m_reglages.exigenceEcho)
+                return;
+            decision.sur = decision.ecart >= m_reglages.ecartMin * decision.exigence
                            && d1 <= m_reglages.distanceMax;
         }
     }
@@ -612,12 +637,10 @@ void ReconnaisseurVoix::Decider(int gabarit, qint64 debut, qint64 fin)
         m_motsSurs[size_t(m_prochainMotSur)] = MotSur{decision.debut, debut, fin, decision.nom};
         m_prochainMotSur = (m_prochainMotSur + 1) % int(m_motsSurs.size());
     }
-    if (decision.sur) {
-        float crete = -1000;
-        for (qint64 t = debut; t <= fin; ++t)
-            crete = std::max(crete, m_memoire.De(t).energieBrute);
+    if (decision.sur)
         m_niveauParole += 0.2f * (crete - m_niveauParole);
-    }
+    m_creteDernier = crete;
+    m_finDernier = fin;
     if (m_sortie)
         m_sortie(decision);
 }

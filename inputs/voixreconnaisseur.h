@@ -16,13 +16,16 @@
 // What was heard for one word.
 struct DecisionVoix
 {
-    bool sur = false;   // false: not sure enough, the learner is asked to say it again
-    int nom = -1;       // 0 (do) to 6 (si): the nearest name, even when unsure
-    Instant debut{};    // the word's first frame
-    Instant fin{};      // the word's last frame's end
-    Instant decision{}; // when the word was settled: the end of the last frame heard then
-    float distance = 0; // per frame, to the nearest take
-    float ecart = 0;    // (second name's distance - best) / best
+    bool sur = false;        // false: not sure enough, the learner is asked to say it again
+    int nom = -1;            // 0 (do) to 6 (si): the nearest name, even when unsure
+    Instant debut{};         // the word's first frame
+    Instant fin{};           // the word's last frame's end
+    Instant decision{};      // when the word was settled: the end of the last frame heard then
+    float distance = 0;      // per frame, to the nearest take
+    float ecart = 0;         // (second name's distance - best) / best
+    float exigence = 1;      // how many times the usual share `ecart` had to reach
+    bool dansLEcho = false;  // heard in the echo of the last word, far softer than it
+    float sousLeDernier = 0; // dB under the last word answered, at their loudest
 };
 
 // Hears names in a stream of 16 kHz samples, against the learner's takes: MFCC frames (in a
@@ -87,6 +90,10 @@ private:
     float Rescorer(const GabaritVoix &g, qint64 debut, qint64 fin);
     // How much more than usual the best name must stand out, for a voice unlike the takes.
     float Exigence(int nom, qint64 longueur, qint64 debut, qint64 fin) const;
+    // dB: the loudest frame as heard, echo and all.
+    float Crete(qint64 debut, qint64 fin) const;
+    // Whether a word of that loudness, starting there, lies in the echo of the last one.
+    bool DansLEcho(qint64 debut, float crete) const;
     void Compenser();
     bool AppliquerAffinage(int nom, Instant debut);
     // Whether frame `rang` is no louder than `marge` dB over the room's echo of what was heard
@@ -125,6 +132,8 @@ private:
     float m_bruitCompense = -1000; // dB of the noise the takes were last heard through
     float m_bruitBande = -1000;    // dB of the noise in band, in a room that echoes
     float m_niveauParole = 0;      // dB: the learner's words lately
+    float m_creteDernier = -1000;  // dB: the last word answered, at its loudest
+    qint64 m_finDernier = -1;      // and its last frame
     float m_niveauCompense = 0;
     TraitsVoix m_traitsSilence{};
 

@@ -42,4 +42,8 @@ struct ReglagesVoix
     float vitesseLibre = 0.25f;
     float poidsNiveau = 1;
     float niveauLibre = 6;
+    // A word heard in the echo of the last one, this many dB under it and still asked this much
+    // more, is that word's echo and is not answered.
+    float sousLeDernierEcho = 12;
+    float exigenceEcho = 2;
 };

@@ -58,8 +58,11 @@ private slots:
     void riensNEstUnNom_data();
     void riensNEstUnNom();
     void deuxNomsQuiSeValentRestentIncertains();
+    void uneVoixBienPlusFaibleResteEntendue_data();
+    void uneVoixBienPlusFaibleResteEntendue();
     void dansUneSalleLEchoNEstPasUnNom_data();
     void dansUneSalleLEchoNEstPasUnNom();
+    void lEchoDUnNomNEstPasRedemande();
     void lesNomsJustesAffinentLesPrisesSiPermis();
     void rienNAlloueEnEcoutant();
 
@@ -67,6 +70,9 @@ private slots:
     void entreeVoixRefuseSansPrises();
 
 private:
+    // The takes as recorded in a room of sox's `reverberance` (0: dry), with or without noise.
+    bool PrisesDansLaSalle(int reverberance, bool bruit, GabaritsVoix &gabarits);
+
     bool m_disponible = false;
     GabaritsVoix m_gabarits;
     std::vector<Synthese::Noms> m_prises;
@@ -347,6 +353,70 @@ void TestVoix::deuxNomsQuiSeValentRestentIncertains()
     QCOMPARE(bilan.fausses, 0);
 }
 
+bool TestVoix::PrisesDansLaSalle(int reverberance, bool bruit, GabaritsVoix &gabarits)
+{
+    AnalyseVoix analyse;
+    for (size_t p = 0; p < m_prises.size(); ++p) {
+        for (int nom = 0; nom < Voix::NbNoms; ++nom) {
+            Synthese::Enregistrement prise;
+            prise.audio = Synthese::AvecSilence(m_prises[p].mots[size_t(nom)]);
+            prise.mots.push_back({nom, 0, qint64(prise.audio.size())});
+            if (reverberance > 0 && !Synthese::Reverberer(prise.audio, reverberance))
+                return false;
+            if (bruit)
+                Synthese::AjouterBruitRose(prise, 20, unsigned(nom + 1));
+            QString erreur;
+            if (!AjouterPrise(gabarits,
+                              analyse,
+                              nom,
+                              int(p) + 1,
+                              prise.audio.data(),
+                              int(prise.audio.size()),
+                              &erreur)) {
+                qWarning("%s", qPrintable(erreur));
+                return false;
+            }
+        }
+    }
+    PreparerGabarits(gabarits, analyse);
+    return true;
+}
+
+void TestVoix::uneVoixBienPlusFaibleResteEntendue_data()
+{
+    QTest::addColumn<int>("reverberance");
+
+    QTest::newRow("dry room") << 0;
+    QTest::newRow("1 s of echo") << 42;
+}
+
+void TestVoix::uneVoixBienPlusFaibleResteEntendue()
+{
+    QFETCH(int, reverberance);
+    if (!m_disponible)
+        QSKIP("espeak-ng or sox is not installed");
+    // The names said 30 dB under the takes, at another speed and pitch: as unlike the takes in
+    // level and speed as the echo of a word is, but no word's echo, since none follows a louder
+    // one. Each is heard, none wrong, whatever the room.
+    GabaritsVoix gabarits;
+    QVERIFY(PrisesDansLaSalle(reverberance, false, gabarits));
+    Synthese::Enregistrement enr = Synthese::Composer(m_essais[1], Synthese::Suite(5), 1);
+    for (float &x : enr.audio)
+        x *= 0.0316f;
+    if (reverberance > 0)
+        QVERIFY(Synthese::Reverberer(enr.audio, reverberance));
+    ReconnaisseurVoix reconnaisseur(gabarits);
+    const Synthese::Bilan bilan = Synthese::Ecouter(reconnaisseur, enr, false);
+    const QString resume = QStringLiteral("%1 right, %2 wrong, %3 unsure, %4 missed, %5 extra")
+                                   .arg(bilan.justes)
+                                   .arg(bilan.fausses)
+                                   .arg(bilan.incertains)
+                                   .arg(bilan.manques)
+                                   .arg(bilan.extras);
+    QVERIFY2(bilan.fausses == 0 && bilan.extrasSurs == 0, qPrintable(resume));
+    QVERIFY2(bilan.manques <= 1, qPrintable(resume));
+}
+
 void TestVoix::dansUneSalleLEchoNEstPasUnNom_data()
 {
     QTest::addColumn<int>("reverberance"); // sox's reverb: 29 is about 0.6 s, 42 about 1 s
@@ -371,27 +441,7 @@ void TestVoix::dansUneSalleLEchoNEstPasUnNom()
         QSKIP("espeak-ng or sox is not installed");
     // The takes recorded in the room, as « Ma voix… » asks; the names said there, one a second.
     GabaritsVoix gabarits;
-    AnalyseVoix analyse;
-    for (size_t p = 0; p < m_prises.size(); ++p) {
-        for (int nom = 0; nom < Voix::NbNoms; ++nom) {
-            Synthese::Enregistrement prise;
-            prise.audio = Synthese::AvecSilence(m_prises[p].mots[size_t(nom)]);
-            prise.mots.push_back({nom, 0, qint64(prise.audio.size())});
-            QVERIFY(Synthese::Reverberer(prise.audio, reverberance));
-            if (bruit)
-                Synthese::AjouterBruitRose(prise, 20, unsigned(nom + 1));
-            QString erreur;
-            QVERIFY2(AjouterPrise(gabarits,
-                                  analyse,
-                                  nom,
-                                  int(p) + 1,
-                                  prise.audio.data(),
-                                  int(prise.audio.size()),
-                                  &erreur),
-                     qPrintable(erreur));
-        }
-    }
-    PreparerGabarits(gabarits, analyse);
+    QVERIFY(PrisesDansLaSalle(reverberance, bruit, gabarits));
     Synthese::Noms rapides;
     if (parSeconde > 1) {
         QString erreur;
@@ -423,6 +473,56 @@ void TestVoix::dansUneSalleLEchoNEstPasUnNom()
     QVERIFY2(bilan.justes >= 20, qPrintable(resume));
     QVERIFY2(Synthese::Mediane(bilan.latences) < 200, qPrintable(resume));
     QVERIFY2(Synthese::Centile(bilan.latences, 1) < 300, qPrintable(resume));
+}
+
+void TestVoix::lEchoDUnNomNEstPasRedemande()
+{
+    if (!m_disponible)
+        QSKIP("espeak-ng or sox is not installed");
+    // A voice whose names leave a long vowel ringing: in a room of 1 s, at 2 names a second,
+    // the echo after a name is heard as a soft « fa ». It is answered neither surely nor as
+    // « ? ».
+    const QString voix = QStringLiteral("fr-be+m2");
+    std::vector<Synthese::Noms> prises(Enrolement.size());
+    GabaritsVoix gabarits;
+    AnalyseVoix analyse;
+    for (size_t p = 0; p < Enrolement.size(); ++p) {
+        QString erreur;
+        QVERIFY2(Synthese::DireLesNoms(
+                         voix, Enrolement[p].vitesse, Enrolement[p].hauteur, prises[p], &erreur),
+                 qPrintable(erreur));
+        for (int nom = 0; nom < Voix::NbNoms; ++nom) {
+            std::vector<float> prise = Synthese::AvecSilence(prises[p].mots[size_t(nom)]);
+            QVERIFY(Synthese::Reverberer(prise, 42));
+            QVERIFY2(AjouterPrise(gabarits,
+                                  analyse,
+                                  nom,
+                                  int(p) + 1,
+                                  prise.data(),
+                                  int(prise.size()),
+                                  &erreur),
+                     qPrintable(erreur));
+        }
+    }
+    PreparerGabarits(gabarits, analyse);
+    Synthese::Noms noms;
+    QString erreur;
+    QVERIFY2(Synthese::DireLesNoms(voix, 195, 45, noms, &erreur, 2), qPrintable(erreur));
+    Synthese::Bilan bilan;
+    for (unsigned graine = 1; graine <= 6; ++graine) {
+        Synthese::Enregistrement enr = Synthese::Composer(noms, Synthese::Suite(graine), 2);
+        QVERIFY(Synthese::Reverberer(enr.audio, 42));
+        ReconnaisseurVoix reconnaisseur(gabarits);
+        bilan.Ajouter(Synthese::Ecouter(reconnaisseur, enr, false));
+    }
+    const QString resume = QStringLiteral("%1 right, %2 wrong, %3 unsure, %4 missed, %5 extra")
+                                   .arg(bilan.justes)
+                                   .arg(bilan.fausses)
+                                   .arg(bilan.incertains)
+                                   .arg(bilan.manques)
+                                   .arg(bilan.extras);
+    QVERIFY2(bilan.extras == 0 && bilan.fausses == 0, qPrintable(resume));
+    QVERIFY2(bilan.justes >= bilan.Mots() - 1, qPrintable(resume));
 }
 
 void TestVoix::lesNomsJustesAffinentLesPrisesSiPermis()

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -32,6 +33,14 @@ inline QString TexteDuNom(int nom)
     static const std::array<const char *, Voix::NbNoms> textes
             = {"[[d'o]]", "ré", "mi", "fa", "sol", "la", "si"};
     return QString::fromUtf8(textes[size_t(nom)]);
+}
+
+// The name as the traces write it.
+inline const char *NomEcrit(int nom)
+{
+    static const std::array<const char *, Voix::NbNoms> noms
+            = {"do", "ré", "mi", "fa", "sol", "la", "si"};
+    return nom >= 0 && nom < Voix::NbNoms ? noms[size_t(nom)] : "?";
 }
 
 // One utterance as 16 kHz float samples, the silence around it cut.
@@ -414,8 +423,15 @@ inline double Centile(std::vector<double> v, double fraction)
 }
 
 // Runs `e` through a recogniser in blocks of 10 ms, from a clock of its own, and tallies each
-// decision against the word it overlaps most.
-inline Bilan Ecouter(ReconnaisseurVoix &reconnaisseur, const Enregistrement &e, bool porte)
+// decision against the word it overlaps most. With `trace`, every word not heard right and every
+// answer too many are written there, one line each, after `prefixe`; with `tout`, the right
+// ones too.
+inline Bilan Ecouter(ReconnaisseurVoix &reconnaisseur,
+                     const Enregistrement &e,
+                     bool porte,
+                     std::FILE *trace = nullptr,
+                     const char *prefixe = "",
+                     bool tout = false)
 {
     const Instant origine = Horloge::now();
     const auto instantDe = [&](qint64 n) {
@@ -453,6 +469,40 @@ inline Bilan Ecouter(ReconnaisseurVoix &reconnaisseur, const Enregistrement &e, 
 
     Bilan bilan;
     std::vector<int> parMot(e.mots.size(), 0);
+    const auto ms = [&](qint64 n) {
+        return double(n) * 1000 / Voix::Frequence;
+    };
+    const auto tracer = [&](const char *quoi, const DecisionVoix &d, int mot) {
+        if (!trace)
+            return;
+        std::fprintf(trace,
+                     "%s %s: %s%s à %.0f–%.0f ms (réponse %.0f ms), distance %.2f, écart %.3f, "
+                     "exigence %.2f%s, sous le dernier %.1f dB",
+                     prefixe,
+                     quoi,
+                     NomEcrit(d.nom),
+                     d.sur ? " sûr" : " incertain",
+                     ms(echantillonDe(d.debut)),
+                     ms(echantillonDe(d.fin)),
+                     ms(echantillonDe(d.decision)),
+                     double(d.distance),
+                     double(d.ecart),
+                     double(d.exigence),
+                     d.dansLEcho ? ", dans l'écho" : "",
+                     double(d.sousLeDernier));
+        if (mot >= 0) {
+            const MotPlace &m = e.mots[size_t(mot)];
+            std::fprintf(trace,
+                         "; dit %s à %.0f–%.0f ms (mot %d)",
+                         NomEcrit(m.nom),
+                         ms(m.debut),
+                         ms(m.fin),
+                         mot);
+            if (mot > 0)
+                std::fprintf(trace, " après %s", NomEcrit(e.mots[size_t(mot) - 1].nom));
+        }
+        std::fprintf(trace, "\n");
+    };
     for (const DecisionVoix &d : decisions) {
         const qint64 a = echantillonDe(d.debut);
         const qint64 b = echantillonDe(d.fin);
@@ -468,20 +518,38 @@ inline Bilan Ecouter(ReconnaisseurVoix &reconnaisseur, const Enregistrement &e, 
         if (mot < 0 || parMot[size_t(mot)]++ > 0) {
             ++bilan.extras;
             bilan.extrasSurs += d.sur ? 1 : 0;
+            tracer("en trop", d, mot);
             continue;
         }
         const MotPlace &m = e.mots[size_t(mot)];
-        if (!d.sur)
+        if (!d.sur) {
             ++bilan.incertains;
-        else if (d.nom == m.nom)
+            tracer("redite", d, mot);
+        } else if (d.nom == m.nom) {
             ++bilan.justes;
-        else
+            if (tout)
+                tracer("juste", d, mot);
+        } else {
             ++bilan.fausses;
+            tracer("faux", d, mot);
+        }
         bilan.latences.push_back(double(echantillonDe(d.decision) - m.fin) * 1000
                                  / Voix::Frequence);
     }
-    for (int n : parMot)
-        bilan.manques += n == 0 ? 1 : 0;
+    for (size_t m = 0; m < parMot.size(); ++m) {
+        bilan.manques += parMot[m] == 0 ? 1 : 0;
+        if (trace && parMot[m] == 0) {
+            std::fprintf(trace,
+                         "%s manqué: %s à %.0f–%.0f ms (mot %zu)%s%s\n",
+                         prefixe,
+                         NomEcrit(e.mots[m].nom),
+                         ms(e.mots[m].debut),
+                         ms(e.mots[m].fin),
+                         m,
+                         m > 0 ? " après " : "",
+                         m > 0 ? NomEcrit(e.mots[m - 1].nom) : "");
+        }
+    }
     return bilan;
 }
 
