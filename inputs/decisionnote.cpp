@@ -38,6 +38,12 @@ constexpr float OctaveRapide = 6.f;
 // many seconds after it.
 constexpr float MonteeDAttaqueLente = 8.f;
 constexpr double DureeDAttaqueLente = 0.1;
+// The same note again this much softer than its peak is its echo in the room or its tail
+// breaking up, not the player: p to f spans about 20 dB.
+constexpr float ChuteMaxRepetee = 30.f;
+// A harmonic of the held note becomes a note of its own without an attack only once the held
+// note's own partial has fallen this much since it was given: until then YIN slipped to it.
+constexpr float ChuteDuTenu = 6.f;
 // The held note's pitch at an attack over it must hold this long, in seconds, at least.
 constexpr double StabiliteRepetee = 0.035;
 // A window where a note's own partial is this much weaker than now comes before the note.
@@ -164,6 +170,8 @@ DecisionNote::Decision DecisionNote::Decider(qint64 echantillons,
                            int(std::ceil(StabiliteRepetee * m_cadre.frequence / m_cadre.pas)));
         if (memeNote && tenue.tenue && !TenuDepuis(hauteur, attaque.debut, pasRepetee, porteNiveau))
             return {};
+        if (memeNote && stable->niveau < tenue.crete - ChuteMaxRepetee)
+            return {};
         // A sound still swelling fast is a slow attack whose pitch may not have settled yet (a
         // bow biting, a breath): it waits while it swells.
         const qint64 nb = m_historique.Nb();
@@ -197,7 +205,8 @@ DecisionNote::Decision DecisionNote::Decider(qint64 echantillons,
     }
 
     if (tenue.tenue && std::abs(hauteur - tenue.hauteur) >= EcartLegato && *remontee
-        && stable->niveauMin >= tenue.crete - ChuteMaxLegato) {
+        && stable->niveauMin >= tenue.crete - ChuteMaxLegato
+        && !HarmoniqueDuTenu(hauteur, echantillons, tenue)) {
         return {Decision::Genre::note,
                 hauteur,
                 DebutSansAttaque(hauteur, stable->debut, echantillons, tenue)};
@@ -270,6 +279,21 @@ bool DecisionNote::SousOctave(float hauteur, qint64 echantillons) const
         (k % 2 ? impairs : pairs) = std::max(k % 2 ? impairs : pairs, *p);
     }
     return pairs > -200.f && impairs < pairs - ImpairsAbsents;
+}
+
+bool DecisionNote::HarmoniqueDuTenu(float hauteur,
+                                    qint64 echantillons,
+                                    const SuiviNoteTenue &tenue) const
+{
+    bool harmonique = false;
+    for (int k = 2; k <= 8; ++k)
+        harmonique = harmonique
+                     || std::abs(hauteur - tenue.hauteur - 12.f * std::log2(float(k))) < 0.5f;
+    if (!harmonique)
+        return false;
+    const std::optional<Partiels> tenu
+            = m_partiels.Mesurer(tenue.hauteur, echantillons, echantillons, true);
+    return tenu && tenu->fondamentale >= tenue.partielDonne - ChuteDuTenu;
 }
 
 bool DecisionNote::SousHarmoniqueDe(float hauteur, const SuiviNoteTenue &tenue) const

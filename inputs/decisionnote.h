@@ -73,6 +73,9 @@ private:
     float ToleranceDeDecision() const;
     // Whether `hauteur` is heard an octave too low: its odd partials are missing.
     bool SousOctave(float hauteur, qint64 echantillons) const;
+    // Whether `hauteur` is a harmonic of the held note whose own partial has hardly fallen since
+    // it was given: the held note goes on.
+    bool HarmoniqueDuTenu(float hauteur, qint64 echantillons, const SuiviNoteTenue &tenue) const;
     // Whether the last note given is `hauteur` or one of its harmonics.
     bool SousHarmoniqueDe(float hauteur, const SuiviNoteTenue &tenue) const;
     // Whether the spectrum, over a window long enough to tell a semitone apart in the pitch's

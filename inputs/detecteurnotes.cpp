@@ -21,6 +21,10 @@ constexpr float MonteeDuFond = 0.3f;
 constexpr double AgeMaxCandidat = 0.2;
 // An attack: the level jumps this much above the quietest of the three hops before.
 constexpr float SautAttaque = 9.f;
+// YIN's period may be that many of the note's, whose other partials are then this much weaker
+// than those at its multiples.
+constexpr int MultipleMax = 4;
+constexpr float PartielsAbsents = 18.f;
 // Windows of past samples kept, for the partials before an attack.
 constexpr int FenetresGardees = 6;
 // YIN, fed newest sample first, weighs mostly the newest part of its window: a click older
@@ -171,8 +175,13 @@ MesurePas DetecteurNotes::MesurerPas()
         fenetre[i] = echantillon >= 0 ? m_partiels.Echantillon(echantillon) : 0.f;
     }
     const DetecteursAubio::Hauteur yin = m_aubio.MesurerHauteur();
-    if (yin.hertz >= HertzMin && yin.hertz <= HertzMax && yin.confiance >= ConfianceMin)
-        mesure.hauteur = MidiDeHertz(yin.hertz);
+    if (yin.hertz >= HertzMin && yin.hertz <= HertzMax && yin.confiance >= ConfianceMin) {
+        // YIN may take two, three or four periods for one (a plucked string's or a flute's
+        // high note, an attack): the note it heard has no partial but at the multiples.
+        const int k = m_partiels.Multiple(
+                yin.hertz, mesure.fin, mesure.fin, MultipleMax, PartielsAbsents);
+        mesure.hauteur = MidiDeHertz(yin.hertz * k);
+    }
 
     // The clicks of the program's own metronome: their instants are known.
     if (m_porte) {
@@ -313,6 +322,9 @@ void DetecteurNotes::Emettre(float hauteur, qint64 debut, const SurNote &surNote
     for (int i = 0; i < m_pasStables; ++i)
         t.crete = std::max(t.crete, m_s.historique[m_s.historique.Nb() - 1 - i].niveau);
     t.pasMuets = 0;
+    const std::optional<Partiels> partiel
+            = m_partiels.Mesurer(hauteur, m_s.echantillons, m_s.echantillons, true);
+    t.partielDonne = partiel ? partiel->fondamentale : -200.f;
     m_s.attaque.ouverte = false;
     if (surNote)
         surNote(note);

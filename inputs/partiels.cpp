@@ -1,6 +1,7 @@
 #include "inputs/partiels.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <tuple>
@@ -64,6 +65,33 @@ std::optional<float> MesureDesPartiels::Partiel(double hertz, qint64 fin, qint64
         || hertz >= m_frequence * 0.45)
         return std::nullopt;
     return float(10 * std::log10(std::max(Goertzel(hertz, fin, false), 1e-20)));
+}
+
+int MesureDesPartiels::Multiple(
+        double hertz, qint64 fin, qint64 echantillons, int kMax, float ecartDb) const
+{
+    constexpr int PartielsMax = 8;
+    std::array<float, PartielsMax + 1> p{};
+    int nb = 0;
+    for (int j = 1; j <= PartielsMax; ++j) {
+        const std::optional<float> partiel = Partiel(j * hertz, fin, echantillons);
+        if (!partiel)
+            break;
+        p[size_t(j)] = *partiel;
+        nb = j;
+    }
+    for (int k = kMax; k >= 2; --k) {
+        // Two multiples of k at least, and the partials between them.
+        if (nb < 2 * k)
+            continue;
+        float multiples = -200.f, autres = -200.f;
+        for (int j = 1; j <= nb; ++j)
+            (j % k == 0 ? multiples : autres)
+                    = std::max(j % k == 0 ? multiples : autres, p[size_t(j)]);
+        if (autres < multiples - ecartDb)
+            return k;
+    }
+    return 1;
 }
 
 std::optional<float> MesureDesPartiels::SommeHarmonique(double hertz,

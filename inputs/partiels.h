@@ -41,6 +41,12 @@ public:
     // same dB; none when those samples are no longer kept.
     std::optional<float> Partiel(double hertz, qint64 fin, qint64 echantillons) const;
 
+    // The `k`, from `kMax` down to 2, for which a pitch of `hertz` is heard `k` periods at a
+    // time of a note `k` times higher, over the window that ends at sample `fin`: its partials at
+    // multiples of `k` carry the sound, all the others `ecartDb` weaker (a note of that pitch
+    // would have some of them); 1 when none fits, or when those samples are no longer kept.
+    int Multiple(double hertz, qint64 fin, qint64 echantillons, int kMax, float ecartDb) const;
+
     // The summed power of the harmonics `premier`, `premier + ecart`… (`nb` of them, below the
     // highest frequency heard) of `hertz`, over the last `longueur` samples that end at `fin`
     // (rounded down to a power of two, from half a window to the samples kept), in the same dB;

@@ -29,6 +29,7 @@ struct SuiviNoteTenue
     qint64 decision = 0; // sample: when it was given
     float hauteur = 0.f;
     float crete = -120.f;
+    float partielDonne = -200.f; // its own partial when it was given
     int pasMuets = 0;
 
     // Whether `autre` is the same note as the last one given.

@@ -2,12 +2,14 @@
 
 #include "inputs/detecteurnotes.h"
 #include "inputs/micro.h"
+#include "inputs/partiels.h"
 #include "ui/microreglages.h"
 #include "ui/microtesteur.h"
 
 #include <QTest>
 
 #include <limits>
+#include <numbers>
 
 using namespace SonsMicro;
 
@@ -74,6 +76,8 @@ private slots:
     void laTailleDesBlocsNeChangeRien();
     void reinitialiserOublieTout();
     void echantillonsInvalidesNeDonnentRien();
+    void periodeMultiple_data();
+    void periodeMultiple();
     void noteLaPlusProche_data();
     void noteLaPlusProche();
     void transposition_data();
@@ -351,6 +355,51 @@ void TestDetecteurNotes::echantillonsInvalidesNeDonnentRien()
     QCOMPARE(Resume(Entendre(detecteur,
                              Rendre({{72, 0.3, 0.4}}, Timbre::flute, Frequence, 1.0).echantillons)),
              QStringLiteral("72"));
+}
+
+// A pitch whose sound holds only partials at multiples of k of it is a note k times higher
+// that YIN took k periods of; a note of that pitch has partials between them (a clarinet its odd
+// ones, a bassoon its upper ones over a weak fundamental).
+void TestDetecteurNotes::periodeMultiple_data()
+{
+    QTest::addColumn<QList<int>>("rangs"); // the partials of 196 Hz that sound
+    QTest::addColumn<QList<double>>("db"); // their levels
+    QTest::addColumn<int>("multiple");
+
+    QTest::newRow("an octave up: even partials only")
+            << QList<int>{2, 4, 6} << QList<double>{0, -6, -12} << 2;
+    QTest::newRow("a twelfth up: every third partial")
+            << QList<int>{3, 6} << QList<double>{0, -8} << 3;
+    QTest::newRow("two octaves up") << QList<int>{4, 8} << QList<double>{0, -10} << 4;
+    QTest::newRow("a clarinet: odd partials")
+            << QList<int>{1, 3, 5, 7} << QList<double>{0, -4, -10, -16} << 1;
+    QTest::newRow("a bassoon: its fundamental 25 dB under")
+            << QList<int>{1, 2, 3, 4, 5} << QList<double>{-25, 0, -3, -6, -9} << 1;
+    QTest::newRow("a flute: nearly a sine") << QList<int>{1, 2} << QList<double>{0, -20} << 1;
+    QTest::newRow("an octave up, faint partials between")
+            << QList<int>{1, 2, 3, 4} << QList<double>{-30, 0, -30, -6} << 2;
+}
+
+void TestDetecteurNotes::periodeMultiple()
+{
+    QFETCH(QList<int>, rangs);
+    QFETCH(QList<double>, db);
+    QFETCH(int, multiple);
+
+    constexpr int Fenetre = 2048;
+    constexpr double Hertz = 196.0;
+    MesureDesPartiels partiels(Frequence, Fenetre, 2);
+    for (qint64 i = 0; i < Fenetre; ++i) {
+        double x = 0;
+        for (qsizetype j = 0; j < rangs.size(); ++j) {
+            x += 0.1 * std::pow(10.0, db[j] / 20)
+                 * std::sin(2 * std::numbers::pi * rangs[j] * Hertz * double(i) / Frequence + j);
+        }
+        partiels.Garder(i, float(x));
+    }
+    QCOMPARE(partiels.Multiple(Hertz, Fenetre, Fenetre, 4, 18.f), multiple);
+    // The samples before the window are no longer kept: nothing to say.
+    QCOMPARE(partiels.Multiple(Hertz, Fenetre, 3 * Fenetre, 4, 18.f), 1);
 }
 
 void TestDetecteurNotes::noteLaPlusProche_data()
