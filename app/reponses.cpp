@@ -187,10 +187,10 @@ bool GestionDesReponses::Touche(int touche, Qt::KeyboardModifiers modificateurs)
     return m_verifie && m_entree && m_entree->Touche(touche, modificateurs);
 }
 
-void GestionDesReponses::Bouton(int nom)
+void GestionDesReponses::Bouton(int nom, int alteration)
 {
     if (m_verifie && m_entree)
-        m_entree->Bouton(nom);
+        m_entree->Bouton(nom, alteration);
 }
 
 void GestionDesReponses::Arreter()
@@ -228,6 +228,8 @@ void GestionDesReponses::NouvelAffichage(Instant apparition)
 {
     if (!m_verifie || m_entreePerdue)
         return;
+    if (m_entree)
+        m_entree->NouvelAffichage(AlterationsDans(m_exercice.contenu));
     m_horsVerification = false;
     // The display that closes counts its notes nobody named: the score says so at once.
     const int manquees = m_seance.verificateur().Bilan().manquees;
@@ -289,6 +291,7 @@ void GestionDesReponses::Noter(const ReleveAffichage &releve)
         LigneJournal ligne;
         ligne.affichage = v.affichage;
         ligne.attendue = v.attendue ? int(*v.attendue) : -1;
+        ligne.alterationAttendue = v.alterationAttendue;
         ligne.issue = v.issue;
         ligne.reponse = v.reponse;
         ligne.tempsMs = v.reponse ? v.tempsMs : -1;
