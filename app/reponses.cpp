@@ -111,12 +111,13 @@ void GestionDesReponses::OuvrirNoteJuste(QString *raison)
     m_noteJuste->Ouvrir(GenreDe(m_extras.Instrument).programme, raison);
 }
 
-void GestionDesReponses::FaireEntendre(NumeroNote attendue)
+void GestionDesReponses::FaireEntendre(NumeroNote attendue, int alteration)
 {
     if (!m_noteJuste || !m_noteJuste->Ouverte())
         return;
     // As the learner's instrument sounds it: a written note = sounding note + transposition.
-    m_noteJuste->Jouer(MidiSonnant(m_parametres.MonTypeDeCle, attendue) - m_extras.Transposition);
+    m_noteJuste->Jouer(MidiSonnant(m_parametres.MonTypeDeCle, attendue, alteration)
+                       - m_extras.Transposition);
 }
 
 QString GestionDesReponses::OuvrirEntree(const PorteClic &porte)
@@ -252,7 +253,7 @@ void GestionDesReponses::Repondre(const Reponse &reponse)
     if (m_entree && apres.justes > avant.justes)
         m_entree->Confirmer(reponse);
     if (attendue && apres.fausses > avant.fausses)
-        FaireEntendre(attendue->note);
+        FaireEntendre(attendue->note, attendue->alteration);
     if (!change.isEmpty())
         emit surfaceChangee(change);
     emit scoreChange();

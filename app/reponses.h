@@ -90,7 +90,7 @@ private:
     // The right note's output, when the learner asked to hear it: opened for a checked run.
     // On failure the run goes on without it, and `raison` is what to tell the learner.
     void OuvrirNoteJuste(QString *raison);
-    void FaireEntendre(NumeroNote attendue);
+    void FaireEntendre(NumeroNote attendue, int alteration);
     void EntreePerdue(const QString &message);
     void EntreeRetrouvee(const QString &message);
 
