@@ -220,7 +220,8 @@ void TestClavier::unNomSeulAttendSonAlteration()
     QCOMPARE(TexteDeReponse(r), QStringLiteral("Fa"));
     // Dated when it was typed, not when its wait ended: the wait costs the learner no time.
     QVERIFY(r.instant >= avant && r.instant <= tapee);
-    QVERIFY(emise - tapee >= EntreeClavier::Attente);
+    // The timer counts whole milliseconds from just after the name was dated.
+    QVERIFY(emise - r.instant >= EntreeClavier::Attente - std::chrono::milliseconds(1));
 }
 
 void TestClavier::lAffichageSuivantPrendLeNomEnAttente()
