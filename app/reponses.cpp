@@ -139,12 +139,13 @@ void GestionDesReponses::OuvrirNoteJuste(QString *raison)
     m_noteJuste->Ouvrir(GenreDe(m_extras.Instrument).programme, raison);
 }
 
-void GestionDesReponses::FaireEntendre(NumeroNote attendue)
+void GestionDesReponses::FaireEntendre(NumeroNote attendue, int alteration)
 {
     if (!m_noteJuste || !m_noteJuste->Ouverte())
         return;
     // As the learner's instrument sounds it: a written note = sounding note + transposition.
-    m_noteJuste->Jouer(MidiSonnant(m_parametres.MonTypeDeCle, attendue) - m_extras.Transposition);
+    m_noteJuste->Jouer(MidiSonnant(m_parametres.MonTypeDeCle, attendue, alteration)
+                       - m_extras.Transposition);
 }
 
 QString GestionDesReponses::OuvrirEntree(const PorteClic &porte)
@@ -215,10 +216,10 @@ bool GestionDesReponses::Touche(int touche, Qt::KeyboardModifiers modificateurs)
     return m_verifie && m_entree && m_entree->Touche(touche, modificateurs);
 }
 
-void GestionDesReponses::Bouton(int nom)
+void GestionDesReponses::Bouton(int nom, int alteration)
 {
     if (m_verifie && m_entree)
-        m_entree->Bouton(nom);
+        m_entree->Bouton(nom, alteration);
 }
 
 void GestionDesReponses::Arreter()
@@ -256,6 +257,8 @@ void GestionDesReponses::NouvelAffichage(Instant apparition)
 {
     if (!m_verifie || m_entreePerdue)
         return;
+    if (m_entree)
+        m_entree->NouvelAffichage(AlterationsDans(m_exercice.contenu));
     m_horsVerification = false;
     // The display that closes counts its notes nobody named: the score says so at once.
     const int manquees = m_seance.verificateur().Bilan().manquees;
@@ -278,7 +281,7 @@ void GestionDesReponses::Repondre(const Reponse &reponse)
     if (m_entree && apres.justes > avant.justes)
         m_entree->Confirmer(reponse);
     if (attendue && apres.fausses > avant.fausses)
-        FaireEntendre(attendue->note);
+        FaireEntendre(attendue->note, attendue->alteration);
     if (!change.isEmpty())
         emit surfaceChangee(change);
     emit scoreChange();
@@ -317,6 +320,7 @@ void GestionDesReponses::Noter(const ReleveAffichage &releve)
         LigneJournal ligne;
         ligne.affichage = v.affichage;
         ligne.attendue = v.attendue ? int(*v.attendue) : -1;
+        ligne.alterationAttendue = v.alterationAttendue;
         ligne.issue = v.issue;
         ligne.reponse = v.reponse;
         ligne.tempsMs = v.reponse ? v.tempsMs : -1;

@@ -49,8 +49,8 @@ public:
     void NouvelAffichage(Instant apparition);
     // A key typed to the main window: true when the keyboard's input took it as an answer.
     bool Touche(int touche, Qt::KeyboardModifiers modificateurs);
-    // A note button clicked.
-    void Bouton(int nom);
+    // A note button clicked, with the accidental chosen beside it.
+    void Bouton(int nom, int alteration = 0);
 
     // This run checks answers.
     bool Verifie() const { return m_verifie; }
@@ -90,7 +90,7 @@ private:
     // The right note's output, when the learner asked to hear it: opened for a checked run.
     // On failure the run goes on without it, and `raison` is what to tell the learner.
     void OuvrirNoteJuste(QString *raison);
-    void FaireEntendre(NumeroNote attendue);
+    void FaireEntendre(NumeroNote attendue, int alteration);
     void EntreePerdue(const QString &message);
     void EntreeRetrouvee(const QString &message);
 

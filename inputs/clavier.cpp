@@ -1,6 +1,7 @@
 #include "inputs/clavier.h"
 
 #include <array>
+#include <utility>
 
 namespace {
 
@@ -30,6 +31,42 @@ std::optional<int> NomDeLaTouche(int touche, Qt::KeyboardModifiers modificateurs
     return std::nullopt;
 }
 
+std::optional<int> AlterationDeLaTouche(int touche, Qt::KeyboardModifiers modificateurs)
+{
+    if (modificateurs & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return std::nullopt;
+    switch (touche) {
+    case Qt::Key_Plus:
+    case Qt::Key_NumberSign:
+        return 1;
+    case Qt::Key_Minus:
+    case Qt::Key_B:
+        return -1;
+    case Qt::Key_Equal:
+        return 0;
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<Reponse> SaisieAlteree::Nom(const Reponse &nom)
+{
+    std::optional<Reponse> avant = std::exchange(m_tenue, nom);
+    return avant;
+}
+
+std::optional<Reponse> SaisieAlteree::Alterer(int alteration)
+{
+    if (m_tenue)
+        m_tenue->alteration = qint8(alteration);
+    return Liberer();
+}
+
+std::optional<Reponse> SaisieAlteree::Liberer()
+{
+    return std::exchange(m_tenue, std::nullopt);
+}
+
 QString TouchesDuNom(int nom)
 {
     if (nom < 0 || nom >= int(Lettres.size()))
@@ -37,32 +74,82 @@ QString TouchesDuNom(int nom)
     return QStringLiteral("%1, %2").arg(QChar(Lettres[nom])).arg(nom + 1);
 }
 
+EntreeClavier::EntreeClavier(QObject *parent)
+    : Entree(parent)
+{
+    m_attente.setSingleShot(true);
+    m_attente.setTimerType(Qt::PreciseTimer);
+    m_attente.setInterval(Attente);
+    connect(&m_attente, &QTimer::timeout, this, [this] { Emettre(m_saisie.Liberer()); });
+}
+
 bool EntreeClavier::Ouvrir(const Extras &, QString *)
 {
     m_ouverte = true;
+    m_alterations = false;
     return true;
+}
+
+void EntreeClavier::Fermer()
+{
+    // A name still waiting was typed during the run: it counts.
+    m_attente.stop();
+    Emettre(m_saisie.Liberer());
+    m_ouverte = false;
 }
 
 bool EntreeClavier::Touche(int touche, Qt::KeyboardModifiers modificateurs)
 {
-    const auto nom = NomDeLaTouche(touche, modificateurs);
-    if (!nom || !m_ouverte)
+    if (!m_ouverte)
         return false;
-    Nommer(*nom, EntreeReponse::clavier);
+    // An accidental's key belongs to the name before it, while that name waits.
+    if (m_saisie.EnAttente()) {
+        if (const auto alteration = AlterationDeLaTouche(touche, modificateurs)) {
+            m_attente.stop();
+            Emettre(m_saisie.Alterer(*alteration));
+            return true;
+        }
+    }
+    const auto nom = NomDeLaTouche(touche, modificateurs);
+    if (!nom)
+        return false;
+    const Reponse r = Nom(*nom, 0, EntreeReponse::clavier);
+    if (!m_alterations) {
+        Emettre(r);
+        return true;
+    }
+    Emettre(m_saisie.Nom(r));
+    m_attente.start();
     return true;
 }
 
-void EntreeClavier::Bouton(int nom)
+void EntreeClavier::Bouton(int nom, int alteration)
 {
-    if (m_ouverte && nom >= 0 && nom < 7)
-        Nommer(nom, EntreeReponse::boutons);
+    // A button's accidental is chosen before its name: nothing waits.
+    if (m_ouverte && nom >= 0 && nom < 7 && alteration >= -1 && alteration <= 1)
+        Emettre(Nom(nom, alteration, EntreeReponse::boutons));
 }
 
-void EntreeClavier::Nommer(int nom, EntreeReponse entree)
+void EntreeClavier::NouvelAffichage(bool alterations)
+{
+    // A name typed for the display going away answers it, not the next one.
+    m_attente.stop();
+    Emettre(m_saisie.Liberer());
+    m_alterations = alterations;
+}
+
+Reponse EntreeClavier::Nom(int nom, int alteration, EntreeReponse entree) const
 {
     Reponse r;
     r.valeur = qint16(nom);
+    r.alteration = qint8(alteration);
     r.entree = entree;
     r.instant = Horloge::now();
-    emit reponse(r);
+    return r;
+}
+
+void EntreeClavier::Emettre(const std::optional<Reponse> &r)
+{
+    if (r && m_ouverte)
+        emit reponse(*r);
 }

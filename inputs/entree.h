@@ -39,8 +39,15 @@ public:
         Q_UNUSED(modificateurs);
         return false;
     }
-    // A note button clicked (the keyboard's input only).
-    virtual void Bouton(int nom) { Q_UNUSED(nom); }
+    // A note button clicked, with the accidental chosen for it (the keyboard's input only).
+    virtual void Bouton(int nom, int alteration = 0)
+    {
+        Q_UNUSED(nom);
+        Q_UNUSED(alteration);
+    }
+    // A new display is about to open for answers; `alterations`: it shows altered notes.
+    // Whatever the input still holds for the display going away is given first.
+    virtual void NouvelAffichage(bool alterations) { Q_UNUSED(alterations); }
     // The checker found `reponse`, one of this input's, right (the voice learns from it when
     // the learner agreed).
     virtual void Confirmer(const Reponse &reponse) { Q_UNUSED(reponse); }

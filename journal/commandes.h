@@ -18,6 +18,8 @@ struct LigneJournal
     IssueReponse issue = IssueReponse::manquee;
     std::optional<Reponse> reponse; // none for a missed note
     int tempsMs = -1;               // the response time; -1 when there is none
+    // The expected note's accidental, −1, 0 or +1; the answer has its own.
+    int alterationAttendue = 0;
 };
 
 // The counts of one exercise.

@@ -88,8 +88,8 @@ bool EcrivainJournal::Preparer()
                     " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
            && preparer(m_insererLigne,
                        "INSERT INTO reponses (exercice, affichage, attendue, issue, genre,"
-                       " valeur, entree, temps_ms, cle, jour)"
-                       " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                       " valeur, entree, temps_ms, cle, jour, alteration_attendue, alteration)"
+                       " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
            && preparer(m_compter,
                        "UPDATE exercices SET justes = justes + ?, fausses = fausses + ?,"
                        " manquees = manquees + ?, extras = extras + ? WHERE id = ?")
@@ -175,6 +175,8 @@ void EcrivainJournal::Traiter(const CommandesJournal::Affichage &a)
         q.bindValue(7, l.tempsMs >= 0 ? QVariant(l.tempsMs) : Nul());
         q.bindValue(8, m_cle);
         q.bindValue(9, m_jour);
+        q.bindValue(10, l.attendue >= 0 ? l.alterationAttendue : 0);
+        q.bindValue(11, l.reponse ? int(l.reponse->alteration) : 0);
         if (!Executer(q))
             return;
     }

@@ -210,8 +210,8 @@ std::vector<ComptesExercice> LectureJournal::DerniersExercices(int nombre)
     if (!q.exec())
         return derniers;
     while (q.next())
-        derniers.push_back({q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt(),
-                            q.value(3).toInt()});
+        derniers.push_back(
+                {q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt(), q.value(3).toInt()});
     return derniers;
 }
 
@@ -279,7 +279,8 @@ bool LectureJournal::ExporterCsv(QIODevice &sortie)
         q.setForwardOnly(true);
         if (!q.exec(QStringLiteral(
                     "SELECT r.exercice, e.debut, e.cle, r.affichage, r.attendue, r.genre,"
-                    " r.valeur, r.entree, r.issue, r.temps_ms"
+                    " r.valeur, r.entree, r.issue, r.temps_ms, r.alteration_attendue,"
+                    " r.alteration"
                     " FROM reponses r JOIN exercices e ON e.id = r.exercice ORDER BY r.id")))
             return false;
         QString ligne;
@@ -293,6 +294,7 @@ bool LectureJournal::ExporterCsv(QIODevice &sortie)
                 Reponse r;
                 r.genre = Reponse::Genre(q.value(5).toInt());
                 r.valeur = qint16(q.value(6).toInt());
+                r.alteration = qint8(q.value(11).toInt());
                 reponse = TexteDeReponse(r, cle);
                 entree = TexteDEntree(EntreeReponse(q.value(7).toInt()));
             }
@@ -304,7 +306,7 @@ bool LectureJournal::ExporterCsv(QIODevice &sortie)
             ligne += Separateur + q.value(3).toString();
             ligne += Separateur;
             if (!q.isNull(4))
-                ligne += TexteSonnant(cle, NumeroNote(q.value(4).toInt()));
+                ligne += TexteSonnant(cle, NumeroNote(q.value(4).toInt()), q.value(10).toInt());
             ligne += Separateur + Champ(reponse);
             ligne += Separateur + entree;
             ligne += Separateur + TexteDIssue(IssueReponse(q.value(8).toInt()));

@@ -81,6 +81,14 @@ const std::vector<std::vector<const char *>> &Etapes()
                     " WHERE cle = 1 AND genre = 1 AND valeur + 14 > 69",
                     "UPDATE reponses SET valeur = valeur + 14 WHERE cle = 1 AND genre = 1",
             },
+            // Version 4. Notes and answers are spelled: the semitones that the expected note's
+            // accidental and the answer's add to their natural note (−1, 0, +1). Every row
+            // written before had none.
+            {
+                    "ALTER TABLE reponses ADD COLUMN alteration_attendue INTEGER NOT NULL"
+                    " DEFAULT 0",
+                    "ALTER TABLE reponses ADD COLUMN alteration INTEGER NOT NULL DEFAULT 0",
+            },
     };
     return etapes;
 }

@@ -11,9 +11,11 @@ class QSqlDatabase;
 //      counts) and one per expected note or answer.
 //   2: the exercise's day, interval, names and rests; clef and day copied into every answer row
 //      and indexed by clef, so that the progress window reads a year in a few queries.
+//   3: pitches played in the bass clef kept as that clef writes them.
+//   4: the accidental of the expected note and of the answer.
 namespace SchemaJournal {
 
-constexpr int Version = 3;
+constexpr int Version = 4;
 constexpr qint32 IdentifiantApplication = 0x50524c54; // "PRLT"
 
 // Brings a database of the program (or an empty one) from its version to `jusqua`, one version

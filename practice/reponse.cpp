@@ -69,6 +69,22 @@ QString TexteSonnant(TypeDeCle cle, NumeroNote note)
     return NomDeNote(NumeroNote(note % 7)) + QString::number(octave);
 }
 
+QString TexteDAlteration(int alteration)
+{
+    if (alteration > 0)
+        return QStringLiteral("♯");
+    if (alteration < 0)
+        return QStringLiteral("♭");
+    return {};
+}
+
+QString TexteSonnant(TypeDeCle cle, NumeroNote note, int alteration)
+{
+    const QString naturelle = TexteSonnant(cle, note);
+    const QString nom = NomDeNote(NumeroNote(note % 7));
+    return nom + TexteDAlteration(alteration) + naturelle.mid(nom.size());
+}
+
 Reponse ReponseDeMidi(int midi, EntreeReponse entree, Instant instant)
 {
     Reponse r;
@@ -103,10 +119,14 @@ QString TexteDeReponse(const Reponse &reponse, TypeDeCle cle)
 {
     switch (reponse.genre) {
     case Reponse::Genre::nom:
-        return reponse.valeur >= 0 && reponse.valeur < 7 ? NomDeNote(NumeroNote(reponse.valeur))
-                                                         : QString();
+        return reponse.valeur >= 0 && reponse.valeur < 7
+                       ? NomDeNote(NumeroNote(reponse.valeur))
+                                 + TexteDAlteration(reponse.alteration)
+                       : QString();
     case Reponse::Genre::hauteur:
-        return reponse.valeur >= 0 ? TexteSonnant(cle, NumeroNote(reponse.valeur)) : QString();
+        return reponse.valeur >= 0
+                       ? TexteSonnant(cle, NumeroNote(reponse.valeur), reponse.alteration)
+                       : QString();
     case Reponse::Genre::sonnant:
         if (const auto note = NoteDeMidi(reponse.valeur))
             return NumeroNoteToString(*note);

@@ -28,6 +28,9 @@ struct Reponse
     EntreeReponse entree = EntreeReponse::clavier;
     Instant instant{};
     qint16 cents = 0; // a pitch too far from its note for the tolerance asked: how far, else 0
+    // A name or a written note as spelled: the semitones its accidental adds, −1 (♭), 0 or
+    // +1 (♯). A sound carries its pitch whole in `valeur` and keeps 0 here.
+    qint8 alteration = 0;
 };
 
 // What became of an expected note, or of an answer that found none.
@@ -59,8 +62,13 @@ Reponse ReponseDeMidi(int midi, EntreeReponse entree, Instant instant);
 // The answer read in `cle`: a pitch becomes its written note, or a sound without a name.
 Reponse LueDansLaCle(const Reponse &reponse, TypeDeCle cle);
 
+// "♯" for +1, "♭" for −1, nothing for a natural.
+QString TexteDAlteration(int alteration);
+// A written note as spelled, its octave as it sounds: "Fa♯4".
+QString TexteSonnant(TypeDeCle cle, NumeroNote note, int alteration);
+
 // The answer as the learner sees it written, its octave as it sounds: "Ré" for a name, "Ré4"
-// for a pitch, "Do♯4" for a sound without a name of its own.
+// for a pitch, "Fa♯" or "Si♭3" as spelled, "Do♯4" for a sound without a name of its own.
 QString TexteDeReponse(const Reponse &reponse, TypeDeCle cle = TypeDeCle::sol);
 // "+34", "−7": a deviation in cents, signed.
 QString TexteDeCents(int cents);

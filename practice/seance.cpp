@@ -47,31 +47,34 @@ QRect SeanceVerifiee::Repondre(const Reponse &reponse)
     QRect change = m_exercice.Marquer(verdict->indice, Marque::fausse);
     // The right note played too far from it: how far is all there is to say.
     const Reponse &lue = *verdict->reponse;
-    const bool seulementHorsJustesse = lue.cents != 0 && verdict->attendue
-                                       && lue.genre == Reponse::Genre::sansNom
-                                       && lue.valeur == MidiSonnant(m_cle, *verdict->attendue);
+    const bool seulementHorsJustesse
+            = lue.cents != 0 && verdict->attendue && lue.genre == Reponse::Genre::sansNom
+              && lue.valeur == MidiSonnant(m_cle, *verdict->attendue, verdict->alterationAttendue);
     change |= m_exercice.EcrireReponse(
             verdict->indice,
             seulementHorsJustesse ? QStringLiteral("%1\u00a0c").arg(TexteDeCents(lue.cents))
                                   : TexteDeReponse(lue, m_cle));
     if (verdict->attendue && !seulementHorsJustesse) {
-        const auto [texte, couleur] = Correction(lue, *verdict->attendue);
+        const auto [texte, couleur]
+                = Correction(lue, *verdict->attendue, verdict->alterationAttendue);
         change |= m_exercice.EcrireReponse(verdict->indice, texte, couleur, 1);
     }
     return change | MarquerLaProchaine();
 }
 
-std::pair<QString, Marque> SeanceVerifiee::Correction(const Reponse &lue, NumeroNote attendue) const
+std::pair<QString, Marque>
+SeanceVerifiee::Correction(const Reponse &lue, NumeroNote attendue, int alteration) const
 {
     // The right name, wrong octave: the name would say nothing.
-    if (lue.genre == Reponse::Genre::hauteur && lue.valeur % 7 == attendue % 7)
+    if (lue.genre == Reponse::Genre::hauteur && lue.valeur % 7 == attendue % 7
+        && lue.alteration == alteration)
         return {QStringLiteral("octave"), Marque::fausse};
     if (!m_bonneReponse)
         return {};
     // Named as the answer was: a name for a name, a pitch for a pitch.
     if (lue.genre == Reponse::Genre::nom)
-        return {NomDeNote(NumeroNote(attendue % 7)), Marque::juste};
-    return {TexteSonnant(m_cle, attendue), Marque::juste};
+        return {NomDeNote(NumeroNote(attendue % 7)) + TexteDAlteration(alteration), Marque::juste};
+    return {TexteSonnant(m_cle, attendue, alteration), Marque::juste};
 }
 
 QRect SeanceVerifiee::MarquerLaProchaine()

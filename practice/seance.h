@@ -55,7 +55,8 @@ private:
     // Tints the note that the next answer is for, if any.
     QRect MarquerLaProchaine();
     // What a wrong answer writes above the name given: the right name, « octave », or nothing.
-    std::pair<QString, Marque> Correction(const Reponse &lue, NumeroNote attendue) const;
+    std::pair<QString, Marque>
+    Correction(const Reponse &lue, NumeroNote attendue, int alteration) const;
 
     Exercice &m_exercice;
     Verificateur m_verificateur;

@@ -13,15 +13,43 @@ bool EstUneNoteDessinee(TypeDeNote type)
     return type != TypeDeNote::toutes && EstUneNote(type);
 }
 
-bool EstJuste(const Reponse &reponse, NumeroNote attendue, bool octaveIgnoree)
+int ClasseDe(int midi)
 {
-    const int nom = attendue % 7;
+    return ((midi % 12) + 12) % 12;
+}
+
+// A sound heard for `attendue`: spelled as the note when it sounds as the note does in some
+// octave (the octave played kept), else as the clef reads it.
+Reponse Lue(const Reponse &reponse, const NoteAttendue *attendue, TypeDeCle cle)
+{
+    if (reponse.genre != Reponse::Genre::sonnant || !attendue)
+        return LueDansLaCle(reponse, cle);
+    const int ecart = reponse.valeur - MidiSonnant(cle, attendue->note, attendue->alteration);
+    if (ClasseDe(ecart) == 0) {
+        const int note = int(attendue->note) + ecart / 12 * 7;
+        if (note >= 0 && note <= 69) {
+            Reponse lue = reponse;
+            lue.genre = Reponse::Genre::hauteur;
+            lue.valeur = qint16(note);
+            lue.alteration = attendue->alteration;
+            return lue;
+        }
+    }
+    return LueDansLaCle(reponse, cle);
+}
+
+bool EstJuste(const Reponse &reponse,
+              const NoteAttendue &attendue,
+              TypeDeCle cle,
+              bool octaveIgnoree)
+{
     switch (reponse.genre) {
     case Reponse::Genre::nom:
-        return reponse.valeur == nom;
+        return reponse.valeur == attendue.note % 7 && reponse.alteration == attendue.alteration;
     case Reponse::Genre::hauteur: {
-        const auto note = NumeroNote(reponse.valeur);
-        return octaveIgnoree ? note % 7 == nom : note == attendue;
+        const int ecart = MidiSonnant(cle, NumeroNote(reponse.valeur), reponse.alteration)
+                          - MidiSonnant(cle, attendue.note, attendue.alteration);
+        return octaveIgnoree ? ClasseDe(ecart) == 0 : ecart == 0;
     }
     case Reponse::Genre::sansNom:
     case Reponse::Genre::sonnant: // read in the clef before it comes here
@@ -52,6 +80,14 @@ NotesAttendues NotesAttenduesDe(const ContenuAffichage &contenu, bool lectureDec
         attendues.notes[attendues.nb++] = {qint16(i), NumeroNote(entree.note), entree.alteration};
     }
     return attendues;
+}
+
+bool AlterationsDans(const ContenuAffichage &contenu)
+{
+    const int nb = std::clamp(contenu.nb, 0, ContenuAffichage::Capacite);
+    return std::any_of(contenu.entrees.begin(), contenu.entrees.begin() + nb, [](const auto &e) {
+        return EstUneNoteDessinee(e.type) && (e.alteration != 0 || e.signe != Signe::aucun);
+    });
 }
 
 QString TexteDuScore(const Score &score, bool arrete)
@@ -129,7 +165,9 @@ std::optional<Verdict> Verificateur::Repondre(const Reponse &donnee, bool octave
     if (!m_enCours)
         return std::nullopt;
 
-    const Reponse reponse = LueDansLaCle(donnee, m_cle);
+    const NoteAttendue *attendue
+            = m_prochaine < m_attendues.nb ? &m_attendues.notes[m_prochaine] : nullptr;
+    const Reponse reponse = Lue(donnee, attendue, m_cle);
     Verdict verdict;
     verdict.reponse = reponse;
     verdict.affichage = m_affichage;
@@ -138,11 +176,12 @@ std::optional<Verdict> Verificateur::Repondre(const Reponse &donnee, bool octave
     if (m_ouvert)
         m_depuis = std::max(m_depuis, reponse.instant);
 
-    if (m_prochaine < m_attendues.nb) {
-        const NoteAttendue &attendue = m_attendues.notes[m_prochaine++];
-        verdict.indice = attendue.indice;
-        verdict.attendue = attendue.note;
-        const bool juste = EstJuste(reponse, attendue.note, octaveIgnoree);
+    if (attendue) {
+        ++m_prochaine;
+        verdict.indice = attendue->indice;
+        verdict.attendue = attendue->note;
+        verdict.alterationAttendue = attendue->alteration;
+        const bool juste = EstJuste(reponse, *attendue, m_cle, octaveIgnoree);
         verdict.issue = juste ? IssueReponse::juste : IssueReponse::fausse;
         ++(juste ? m_score.justes : m_score.fausses);
         NoterTemps(verdict.tempsMs);
@@ -191,6 +230,7 @@ void Verificateur::Fermer()
             manquee.issue = IssueReponse::manquee;
             manquee.indice = attendue.indice;
             manquee.attendue = attendue.note;
+            manquee.alterationAttendue = attendue.alteration;
             manquee.affichage = m_affichage;
             m_releve.lignes.push_back(manquee);
             ++m_score.manquees;

@@ -28,6 +28,9 @@ struct NotesAttendues
 // expects the notes of its first bar only; otherwise every note, from left to right.
 NotesAttendues NotesAttenduesDe(const ContenuAffichage &contenu, bool lectureDecalee);
 
+// The display shows a note raised or lowered by its key or an accidental: a name may need one.
+bool AlterationsDans(const ContenuAffichage &contenu);
+
 // What became of one answer, or of one expected note that got none. The same row serves as the
 // verdict of an answer and as a line of a display's record for the practice journal.
 struct Verdict
@@ -35,6 +38,7 @@ struct Verdict
     IssueReponse issue = IssueReponse::manquee;
     int indice = -1;                    // the entry matched, -1 for an extra answer
     std::optional<NumeroNote> attendue; // none for an extra answer
+    qint8 alterationAttendue = 0;       // the expected note's, as NoteAttendue::alteration
     std::optional<Reponse> reponse;     // none for a missed note
     qint32 tempsMs = 0;                 // response time; 0 for a missed note
     int affichage = 0;                  // the display's number in the run, from 1
@@ -90,7 +94,9 @@ public:
     NouvelAffichage(const ContenuAffichage &contenu, bool lectureDecalee, Instant apparition);
 
     // Matches the answer to the next open expected note. Nothing outside a run.
-    // A pitch is read in the run's clef first; the verdict holds the answer so read.
+    // A pitch is read in the run's clef first; the verdict holds the answer so read. A name
+    // is right when it is spelled as the note is written; a pitch when it sounds as the
+    // note does, however it would be spelled (F♯ for G♭): it is then read as the note.
     std::optional<Verdict> Repondre(const Reponse &reponse, bool octaveIgnoree);
 
     // "Stopper": the display in progress closes like any other and the run ends. Returns its

@@ -52,8 +52,13 @@ QString TexteDeLAide(const DossiersDuProgramme &dossiers)
         texte += Ligne(TouchesDuNom(nom).toHtmlEscaped(),
                        QStringLiteral("nomme « %1 »").arg(NomDeNote(NumeroNote(nom))));
     }
+    texte += Ligne(QStringLiteral("+ ou #, - ou b, ="),
+                   QStringLiteral("après un nom : dièse, bémol, bécarre"));
     texte += QStringLiteral("</table><p>Les chiffres se tapent sur la rangée du haut (sans Maj "
-                            "sur un clavier français) ou sur le pavé numérique.</p>");
+                            "sur un clavier français) ou sur le pavé numérique. Quand "
+                            "l’affichage montre des notes altérées, un nom attend son "
+                            "altération 0,3 seconde, ou jusqu’au nom suivant ; avec les "
+                            "boutons, choisissez ♯ ou ♭ avant le nom.</p>");
 
     texte += QStringLiteral("<h3>Vérifier mes réponses</h3><table cellspacing=\"4\">");
     for (const GenreVerification &genre : GenresVerification)

@@ -24,7 +24,36 @@ RangeeDeNotes::RangeeDeNotes(QWidget *parent)
         bouton->setFont(police);
         bouton->setObjectName(QStringLiteral("btNote%1").arg(nom));
         bouton->setFocusPolicy(Qt::NoFocus);
-        connect(bouton, &QPushButton::clicked, this, [this, nom] { emit nomChoisi(nom); });
+        connect(bouton, &QPushButton::clicked, this, [this, nom] {
+            const int alteration = m_diese->isChecked() ? 1 : m_bemol->isChecked() ? -1 : 0;
+            m_diese->setChecked(false);
+            m_bemol->setChecked(false);
+            emit nomChoisi(nom, alteration);
+        });
         rangee->addWidget(bouton);
     }
+    const auto alteration = [this, rangee](const QString &signe, const QString &aide) {
+        auto *bouton = new QPushButton(signe, this);
+        bouton->setToolTip(aide);
+        bouton->setCheckable(true);
+        bouton->setFocusPolicy(Qt::NoFocus);
+        bouton->setMaximumWidth(32);
+        rangee->addWidget(bouton);
+        return bouton;
+    };
+    m_diese = alteration(QStringLiteral("♯"),
+                         QStringLiteral("Dièse : le nom choisi ensuite est haussé (touche +)"));
+    m_diese->setObjectName(QStringLiteral("btDiese"));
+    m_bemol = alteration(QStringLiteral("♭"),
+                         QStringLiteral("Bémol : le nom choisi ensuite est baissé (touche -)"));
+    m_bemol->setObjectName(QStringLiteral("btBemol"));
+    // One accidental at a time.
+    connect(m_diese, &QPushButton::toggled, this, [this](bool enfonce) {
+        if (enfonce)
+            m_bemol->setChecked(false);
+    });
+    connect(m_bemol, &QPushButton::toggled, this, [this](bool enfonce) {
+        if (enfonce)
+            m_diese->setChecked(false);
+    });
 }

@@ -1,5 +1,8 @@
 #include "app/conduite.h"
 #include "commun/factices.h"
+#include "journal/lecture.h"
+
+#include <QBuffer>
 
 #include <QFile>
 #include <QSignalSpy>
@@ -21,6 +24,7 @@ private slots:
     void cadenceDesTops();
     void lancerStopperEtSuspendre();
     void affichageSuivantQuandToutEstNomme();
+    void nomsAlteresDuClavierAuJournal();
     void troncCommunQuitterSansDommageRepete();
     void seulesLesNotesATravaillerSontTirees();
 
@@ -155,6 +159,58 @@ void TestConduite::affichageSuivantQuandToutEstNomme()
     QVERIFY(!c.reponses().Touche(Qt::Key_M, Qt::NoModifier));
     QCOMPARE(montres.size(), 2);
     c.reponses().journal().Attendre();
+}
+
+void TestConduite::nomsAlteresDuClavierAuJournal()
+{
+    ConduiteExercice c;
+    Preparer(c, 60000, 0);
+    c.parametres().NbNotesParmesure = 3;
+    c.extras().Verif = Verification::clavier;
+    c.Preparer();
+    c.Lancer();
+    c.Timer1Timer();
+    // The display as a key with sharps and flats would have drawn it: Fa♯4, Si♭4, Mi4.
+    ContenuAffichage &contenu = c.exercice().contenu;
+    const std::pair<int, int> notes[] = {{31, 1}, {34, -1}, {30, 0}};
+    for (int i = 0; i < 3; ++i) {
+        EntreeAffichee &e = contenu.entrees[i];
+        e.mesure = 1;
+        e.type = TypeDeNote::noire;
+        e.note = qint16(notes[i].first);
+        e.alteration = qint8(notes[i].second);
+        e.signe = notes[i].second > 0   ? Signe::diese
+                  : notes[i].second < 0 ? Signe::bemol
+                                        : Signe::aucun;
+    }
+    contenu.nb = 3;
+    c.reponses().NouvelAffichage(Horloge::now());
+    const Verificateur &v = c.reponses().verificateur();
+    QCOMPARE(v.Attendues().nb, 3);
+
+    // « Fa » waits for its sharp; « Si » then b; « Mi » waits, and « Stopper » lets it go.
+    QVERIFY(c.reponses().Touche(Qt::Key_F, Qt::NoModifier));
+    QCOMPARE(v.Bilan().justes, 0);
+    QVERIFY(c.reponses().Touche(Qt::Key_Plus, Qt::NoModifier));
+    QCOMPARE(v.Bilan().justes, 1);
+    QVERIFY(c.reponses().Touche(Qt::Key_I, Qt::NoModifier));
+    QVERIFY(c.reponses().Touche(Qt::Key_B, Qt::NoModifier));
+    QVERIFY(c.reponses().Touche(Qt::Key_M, Qt::NoModifier));
+    QCOMPARE(v.Bilan().justes, 2);
+    c.Stopper();
+    QCOMPARE(v.Bilan().justes, 3);
+    QCOMPARE(v.Bilan().fausses, 0);
+
+    // The journal keeps the spelling of the notes and of the answers.
+    c.reponses().journal().Attendre();
+    LectureJournal lecture(c.reponses().journal().Chemin());
+    QBuffer csv;
+    csv.open(QIODevice::WriteOnly);
+    QVERIFY(lecture.ExporterCsv(csv));
+    const QString texte = QString::fromUtf8(csv.data());
+    QVERIFY2(texte.contains(QStringLiteral(";Fa♯4;Fa♯;clavier;juste;")), qPrintable(texte));
+    QVERIFY2(texte.contains(QStringLiteral(";Si♭4;Si♭;clavier;juste;")), qPrintable(texte));
+    QVERIFY2(texte.contains(QStringLiteral(";Mi4;Mi;clavier;juste;")), qPrintable(texte));
 }
 
 void TestConduite::troncCommunQuitterSansDommageRepete()

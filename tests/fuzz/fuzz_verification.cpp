@@ -29,6 +29,7 @@ ContenuAffichage TirerAffichage(FuzzedDataProvider &fdp)
         e.note = fdp.ConsumeBool() ? fdp.ConsumeIntegralInRange<qint16>(0, 69)
                                    : fdp.ConsumeIntegral<qint16>();
         e.type = TypeDeNote(fdp.ConsumeIntegralInRange<quint8>(0, 12));
+        e.alteration = fdp.ConsumeIntegralInRange<qint8>(-1, 1);
         c.Ajouter(e);
     }
     c.nbMesures = fdp.ConsumeIntegralInRange(0, 4);
@@ -58,13 +59,31 @@ bool EstNoteDessinee(TypeDeNote t)
     return t >= TypeDeNote::doublecroche && t <= TypeDeNote::ronde;
 }
 
-// A pitch played, as `cle` writes it, found by counting white keys: middle C (MIDI 60) is the
+// The MIDI number that a written note sounds in `cle`, counted by octaves and white keys.
+int Son(int note, int alteration, TypeDeCle cle)
+{
+    static constexpr int demiTons[7] = {0, 2, 4, 5, 7, 9, 11};
+    return 12 + note / 7 * 12 + demiTons[note % 7] + alteration - (cle == TypeDeCle::fa ? 24 : 0);
+}
+
+// A pitch played, as `cle` writes it: the expected note itself, in the octave played, when it
+// sounds as that note does; otherwise found by counting white keys: middle C (MIDI 60) is the
 // treble clef's Do4 (28) and the bass clef's Do6 (42). None for a black key, below Do0 or
 // above Si9.
-Reponse Lue(Reponse r, TypeDeCle cle)
+Reponse Lue(Reponse r, TypeDeCle cle, const EntreeAffichee *attendue)
 {
     if (r.genre != Reponse::Genre::sonnant)
         return r;
+    if (attendue) {
+        const int note = NumeroNote(attendue->note);
+        const int ecart = r.valeur - Son(note, attendue->alteration, cle);
+        if (ecart % 12 == 0 && note + ecart / 12 * 7 >= 0 && note + ecart / 12 * 7 <= 69) {
+            r.genre = Reponse::Genre::hauteur;
+            r.valeur = qint16(note + ecart / 12 * 7);
+            r.alteration = attendue->alteration;
+            return r;
+        }
+    }
     static constexpr int indices[12] = {0, -1, 1, -1, 2, 3, -1, 4, -1, 5, -1, 6};
     const int midi = r.valeur;
     r.genre = Reponse::Genre::sansNom;
@@ -78,14 +97,19 @@ Reponse Lue(Reponse r, TypeDeCle cle)
     return r;
 }
 
-bool Juste(const Reponse &r, NumeroNote attendue, bool octaveIgnoree)
+// A name must be spelled as the note is written; a pitch must sound as it does.
+bool Juste(const Reponse &r, const EntreeAffichee &attendue, TypeDeCle cle, bool octaveIgnoree)
 {
+    const int note = NumeroNote(attendue.note);
     switch (r.genre) {
     case Reponse::Genre::nom:
-        return r.valeur >= 0 && r.valeur <= 6 && r.valeur == attendue % 7;
-    case Reponse::Genre::hauteur:
-        return octaveIgnoree ? NumeroNote(r.valeur) % 7 == attendue % 7
-                             : NumeroNote(r.valeur) == attendue;
+        return r.valeur >= 0 && r.valeur <= 6 && r.valeur == note % 7
+               && r.alteration == attendue.alteration;
+    case Reponse::Genre::hauteur: {
+        const int ecart = Son(NumeroNote(r.valeur), r.alteration, cle)
+                          - Son(note, attendue.alteration, cle);
+        return octaveIgnoree ? ecart % 12 == 0 : ecart == 0;
+    }
     default:
         return false;
     }
@@ -181,6 +205,8 @@ private:
         r.genre = Reponse::Genre(m_fdp.ConsumeIntegralInRange<quint8>(0, 3));
         r.valeur = m_fdp.ConsumeBool() ? m_fdp.ConsumeIntegralInRange<qint16>(-1, 70)
                                        : m_fdp.ConsumeIntegral<qint16>();
+        r.alteration = m_fdp.ConsumeBool() ? m_fdp.ConsumeIntegralInRange<qint8>(-1, 1)
+                                           : m_fdp.ConsumeIntegral<qint8>();
         r.entree = EntreeReponse(m_fdp.ConsumeIntegralInRange<quint8>(0, 4));
         r.instant = Estampille();
         const bool octaveIgnoree = m_fdp.ConsumeBool();
@@ -192,10 +218,13 @@ private:
         const Verdict &vd = *verdict;
         ++m.reponses;
         EXIGER(vd.affichage == m.affichage);
-        // A pitch is read in the run's clef.
-        const Reponse lue = Lue(r, m_cle);
+        // A pitch is read in the run's clef, as the note it answers when it sounds as that note.
+        const bool aUneNote = m.ouvert && m.repondues < int(m.attendues.size());
+        const EntreeAffichee *attendue
+                = aUneNote ? &m.contenu->entrees[m.attendues[m.repondues]] : nullptr;
+        const Reponse lue = Lue(r, m_cle, attendue);
         EXIGER(vd.reponse && vd.reponse->genre == lue.genre && vd.reponse->valeur == lue.valeur
-               && vd.reponse->instant == r.instant);
+               && vd.reponse->alteration == lue.alteration && vd.reponse->instant == r.instant);
         EXIGER(vd.tempsMs >= 0);
         if (m.ouvert) {
             const auto attendu = std::max<qint64>(
@@ -206,14 +235,13 @@ private:
             EXIGER(vd.tempsMs == 0);
         }
 
-        const bool aUneNote = m.ouvert && m.repondues < int(m.attendues.size());
         if (aUneNote) {
             const int indice = m.attendues[m.repondues++];
             const EntreeAffichee &e = m.contenu->entrees[indice];
             EXIGER(vd.indice == indice);
             EXIGER(vd.attendue && *vd.attendue == NumeroNote(e.note));
-            EXIGER((vd.issue == IssueReponse::juste)
-                   == Juste(lue, NumeroNote(e.note), octaveIgnoree));
+            EXIGER(vd.alterationAttendue == e.alteration);
+            EXIGER((vd.issue == IssueReponse::juste) == Juste(lue, e, m_cle, octaveIgnoree));
             EXIGER(vd.issue == IssueReponse::juste || vd.issue == IssueReponse::fausse);
         } else {
             EXIGER(vd.issue == IssueReponse::extra && vd.indice == -1 && !vd.attendue);

@@ -14,7 +14,27 @@ private slots:
     void touches_data();
     void touches();
     void lesBoutonsNePrennentPasLeFocus();
+    void touchesDAlteration_data();
+    void touchesDAlteration();
+    void nomsAlteres_data();
+    void nomsAlteres();
+    void unNomSeulAttendSonAlteration();
+    void lAffichageSuivantPrendLeNomEnAttente();
+    void boutonsAlteres();
 };
+
+namespace {
+
+// The answers emitted so far, as the learner reads them, from `depuis`.
+QString Textes(const QSignalSpy &spy, qsizetype depuis = 0)
+{
+    QStringList t;
+    for (qsizetype i = depuis; i < spy.size(); ++i)
+        t << TexteDeReponse(spy[i][0].value<Reponse>());
+    return t.join(QLatin1Char(','));
+}
+
+} // namespace
 
 void TestClavier::touches_data()
 {
@@ -65,7 +85,7 @@ void TestClavier::lesBoutonsNePrennentPasLeFocus()
     RangeeDeNotes rangee;
     QSignalSpy choix(&rangee, &RangeeDeNotes::nomChoisi);
     const auto boutons = rangee.findChildren<QPushButton *>();
-    QCOMPARE(boutons.size(), 7);
+    QCOMPARE(boutons.size(), 9);
     QStringList textes;
     for (QPushButton *b : boutons) {
         textes << b->text();
@@ -79,12 +99,184 @@ void TestClavier::lesBoutonsNePrennentPasLeFocus()
                           "Fa\nF, 4",
                           "Sol\nS, 5",
                           "La\nL, 6",
-                          "Si\nI, 7"}));
+                          "Si\nI, 7",
+                          "♯",
+                          "♭"}));
     QTest::mouseClick(boutons[4], Qt::LeftButton);
     QTest::mouseClick(boutons[1], Qt::LeftButton);
     QCOMPARE(choix.size(), 2);
     QCOMPARE(choix[0][0].toInt(), 4);
     QCOMPARE(choix[1][0].toInt(), 1);
+}
+
+void TestClavier::touchesDAlteration_data()
+{
+    QTest::addColumn<int>("touche");
+    QTest::addColumn<int>("modificateurs");
+    QTest::addColumn<int>("alteration"); // 9: none
+
+    const int sans = int(Qt::NoModifier);
+    QTest::newRow("+") << int(Qt::Key_Plus) << sans << 1;
+    QTest::newRow("+ typed with Shift") << int(Qt::Key_Plus) << int(Qt::ShiftModifier) << 1;
+    QTest::newRow("keypad +") << int(Qt::Key_Plus) << int(Qt::KeypadModifier) << 1;
+    QTest::newRow("#") << int(Qt::Key_NumberSign) << int(Qt::ShiftModifier) << 1;
+    QTest::newRow("-") << int(Qt::Key_Minus) << sans << -1;
+    QTest::newRow("b") << int(Qt::Key_B) << sans << -1;
+    QTest::newRow("=") << int(Qt::Key_Equal) << sans << 0;
+    QTest::newRow("Ctrl+- is the window's") << int(Qt::Key_Minus) << int(Qt::ControlModifier) << 9;
+    QTest::newRow("a name's key") << int(Qt::Key_F) << sans << 9;
+}
+
+void TestClavier::touchesDAlteration()
+{
+    QFETCH(int, touche);
+    QFETCH(int, modificateurs);
+    QFETCH(int, alteration);
+    const auto trouvee = AlterationDeLaTouche(touche, Qt::KeyboardModifiers(modificateurs));
+    QCOMPARE(trouvee ? *trouvee : 9, alteration);
+}
+
+void TestClavier::nomsAlteres_data()
+{
+    // Keys typed one after the other; after each, the answers it let go ("-" for none), and
+    // what stopping let go at the end.
+    QTest::addColumn<bool>("alterations"); // the display shows altered notes
+    QTest::addColumn<QList<int>>("touches");
+    QTest::addColumn<QString>("apres");
+    QTest::addColumn<QString>("fin");
+
+    const int F = Qt::Key_F, S = Qt::Key_S, I = Qt::Key_I, L = Qt::Key_L;
+    const int plus = Qt::Key_Plus, moins = Qt::Key_Minus, diese = Qt::Key_NumberSign;
+    QTest::newRow("natural notes only: a name answers at once")
+            << false << QList<int>{F, S} << "Fa Sol"
+            << "";
+    QTest::newRow("natural notes only: - is La's key, + names nothing")
+            << false << QList<int>{F, moins, plus} << "Fa La -"
+            << "";
+    QTest::newRow("a name waits, + sharpens it") << true << QList<int>{F, plus} << "- Fa♯"
+                                                 << "";
+    QTest::newRow("# sharpens") << true << QList<int>{F, diese} << "- Fa♯"
+                                << "";
+    QTest::newRow("- and b flatten") << true << QList<int>{S, moins, I, Qt::Key_B} << "- Sol♭ - Si♭"
+                                     << "";
+    QTest::newRow("= says natural at once") << true << QList<int>{F, Qt::Key_Equal} << "- Fa"
+                                            << "";
+    QTest::newRow("the next name lets the first go as typed")
+            << true << QList<int>{F, S, plus, L} << "- Fa Sol♯ -"
+            << "La";
+    QTest::newRow("a digit's name waits too") << true << QList<int>{Qt::Key_4, plus} << "- Fa♯"
+                                              << "";
+    QTest::newRow("no name waiting: + names nothing, - is La")
+            << true << QList<int>{plus, moins, moins} << "- - La♭"
+            << "";
+    QTest::newRow("stopping lets the waiting name go") << true << QList<int>{F} << "-"
+                                                       << "Fa";
+}
+
+void TestClavier::nomsAlteres()
+{
+    QFETCH(bool, alterations);
+    QFETCH(QList<int>, touches);
+    QFETCH(QString, apres);
+    QFETCH(QString, fin);
+
+    EntreeClavier clavier;
+    // Nothing here waits for the time to pass: a name waits for what comes after it.
+    clavier.setAttente(std::chrono::hours(1));
+    QSignalSpy reponses(&clavier, &Entree::reponse);
+    QVERIFY(clavier.Ouvrir(Extras{}, nullptr));
+    clavier.NouvelAffichage(alterations);
+    QStringList obtenus;
+    for (int touche : touches) {
+        const qsizetype avant = reponses.size();
+        clavier.Touche(touche, Qt::NoModifier);
+        const QString emis = Textes(reponses, avant);
+        obtenus << (emis.isEmpty() ? QStringLiteral("-") : emis);
+    }
+    QCOMPARE(obtenus.join(QLatin1Char(' ')), apres);
+    const qsizetype avant = reponses.size();
+    clavier.Fermer();
+    QCOMPARE(Textes(reponses, avant), fin);
+    QVERIFY(!clavier.Touche(Qt::Key_F, Qt::NoModifier));
+    QCOMPARE(reponses.size(), avant + (fin.isEmpty() ? 0 : 1));
+    for (const auto &r : reponses)
+        QCOMPARE(r[0].value<Reponse>().entree, EntreeReponse::clavier);
+}
+
+void TestClavier::unNomSeulAttendSonAlteration()
+{
+    EntreeClavier clavier;
+    QSignalSpy reponses(&clavier, &Entree::reponse);
+    QVERIFY(clavier.Ouvrir(Extras{}, nullptr));
+    clavier.NouvelAffichage(true);
+    const Instant avant = Horloge::now();
+    QVERIFY(clavier.Touche(Qt::Key_F, Qt::NoModifier));
+    const Instant tapee = Horloge::now();
+    QCOMPARE(reponses.size(), 0);
+    QVERIFY(reponses.wait(10'000));
+    const Instant emise = Horloge::now();
+    QCOMPARE(reponses.size(), 1);
+    const Reponse r = reponses[0][0].value<Reponse>();
+    QCOMPARE(TexteDeReponse(r), QStringLiteral("Fa"));
+    // Dated when it was typed, not when its wait ended: the wait costs the learner no time.
+    QVERIFY(r.instant >= avant && r.instant <= tapee);
+    // The timer counts whole milliseconds from just after the name was dated.
+    QVERIFY(emise - r.instant >= EntreeClavier::Attente - std::chrono::milliseconds(1));
+}
+
+void TestClavier::lAffichageSuivantPrendLeNomEnAttente()
+{
+    EntreeClavier clavier;
+    clavier.setAttente(std::chrono::hours(1));
+    QSignalSpy reponses(&clavier, &Entree::reponse);
+    QVERIFY(clavier.Ouvrir(Extras{}, nullptr));
+    clavier.NouvelAffichage(true);
+    clavier.Touche(Qt::Key_S, Qt::NoModifier);
+    QCOMPARE(reponses.size(), 0);
+    // Given before the next display opens, so that it answers the display it was typed for;
+    // the next display has only natural notes, where a name answers at once.
+    clavier.NouvelAffichage(false);
+    QCOMPARE(Textes(reponses), QStringLiteral("Sol"));
+    clavier.Touche(Qt::Key_S, Qt::NoModifier);
+    clavier.Touche(Qt::Key_Plus, Qt::NoModifier);
+    QCOMPARE(Textes(reponses), QStringLiteral("Sol,Sol"));
+}
+
+void TestClavier::boutonsAlteres()
+{
+    RangeeDeNotes rangee;
+    QSignalSpy choix(&rangee, &RangeeDeNotes::nomChoisi);
+    auto *diese = rangee.findChild<QPushButton *>(QStringLiteral("btDiese"));
+    auto *bemol = rangee.findChild<QPushButton *>(QStringLiteral("btBemol"));
+    auto *fa = rangee.findChild<QPushButton *>(QStringLiteral("btNote3"));
+    QVERIFY(diese && bemol && fa);
+    QTest::mouseClick(diese, Qt::LeftButton);
+    QTest::mouseClick(fa, Qt::LeftButton);
+    // The accidental goes with one name only.
+    QTest::mouseClick(fa, Qt::LeftButton);
+    QTest::mouseClick(bemol, Qt::LeftButton);
+    QTest::mouseClick(diese, Qt::LeftButton); // one at a time: ♯ replaces ♭
+    QTest::mouseClick(fa, Qt::LeftButton);
+    QTest::mouseClick(bemol, Qt::LeftButton);
+    QTest::mouseClick(bemol, Qt::LeftButton); // pressed again: let go
+    QTest::mouseClick(fa, Qt::LeftButton);
+    QStringList t;
+    for (const auto &c : choix)
+        t << QStringLiteral("%1%2").arg(c[0].toInt()).arg(c[1].toInt());
+    QCOMPARE(t, QStringList({"31", "30", "31", "30"}));
+    QVERIFY(!diese->isChecked() && !bemol->isChecked());
+
+    // The keyboard's input answers a button at once, accidental and all, as "boutons".
+    EntreeClavier clavier;
+    clavier.setAttente(std::chrono::hours(1));
+    QSignalSpy reponses(&clavier, &Entree::reponse);
+    QVERIFY(clavier.Ouvrir(Extras{}, nullptr));
+    clavier.NouvelAffichage(true);
+    clavier.Bouton(3, 1);
+    clavier.Bouton(6, -1);
+    clavier.Bouton(6, 2); // no such accidental
+    QCOMPARE(Textes(reponses), QStringLiteral("Fa♯,Si♭"));
+    QCOMPARE(reponses[0][0].value<Reponse>().entree, EntreeReponse::boutons);
 }
 
 QTEST_MAIN(TestClavier)

@@ -1,5 +1,7 @@
 #include "bancmicro.h"
 
+#include "practice/verificateur.h"
+
 #include "ui/microreglages.h"
 #include "ui/microtesteur.h"
 
@@ -44,6 +46,7 @@ private slots:
     void lesClicsNeSontJamaisDesReponses_data();
     void lesClicsNeSontJamaisDesReponses();
     void uneEntreeAbsenteEstDiteEnFrancais();
+    void lesNotesAltereesJoueesSontJustes();
     void leTesteurMontreLaNote();
     void lesReglagesGardentLeChoix();
 
@@ -269,6 +272,42 @@ void TestMicroServeur::lesClicsNeSontJamaisDesReponses()
     for (const BancMicro::Arrivee &a : ecoute.arrivees)
         entendues << TexteDeReponse(a.reponse);
     QVERIFY2(entendues.isEmpty(), qPrintable(entendues.join(QLatin1Char(' '))));
+}
+
+void TestMicroServeur::lesNotesAltereesJoueesSontJustes()
+{
+    // Fa♯4, Si♭4, Ré♭4 and Ré♯4 written; F♯4, B♭4, C♯4 and E♭4 played on a flute.
+    const std::vector<std::pair<int, int>> ecrites = {{31, 1}, {34, -1}, {29, -1}, {29, 1}};
+    ContenuAffichage contenu;
+    std::vector<NoteJouee> jouees;
+    for (const auto &[note, alteration] : ecrites) {
+        EntreeAffichee e;
+        e.mesure = 1;
+        e.note = qint16(note);
+        e.alteration = qint8(alteration);
+        contenu.Ajouter(e);
+        jouees.push_back({double(MidiSonnant(TypeDeCle::sol, NumeroNote(note), alteration)),
+                          0.3 + 0.7 * double(jouees.size()),
+                          0.5});
+    }
+    QCOMPARE(jouees[2].midi, 61.0);
+    QCOMPARE(jouees[3].midi, 63.0);
+    const Rendu rendu = Rendre(jouees, Timbre::flute, BancMicro::Frequence, 3.4);
+    EntreeMicro entree;
+    QString erreur;
+    QVERIFY2(entree.Ouvrir(BancMicro::Micro, ModeMicro::instrument, 0, &erreur),
+             qPrintable(erreur));
+    const BancMicro::Ecoute ecoute = BancMicro::Jouer(m_serveur, entree, rendu);
+    QVERIFY2(ecoute.reussie, qPrintable(ecoute.erreur));
+
+    Verificateur verificateur;
+    verificateur.Commencer(TypeDeCle::sol);
+    verificateur.NouvelAffichage(contenu, false, Horloge::now());
+    QStringList lues;
+    for (const BancMicro::Arrivee &a : ecoute.arrivees)
+        lues << TexteDeReponse(verificateur.Repondre(a.reponse, false)->reponse.value());
+    QCOMPARE(lues, QStringList({"Fa♯4", "Si♭4", "Ré♭4", "Ré♯4"}));
+    QCOMPARE(verificateur.Bilan().justes, 4);
 }
 
 void TestMicroServeur::uneEntreeAbsenteEstDiteEnFrancais()

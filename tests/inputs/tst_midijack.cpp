@@ -1,6 +1,7 @@
 #include "app/conduite.h"
 #include "commun/serveurjack.h"
 #include "inputs/midientree.h"
+#include "practice/verificateur.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -55,6 +56,8 @@ private slots:
     void clavierChoisiBrancheApres();
     void serveurArreteEtRedemarre();
     void uneClefDeFaJoueeCommeElleSonne();
+    void lesNotesAltereesJoueesSontJustes_data();
+    void lesNotesAltereesJoueesSontJustes();
     void sansClavierRienNeCommence();
 
 private:
@@ -368,6 +371,60 @@ void TestMidiJack::serveurArreteEtRedemarre()
 
 // A bass-clef exercise from its bottom line to middle C, played on the keyboard as it sounds:
 // G2 (MIDI 43) to C4 (MIDI 60). Every note is right.
+void TestMidiJack::lesNotesAltereesJoueesSontJustes_data()
+{
+    QTest::addColumn<bool>("fa");
+    QTest::addColumn<bool>("naturelles"); // each note's natural is played instead
+    QTest::newRow("treble clef") << false << false;
+    QTest::newRow("bass clef") << true << false;
+    QTest::newRow("treble clef, the naturals are wrong") << false << true;
+}
+
+void TestMidiJack::lesNotesAltereesJoueesSontJustes()
+{
+    QFETCH(bool, fa);
+    QFETCH(bool, naturelles);
+    const TypeDeCle cle = fa ? TypeDeCle::fa : TypeDeCle::sol;
+    // One bar of sharps and flats, and the altered notes that a white key sounds (Mi♯, Do♭).
+    const std::vector<std::pair<int, int>> notes
+            = {{31, 1}, {32, -1}, {35, -1}, {36, 1}, {30, -1}, {30, 1}, {35, 1}, {36, -1}};
+    ContenuAffichage contenu;
+    Paquets paquets;
+    for (const auto &[note, alteration] : notes) {
+        EntreeAffichee e;
+        e.mesure = 1;
+        e.note = qint16(note);
+        e.alteration = qint8(alteration);
+        e.signe = alteration > 0 ? Signe::diese : Signe::bemol;
+        contenu.Ajouter(e);
+        const int midi = MidiSonnant(cle, NumeroNote(note), naturelles ? 0 : alteration);
+        paquets << Octets({0x90, midi, 90});
+    }
+    QVERIFY(OuvrirSurLeClavier());
+    Jouer(paquets, paquets.size());
+    QCOMPARE(m_recues.size(), paquets.size() + 1); // and the closing note
+
+    Verificateur verificateur;
+    verificateur.Commencer(cle);
+    verificateur.NouvelAffichage(contenu, false, Horloge::now());
+    QStringList lues;
+    for (qsizetype i = 0; i < paquets.size(); ++i) {
+        const auto verdict = verificateur.Repondre(m_recues[i], false);
+        QVERIFY(verdict);
+        lues << TexteDeReponse(*verdict->reponse, cle);
+    }
+    const Score s = verificateur.Bilan();
+    QCOMPARE(s.justes, naturelles ? 0 : int(notes.size()));
+    QCOMPARE(s.fausses, naturelles ? int(notes.size()) : 0);
+    if (!naturelles) {
+        // Read as written, whatever key was played: Sol♭ though a F♯ key sounded.
+        QStringList ecrites;
+        for (const auto &[note, alteration] : notes)
+            ecrites << TexteSonnant(cle, NumeroNote(note), alteration);
+        QCOMPARE(lues, ecrites);
+    }
+}
+
 void TestMidiJack::uneClefDeFaJoueeCommeElleSonne()
 {
     QTemporaryDir maison;

@@ -137,6 +137,7 @@ private slots:
     void statistiquesDesDernieresReponses();
     void medianeParJour();
     void exportCsv();
+    void orthographeEnregistree();
     void effacerLHistorique();
     void migrationDepuisLaVersion1();
     void fichierALaPlace_data();
@@ -330,6 +331,43 @@ void TestJournal::medianeParJour()
     QCOMPARE(jours[1].tempsMedianMs, 1500);
 }
 
+void TestJournal::orthographeEnregistree()
+{
+    // Fa♯4 named Fa, Si♭4 named Si♭, Sol♭4 missed, and Fa♯5 played for Sol♭5 (right, read as
+    // the note written).
+    std::vector<LigneJournal> lignes = {Ligne(1, 31, IssueReponse::fausse, Nom(3), 500),
+                                        Ligne(1, 34, IssueReponse::juste, Nom(6), 600),
+                                        Ligne(1, 32, IssueReponse::manquee),
+                                        Ligne(1, 39, IssueReponse::juste, Hauteur(39), 700)};
+    lignes[0].alterationAttendue = 1;
+    lignes[1].alterationAttendue = -1;
+    lignes[1].reponse->alteration = -1;
+    lignes[2].alterationAttendue = -1;
+    lignes[3].alterationAttendue = -1;
+    lignes[3].reponse->alteration = -1;
+    {
+        Journal journal(m_chemin);
+        Ecrire(journal, {lignes});
+    }
+    BaseDeTest base(m_chemin);
+    QCOMPARE(Texte(base.Lignes(QStringLiteral(
+                     "SELECT attendue, alteration_attendue, valeur, alteration FROM reponses"
+                     " ORDER BY id"))),
+             QStringList({QStringLiteral("31 1 3 0"),
+                          QStringLiteral("34 -1 6 -1"),
+                          QStringLiteral("32 -1 - 0"),
+                          QStringLiteral("39 -1 39 -1")}));
+    LectureJournal lecture(m_chemin);
+    QBuffer tampon;
+    tampon.open(QIODevice::WriteOnly);
+    QVERIFY(lecture.ExporterCsv(tampon));
+    const QStringList csv = QString::fromUtf8(tampon.data()).split(QLatin1Char('\n'));
+    QCOMPARE(csv.value(1).section(QLatin1Char(';'), 5, 6), QStringLiteral("Fa♯4;Fa"));
+    QCOMPARE(csv.value(2).section(QLatin1Char(';'), 5, 6), QStringLiteral("Si♭4;Si♭"));
+    QCOMPARE(csv.value(3).section(QLatin1Char(';'), 5, 6), QStringLiteral("Sol♭4;"));
+    QCOMPARE(csv.value(4).section(QLatin1Char(';'), 5, 6), QStringLiteral("Sol♭5;Sol♭5"));
+}
+
 void TestJournal::exportCsv()
 {
     {
@@ -459,6 +497,10 @@ void TestJournal::migrationDepuisLaVersion1()
                           QStringLiteral("5 1 %1 2 - - -").arg(j2),
                           QStringLiteral("6 1 %1 1 2 115 800").arg(j2),
                           QStringLiteral("7 0 %1 3 1 40 -").arg(j1)}));
+    // Written before notes were spelled: every old row reads as naturals.
+    QCOMPARE(Texte(base.Lignes(QStringLiteral("SELECT DISTINCT alteration_attendue, alteration"
+                                              " FROM reponses WHERE exercice < 3"))),
+             QStringList({QStringLiteral("0 0")}));
     // A migrated journal has the columns and indexes of a new one.
     const QString colonnes = QStringLiteral(
             "SELECT m.name, p.name, p.type, p.\"notnull\", p.dflt_value FROM sqlite_schema m"

@@ -153,22 +153,28 @@ void TestReponse::texteDeReponse_data()
     QTest::addColumn<int>("genre");
     QTest::addColumn<int>("valeur");
     QTest::addColumn<int>("cle");
+    QTest::addColumn<int>("alteration");
     QTest::addColumn<QString>("texte");
 
     const int sol = int(TypeDeCle::sol), fa = int(TypeDeCle::fa);
-    QTest::newRow("name") << int(Reponse::Genre::nom) << 1 << fa << QStringLiteral("Ré");
-    QTest::newRow("pitch") << int(Reponse::Genre::hauteur) << 28 << sol << QStringLiteral("Do4");
+    QTest::newRow("name") << int(Reponse::Genre::nom) << 1 << fa << 0 << QStringLiteral("Ré");
+    QTest::newRow("sharp name") << int(Reponse::Genre::nom) << 3 << sol << 1
+                                << QStringLiteral("Fa♯");
+    QTest::newRow("flat pitch, bass clef")
+            << int(Reponse::Genre::hauteur) << 34 << fa << -1 << QStringLiteral("Si♭2");
+    QTest::newRow("pitch") << int(Reponse::Genre::hauteur) << 28 << sol << 0
+                           << QStringLiteral("Do4");
     QTest::newRow("bass clef's pitch, as it sounds")
-            << int(Reponse::Genre::hauteur) << 32 << fa << QStringLiteral("Sol2");
-    QTest::newRow("pitch played") << int(Reponse::Genre::sonnant) << 43 << fa
+            << int(Reponse::Genre::hauteur) << 32 << fa << 0 << QStringLiteral("Sol2");
+    QTest::newRow("pitch played") << int(Reponse::Genre::sonnant) << 43 << fa << 0
                                   << QStringLiteral("Sol2");
-    QTest::newRow("black key") << int(Reponse::Genre::sansNom) << 61 << fa
+    QTest::newRow("black key") << int(Reponse::Genre::sansNom) << 61 << fa << 0
                                << QStringLiteral("Do♯4");
     QTest::newRow("black key played")
-            << int(Reponse::Genre::sonnant) << 61 << sol << QStringLiteral("Do♯4");
-    QTest::newRow("below Do0") << int(Reponse::Genre::sansNom) << 11 << sol
+            << int(Reponse::Genre::sonnant) << 61 << sol << 0 << QStringLiteral("Do♯4");
+    QTest::newRow("below Do0") << int(Reponse::Genre::sansNom) << 11 << sol << 0
                                << QStringLiteral("Si-1");
-    QTest::newRow("name out of range") << int(Reponse::Genre::nom) << 9 << sol << QString();
+    QTest::newRow("name out of range") << int(Reponse::Genre::nom) << 9 << sol << 0 << QString();
 }
 
 void TestReponse::texteDeReponse()
@@ -176,10 +182,12 @@ void TestReponse::texteDeReponse()
     QFETCH(int, genre);
     QFETCH(int, valeur);
     QFETCH(int, cle);
+    QFETCH(int, alteration);
     QFETCH(QString, texte);
     Reponse r;
     r.genre = Reponse::Genre(genre);
     r.valeur = qint16(valeur);
+    r.alteration = qint8(alteration);
     QCOMPARE(TexteDeReponse(r, TypeDeCle(cle)), texte);
 }
 

@@ -54,7 +54,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A display written as tokens "<bar><kind>[note]": kinds r b n c d are the ronde, blanche,
+// A display written as tokens "<bar><kind>[note][+|-]": kinds r b n c d are the ronde, blanche,
 // noire, croche and double croche, p m s e q the rests from the pause to the quart de soupir.
 // "1n28 1s 2c30": bar 1 holds Do4 then a rest, bar 2 an eighth note Mi4.
 ContenuAffichage Affichage(const QString &texte)
@@ -77,7 +77,13 @@ ContenuAffichage Affichage(const QString &texte)
         e.type = Types[Genres.indexOf(jeton.at(1))];
         e.x = qint16(40 * c.nb);
         if (EstUneNote(e.type)) {
-            e.note = qint16(jeton.mid(2).toInt());
+            // A trailing + or - raises or lowers the note a semitone.
+            QString note = jeton.mid(2);
+            if (note.endsWith(QLatin1Char('+')) || note.endsWith(QLatin1Char('-'))) {
+                e.alteration = note.endsWith(QLatin1Char('+')) ? 1 : -1;
+                note.chop(1);
+            }
+            e.note = qint16(note.toInt());
             e.tete = QRect(e.x, 100 - 4 * e.note, 12, 9);
         }
         e.glyphe = e.tete.isEmpty() ? QRect(e.x, 40, 12, 30) : e.tete.adjusted(0, -30, 0, 0);
@@ -163,6 +169,8 @@ private slots:
     void suiteDeReponses_data();
     void suiteDeReponses();
     void releveComplet();
+    void sonLuCommeSaNote_data();
+    void sonLuCommeSaNote();
     void attenteTerminee();
     void horsParcours();
     void tempsDeReponse_data();
@@ -227,7 +235,8 @@ void TestVerificateur::notesAttendues()
 void TestVerificateur::suiteDeReponses_data()
 {
     // A run starts, then the events: "a" the next display appears, "n<k>" a name (0 Do … 6 Si),
-    // "h<n>" a pitch, "x<midi>" a sound without a name, "t" Stopper, "c" a new run. The records
+    // "h<n>" a pitch, either spelled with a trailing + or -, "x<midi>" a sound without a name,
+    // "s<midi>" a sound played, "t" Stopper, "c" a new run. The records
     // are those that the checker handed back with at least one row, joined by "; ".
     QTest::addColumn<QString>("affichages");
     QTest::addColumn<bool>("decalee");
@@ -272,6 +281,34 @@ void TestVerificateur::suiteDeReponses_data()
     QTest::newRow("a sound without a name is always wrong")
             << doMiSol << false << true << "a x61 x60 x64 t"
             << "1: F0 F1 F2";
+    // Fa♯4, Si♭4, Mi4.
+    const QString alterees = QStringLiteral("1n31+ 1n34- 1n30");
+    QTest::newRow("a name is right spelled as written, accidental and all")
+            << alterees << false << false << "a n3+ n6- n2 t"
+            << "1: J0 J1 J2";
+    QTest::newRow("a name without its accidental, or with another, is wrong")
+            << alterees << false << false << "a n3 n6+ n2- t"
+            << "1: F0 F1 F2";
+    QTest::newRow("the enharmonic name is wrong: Sol♭ is not Fa♯")
+            << alterees << false << false << "a n4- n5+ n3- t"
+            << "1: F0 F1 F2";
+    // Fa♯4, Sol♭4, Mi♭4, Fa♭4, Do4: MIDI 66, 66, 63, 64, 60.
+    const QString sons = QStringLiteral("1n31+ 1n32- 1n30- 1n31- 1n28");
+    QTest::newRow("a sound is right for its note, however the note is spelled")
+            << sons << false << false << "a s66 s66 s63 s64 s60 t"
+            << "1: J0 J1 J2 J3 J4";
+    QTest::newRow("the natural of an altered note, played, is wrong")
+            << sons << false << false << "a s65 s67 s64 s65 s61 t"
+            << "1: F0 F1 F2 F3 F4";
+    QTest::newRow("an altered note an octave off, octave counted")
+            << sons << false << false << "a s78 s54 s63 t"
+            << "1: F0 F1 J2 M3 M4";
+    QTest::newRow("an altered note an octave off, octave ignored")
+            << sons << false << true << "a s78 s54 s75 s40 s72 t"
+            << "1: J0 J1 J2 J3 J4";
+    QTest::newRow("a spelled pitch is right by its sound")
+            << sons << false << false << "a h32- h31+ h29+ h30 h28 t"
+            << "1: J0 J1 J2 J3 J4";
     QTest::newRow("display of rests only: every answer an extra, nothing missed")
             << QStringLiteral("1s 1p|1n28") << false << false << "a n0 a n0 t"
             << "1: E; 2: J0";
@@ -331,7 +368,10 @@ void TestVerificateur::suiteDeReponses()
     for (const QString &ev : evenements.split(QLatin1Char(' '))) {
         maintenant += 100ms;
         const QChar genre = ev.at(0);
-        const int valeur = ev.mid(1).toInt();
+        QString nombre = ev.mid(1);
+        if (nombre.endsWith(QLatin1Char('+')) || nombre.endsWith(QLatin1Char('-')))
+            nombre.chop(1);
+        const int valeur = nombre.toInt();
         if (genre == QLatin1Char('a')) {
             const ContenuAffichage c = Affichage(lesAffichages.value(prochain++));
             noter(v.NouvelAffichage(c, decalee, maintenant));
@@ -346,7 +386,11 @@ void TestVerificateur::suiteDeReponses()
             Reponse r = Nom(valeur, maintenant);
             r.genre = genre == QLatin1Char('n')   ? Reponse::Genre::nom
                       : genre == QLatin1Char('h') ? Reponse::Genre::hauteur
+                      : genre == QLatin1Char('s') ? Reponse::Genre::sonnant
                                                   : Reponse::Genre::sansNom;
+            r.alteration = ev.endsWith(QLatin1Char('+'))   ? 1
+                           : ev.endsWith(QLatin1Char('-')) ? -1
+                                                           : 0;
             r.entree = EntreeReponse::midi;
             const bool enCours = v.EnCours();
             const auto verdict = v.Repondre(r, octaveIgnoree);
@@ -411,6 +455,50 @@ void TestVerificateur::releveComplet()
     QCOMPARE(Texte(fin), QStringLiteral("2: E"));
     QVERIFY(fin.apparition == T0 + 1s);
     QVERIFY(v.Terminer().lignes.empty()); // a second "Stopper" has nothing left to close
+}
+
+void TestVerificateur::sonLuCommeSaNote_data()
+{
+    QTest::addColumn<bool>("fa");
+    QTest::addColumn<QString>("affichage");
+    QTest::addColumn<int>("midi");
+    QTest::addColumn<bool>("juste");
+    QTest::addColumn<QString>("lue");
+    QTest::addColumn<QString>("attendue");
+
+    QTest::newRow("F♯ played for Sol♭: right, read as Sol♭")
+            << false << "1n32-" << 66 << true << "Sol♭4"
+            << "Sol♭4";
+    QTest::newRow("bass clef: Fa♯3 played") << true << "1n38+" << 54 << true << "Fa♯3"
+                                            << "Fa♯3";
+    QTest::newRow("an octave off: the note's spelling in the octave played")
+            << false << "1n31+" << 78 << false << "Fa♯5"
+            << "Fa♯4";
+    QTest::newRow("a wrong black key keeps its own name")
+            << false << "1n34-" << 68 << false << "Sol♯4"
+            << "Si♭4";
+    QTest::newRow("a wrong white key, its natural name") << true << "1n38+" << 53 << false << "Fa3"
+                                                         << "Fa♯3";
+}
+
+void TestVerificateur::sonLuCommeSaNote()
+{
+    QFETCH(bool, fa);
+    const TypeDeCle cle = fa ? TypeDeCle::fa : TypeDeCle::sol;
+    QFETCH(QString, affichage);
+    QFETCH(int, midi);
+    QFETCH(bool, juste);
+    QFETCH(QString, lue);
+    QFETCH(QString, attendue);
+
+    Verificateur v;
+    v.Commencer(cle);
+    v.NouvelAffichage(Affichage(affichage), false, T0);
+    const auto verdict = v.Repondre(ReponseDeMidi(midi, EntreeReponse::midi, T0 + 1s), false);
+    QVERIFY(verdict && verdict->reponse && verdict->attendue);
+    QCOMPARE(verdict->issue, juste ? IssueReponse::juste : IssueReponse::fausse);
+    QCOMPARE(TexteDeReponse(*verdict->reponse, cle), lue);
+    QCOMPARE(TexteSonnant(cle, *verdict->attendue, verdict->alterationAttendue), attendue);
 }
 
 void TestVerificateur::attenteTerminee()
