@@ -2,6 +2,7 @@
 
 #include "engine/exercice.h"
 #include "engine/ponderation.h"
+#include "engine/tonalite.h"
 #include "journal/examen.h"
 #include "journal/lecture.h"
 
@@ -86,8 +87,10 @@ QString GestionDesReponses::Demarrer(const PorteClic &porte, bool verifier)
     }
     m_scoreAffiche = true;
     m_ratees.Vider();
-    m_seance.Commencer(
-            p.LectureDecallee, m_extras.OctaveIgnoree, p.MonTypeDeCle, m_extras.BonneReponse);
+    m_seance.Commencer(p.LectureDecallee,
+                       m_extras.OctaveIgnoree,
+                       CleEnVigueur(p.MonTypeDeCle, m_extras.Cle),
+                       m_extras.BonneReponse);
     journal().CommencerExercice(p, GenreDe(m_extras.Verif).entree, QDateTime::currentDateTime());
     emit scoreChange();
     if (!sansNoteJuste.isEmpty())
@@ -116,7 +119,8 @@ void GestionDesReponses::FaireEntendre(NumeroNote attendue)
     if (!m_noteJuste || !m_noteJuste->Ouverte())
         return;
     // As the learner's instrument sounds it: a written note = sounding note + transposition.
-    m_noteJuste->Jouer(MidiSonnant(m_parametres.MonTypeDeCle, attendue) - m_extras.Transposition);
+    m_noteJuste->Jouer(MidiSonnant(CleEnVigueur(m_parametres.MonTypeDeCle, m_extras.Cle), attendue)
+                       - m_extras.Transposition);
 }
 
 QString GestionDesReponses::OuvrirEntree(const PorteClic &porte)

@@ -60,6 +60,38 @@ constexpr std::array<std::pair<JustesseExigee, const char *>, 3> Justesses{{
         {JustesseExigee::cents15, "15"},
 }};
 
+constexpr std::array<std::pair<NiveauAlterations, const char *>, 3> NiveauxAlterations{{
+        {NiveauAlterations::aucune, "aucune"},
+        {NiveauAlterations::rares, "rares"},
+        {NiveauAlterations::frequentes, "frequentes"},
+}};
+
+constexpr std::array<std::pair<CleChoisie, const char *>, 4> ClesChoisies{{
+        {CleChoisie::specifiee, "specifiee"},
+        {CleChoisie::ut3, "ut3"},
+        {CleChoisie::ut4, "ut4"},
+        {CleChoisie::sol8, "sol8"},
+}};
+
+const QString ArmureAuHasard = QStringLiteral("hasard");
+
+// The key: a count of sharps (positive) or flats (negative), or "hasard".
+void LireArmure(const Registre &registre, Extras &e)
+{
+    const auto texte = registre.ReadString(QStringLiteral("Armure"));
+    if (!texte)
+        return;
+    if (*texte == ArmureAuHasard) {
+        e.ArmureAuHasard = true;
+        return;
+    }
+    const auto entier = registre.ReadInteger(QStringLiteral("Armure"));
+    if (!entier || *entier < -Extras::ArmureMax || *entier > Extras::ArmureMax)
+        return;
+    e.Armure = int(*entier);
+    e.ArmureAuHasard = false;
+}
+
 std::optional<int> Diapason(const Registre &registre)
 {
     const auto entier = registre.ReadInteger(QStringLiteral("DiapasonLa"));
@@ -141,6 +173,16 @@ QString TexteDeJustesse(JustesseExigee justesse)
     return TexteDe(Justesses, justesse);
 }
 
+QString TexteDAlterations(NiveauAlterations niveau)
+{
+    return TexteDe(NiveauxAlterations, niveau);
+}
+
+QString TexteDeCle(CleChoisie cle)
+{
+    return TexteDe(ClesChoisies, cle);
+}
+
 float ToleranceCents(JustesseExigee justesse)
 {
     switch (justesse) {
@@ -180,6 +222,10 @@ void ChargerExtras(Extras &e, const QString &fichier)
 
     Affecter(e.PorteeAdaptee, Drapeau(registre, QStringLiteral("PorteeAdaptee")));
 
+    LireArmure(registre, e);
+    Affecter(e.Alterations, Choix(registre, QStringLiteral("Alterations"), NiveauxAlterations));
+    Affecter(e.Cle, Choix(registre, QStringLiteral("Cle"), ClesChoisies));
+
     registre.CloseKey();
 }
 
@@ -208,6 +254,13 @@ bool EnregistrerExtras(const Extras &e, QString *messageErreur, const QString &f
     registre.WriteInteger(QStringLiteral("AdapterVoix"), e.AdapterVoix ? 1 : 0);
 
     registre.WriteInteger(QStringLiteral("PorteeAdaptee"), e.PorteeAdaptee ? 1 : 0);
+
+    if (e.ArmureAuHasard)
+        registre.WriteString(QStringLiteral("Armure"), ArmureAuHasard);
+    else
+        registre.WriteInteger(QStringLiteral("Armure"), e.Armure);
+    registre.WriteString(QStringLiteral("Alterations"), TexteDAlterations(e.Alterations));
+    registre.WriteString(QStringLiteral("Cle"), TexteDeCle(e.Cle));
 
     if (registre.CloseKey())
         return true;

@@ -1,6 +1,7 @@
 #include "ui/preferences.h"
 #include "ui_preferences.h"
 
+#include "engine/tonalite.h"
 #include "inputs/midientree.h"
 #include "inputs/voixgabarits.h"
 #include "ui/enrolement.h"
@@ -11,6 +12,13 @@
 #include <QShowEvent>
 
 #include <algorithm>
+
+namespace {
+
+// The key drawn at every exercise, among the combo's counts of sharps and flats.
+constexpr int ArmureAuHasard = 99;
+
+} // namespace
 
 ReglesPreferences::ReglesPreferences(Extras &extras)
     : brouillon(extras)
@@ -64,6 +72,19 @@ TPreferences::TPreferences(Extras &extras, QWidget *parent)
     for (const GenreInstrument &genre : InstrumentsNote())
         m_ui->cbInstrument->addItem(QString::fromUtf8(genre.libelle), int(genre.valeur));
     connect(m_ui->cbEntendreNote, &QCheckBox::toggled, m_ui->cbInstrument, &QWidget::setEnabled);
+
+    m_ui->cbCle->addItem(QStringLiteral("Celle des paramètres (sol ou fa)"),
+                         int(CleChoisie::specifiee));
+    m_ui->cbCle->addItem(QStringLiteral("Ut 3e (alto)"), int(CleChoisie::ut3));
+    m_ui->cbCle->addItem(QStringLiteral("Ut 4e (ténor)"), int(CleChoisie::ut4));
+    m_ui->cbCle->addItem(QStringLiteral("Sol 8 (sonne une octave plus bas)"),
+                         int(CleChoisie::sol8));
+    for (int armure = -Extras::ArmureMax; armure <= Extras::ArmureMax; ++armure)
+        m_ui->cbArmure->addItem(NomDeLArmure(armure), armure);
+    m_ui->cbArmure->addItem(QStringLiteral("Au hasard à chaque exercice"), ArmureAuHasard);
+    m_ui->cbAlterations->addItem(QStringLiteral("Aucune"), int(NiveauAlterations::aucune));
+    m_ui->cbAlterations->addItem(QStringLiteral("Rares"), int(NiveauAlterations::rares));
+    m_ui->cbAlterations->addItem(QStringLiteral("Fréquentes"), int(NiveauAlterations::frequentes));
     connect(m_ui->btMaVoix, &QPushButton::clicked, this, &TPreferences::btMaVoixClick);
     connect(m_ui->btOk, &QPushButton::clicked, this, &TPreferences::btOkClick);
     connect(m_ui->btAnnuler, &QPushButton::clicked, this, &QDialog::reject);
@@ -122,6 +143,11 @@ void TPreferences::Montrer()
     m_ui->cbInstrument->setEnabled(e.EntendreNote);
 
     m_ui->cbPorteeAdaptee->setChecked(e.PorteeAdaptee);
+    m_ui->cbCle->setCurrentIndex(std::max(m_ui->cbCle->findData(int(e.Cle)), 0));
+    m_ui->cbArmure->setCurrentIndex(
+            std::max(m_ui->cbArmure->findData(e.ArmureAuHasard ? ArmureAuHasard : e.Armure), 0));
+    m_ui->cbAlterations->setCurrentIndex(
+            std::max(m_ui->cbAlterations->findData(int(e.Alterations)), 0));
 
     // Keyboards are plugged in and out: the list is made afresh at each opening.
     const Appareils claviers = m_listeMidi();
@@ -194,6 +220,11 @@ void TPreferences::Relire()
     e.ClavierMidi = m_ui->cbClavierMidi->currentData().toString();
 
     e.PorteeAdaptee = m_ui->cbPorteeAdaptee->isChecked();
+    e.Cle = CleChoisie(m_ui->cbCle->currentData().toInt());
+    const int armure = m_ui->cbArmure->currentData().toInt();
+    e.ArmureAuHasard = armure == ArmureAuHasard;
+    e.Armure = e.ArmureAuHasard ? 0 : armure;
+    e.Alterations = NiveauAlterations(m_ui->cbAlterations->currentData().toInt());
 
     if (m_reglagesMicro)
         m_reglagesMicro->Appliquer(e);
