@@ -34,6 +34,8 @@ constexpr int EntreesPrevuesAuHasard = 8;
 // Between two signs of the key signature, and between an accidental and the previous note's ink.
 constexpr double AirArmure = 0.15;
 constexpr double AirAlteration = 0.25;
+// From the clef's room to the key signature: the widest clef nearly fills its room.
+constexpr double AvantArmure = 0.5;
 // The octave treble clef's figure, smaller than a time signature's.
 constexpr double CorpsDuHuit = 0.6;
 
@@ -246,7 +248,7 @@ Encombrement Mesurer(const Parametres &p, GeometrieGravee &g, const NotationGrav
         const QRectF diese = BoiteDuGlyphe(Emmentaler::Diese);
         const QRectF bemol = BoiteDuGlyphe(Emmentaler::Bemol);
         m.pasArmure = std::max(diese.width(), bemol.width()) + AirArmure;
-        m.largeurArmure = nbSignes * m.pasArmure + AirArmure;
+        m.largeurArmure = AvantArmure + nbSignes * m.pasArmure + AirArmure;
         for (const int sens : {1, -1}) {
             const QRectF &boite = sens > 0 ? diese : bemol;
             const std::array<int, 7> pas = PasDeLArmure(g.cle, sens * 7);
@@ -764,7 +766,8 @@ void Graveur::Graver(QImage &surface,
             const QRectF b = BoiteDuGlyphe(code);
             const std::array<int, 7> pas = PasDeLArmure(g.cle, g.armure);
             for (int k = 0; k < nbSignes; ++k) {
-                const double gauche = g.OrigineGauche + g.LargeurCle + k * g.PasArmure;
+                const double gauche
+                        = g.OrigineGauche + g.LargeurCle + AvantArmure * e + k * g.PasArmure;
                 QRect place;
                 Poser(p,
                       code,

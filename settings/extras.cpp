@@ -78,18 +78,15 @@ const QString ArmureAuHasard = QStringLiteral("hasard");
 // The key: a count of sharps (positive) or flats (negative), or "hasard".
 void LireArmure(const Registre &registre, Extras &e)
 {
-    const auto texte = registre.ReadString(QStringLiteral("Armure"));
-    if (!texte)
-        return;
-    if (*texte == ArmureAuHasard) {
-        e.ArmureAuHasard = true;
+    if (const auto entier = registre.ReadInteger(QStringLiteral("Armure"))) {
+        if (*entier < -Extras::ArmureMax || *entier > Extras::ArmureMax)
+            return;
+        e.Armure = int(*entier);
+        e.ArmureAuHasard = false;
         return;
     }
-    const auto entier = registre.ReadInteger(QStringLiteral("Armure"));
-    if (!entier || *entier < -Extras::ArmureMax || *entier > Extras::ArmureMax)
-        return;
-    e.Armure = int(*entier);
-    e.ArmureAuHasard = false;
+    if (registre.ReadString(QStringLiteral("Armure")) == ArmureAuHasard)
+        e.ArmureAuHasard = true;
 }
 
 std::optional<int> Diapason(const Registre &registre)
