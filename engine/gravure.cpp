@@ -273,7 +273,8 @@ Encombrement Mesurer(const Parametres &p, GeometrieGravee &g, const NotationGrav
         m.supplement = std::max(0.0,
                                 droitePrecedente + AirAlteration + LargeurRonde / 2
                                         + EcartAlteration + largeur - Distance);
-        g.largeurNaturelle += mesures * entrees * m.supplement;
+        // Room for a sign before every other entry: a fuller display draws the others closer.
+        g.largeurNaturelle += mesures * ((entrees + 1) / 2) * m.supplement;
     }
     g.largeurNaturelle += m.largeurArmure;
 
