@@ -60,6 +60,7 @@ private slots:
     void microEtVoix();
     void rienNEstEcrase();
     void porteeAdapteeCocheeEtEnregistree();
+    void notationChoisieEtEnregistree();
 
 private:
     // Runs `action` on the dialog once its modal loop has started.
@@ -484,6 +485,47 @@ void TestPreferences::porteeAdapteeCocheeEtEnregistree()
     });
     QCOMPARE(preferences.exec(), int(QDialog::Accepted));
     QVERIFY(!Stockees().PorteeAdaptee);
+}
+
+void TestPreferences::notationChoisieEtEnregistree()
+{
+    Extras extras;
+    TPreferences preferences(extras);
+    PendantLeDialogue([](TPreferences &d) {
+        auto *cle = Enfant<QComboBox>(d, "cbCle");
+        auto *armure = Enfant<QComboBox>(d, "cbArmure");
+        auto *alterations = Enfant<QComboBox>(d, "cbAlterations");
+        QVERIFY(cle && armure && alterations);
+        // At their defaults: the plain staff of the training parameters.
+        QCOMPARE(cle->currentText(), QStringLiteral("Celle des paramètres (sol ou fa)"));
+        QCOMPARE(armure->currentText(), QStringLiteral("Do majeur"));
+        QCOMPARE(alterations->currentText(), QStringLiteral("Aucune"));
+        QCOMPARE(armure->count(), 16); // fifteen keys and a key at random
+        cle->setCurrentIndex(cle->findText(QStringLiteral("Ut 3e (alto)")));
+        armure->setCurrentIndex(armure->findText(QStringLiteral("Au hasard à chaque exercice")));
+        alterations->setCurrentIndex(alterations->findText(QStringLiteral("Fréquentes")));
+        Enfant<QPushButton>(d, "btOk")->click();
+    });
+    QCOMPARE(preferences.exec(), int(QDialog::Accepted));
+    QCOMPARE(extras.Cle, CleChoisie::ut3);
+    QVERIFY(extras.ArmureAuHasard);
+    QCOMPARE(extras.Alterations, NiveauAlterations::frequentes);
+    QCOMPARE(Stockees(), extras);
+    QSettings fichier(CheminDesReglages(), QSettings::IniFormat);
+    QCOMPARE(fichier.value(QStringLiteral("Extras/Cle")).toString(), QStringLiteral("ut3"));
+    QCOMPARE(fichier.value(QStringLiteral("Extras/Armure")).toString(), QStringLiteral("hasard"));
+
+    // Shown as stored at the next opening; seven flats chosen.
+    PendantLeDialogue([](TPreferences &d) {
+        auto *armure = Enfant<QComboBox>(d, "cbArmure");
+        QCOMPARE(Enfant<QComboBox>(d, "cbCle")->currentText(), QStringLiteral("Ut 3e (alto)"));
+        QCOMPARE(armure->currentText(), QStringLiteral("Au hasard à chaque exercice"));
+        armure->setCurrentIndex(armure->findText(QStringLiteral("7 bémols (Do♭ majeur)")));
+        Enfant<QPushButton>(d, "btOk")->click();
+    });
+    QCOMPARE(preferences.exec(), int(QDialog::Accepted));
+    QCOMPARE(Stockees().Armure, -7);
+    QVERIFY(!Stockees().ArmureAuHasard);
 }
 
 QTEST_MAIN(TestPreferences)
