@@ -376,14 +376,16 @@ GravureAInterligne(const Parametres &p, int interligne, qreal dpr, const Notatio
 double DistanceDeLAffichage(const GeometrieGravee &g, const ContenuAffichage &contenu)
 {
     const double naturelle = Distance * g.Interligne;
-    // The entries that carry an accidental keep their room; the others share what is left.
+    const int fentes = contenu.nb + contenu.nbMesures;
+    const double place = g.surface.width() - Marge * g.Interligne - g.DebutDesMesures();
     int signees = 0;
     for (int i = 0; i < contenu.nb; ++i)
         signees += contenu.entrees[size_t(i)].signe != Signe::aucun ? 1 : 0;
-    const int fentes = contenu.nb + contenu.nbMesures - signees;
-    const double place = g.surface.width() - Marge * g.Interligne - g.DebutDesMesures()
-                         - signees * (g.DistanceNaturelle + g.SupplementAlteration);
-    return fentes > 0 ? std::min(naturelle, std::max(place, 1.0) / fentes) : naturelle;
+    if (signees == 0 || g.DistanceNaturelle <= 0)
+        return fentes > 0 ? std::min(naturelle, std::max(place, 1.0) / fentes) : naturelle;
+    // The accidentals' room shrinks with the slots.
+    const double parDistance = fentes + signees * g.SupplementAlteration / g.DistanceNaturelle;
+    return std::min(naturelle, std::max(place, 1.0) / parDistance);
 }
 
 QRectF BoiteDuGlyphe(char16_t code)

@@ -40,9 +40,8 @@ struct GeometrieGravee
     int armure = 0;        // sharps (positive) or flats (negative) engraved after the clef
     int LargeurArmure = 0; // room of the key signature, after the clef's
     int PasArmure = 0;     // from one sign of the key signature to the next
-    // An entry with an accidental stands its natural distance and this much more after the
-    // previous one, whatever the display's distance, so that its sign never reaches the
-    // previous note.
+    // An entry with an accidental stands this much more after the previous one, so that its sign
+    // clears the previous note; in proportion when a full display draws its slots closer.
     double DistanceNaturelle = 0;
     double SupplementAlteration = 0;
     bool noms = true;
@@ -67,7 +66,9 @@ struct GeometrieGravee
     // From the previous slot (or the bar's start) to an entry engraved with `signe` before it.
     double Avance(Signe signe) const
     {
-        return signe == Signe::aucun ? Distance : DistanceNaturelle + SupplementAlteration;
+        if (signe == Signe::aucun || DistanceNaturelle <= 0)
+            return Distance;
+        return Distance + SupplementAlteration * (Distance / DistanceNaturelle);
     }
 };
 
