@@ -102,6 +102,7 @@ private slots:
     void nomsAlteres();
     void signesGravesSansCollision();
     void armureGravee();
+    void alterationsRendues();
     void armureAuHasardParExercice();
 };
 
@@ -527,6 +528,58 @@ void TestTonalite::armureGravee()
                     QVERIFY(noirs > interligne);
                 }
             }
+        }
+    }
+}
+
+void TestTonalite::alterationsRendues()
+{
+    // On the pixels: each sign inks its box, and the gap between its ink and its head, in the
+    // space the note stands in, stays white.
+    Graveur graveur;
+    const Parametres p = Reglages(TypeDeCle::sol, true);
+    for (const int interligne : {8, 12, 16}) {
+        NotationGravee n;
+        n.alterations = true;
+        GeometrieGravee g = GravureAInterligne(p, interligne, 1, n);
+        ContenuAffichage contenu;
+        for (const Signe signe : {Signe::diese, Signe::bemol, Signe::becarre}) {
+            EntreeAffichee e;
+            e.mesure = 1;
+            e.note = qint16(g.NumeroLigneDuBas + 3); // the second space
+            e.type = TypeDeNote::noire;
+            e.signe = signe;
+            contenu.Ajouter(e);
+        }
+        contenu.nbMesures = 1;
+        g.Distance = DistanceDeLAffichage(g, contenu);
+        QImage surface(g.surface, QImage::Format_RGB32);
+        PlaceDesSignes places;
+        graveur.Graver(surface, g, contenu, {}, nullptr, nullptr, &places);
+        QCOMPARE(int(places.alterations.size()), 3);
+        const int y = int(std::lround(g.CentreDeNote(g.NumeroLigneDuBas + 3)));
+        for (const auto &[indice, place] : places.alterations) {
+            const QRect encre = place.adjusted(1, 1, -1, -1);
+            int noirs = 0;
+            int droite = -1;
+            for (int x = encre.left(); x <= encre.right(); ++x) {
+                for (int yy = encre.top(); yy <= encre.bottom(); ++yy) {
+                    if (qGray(surface.pixel(x, yy)) < 128) {
+                        ++noirs;
+                        droite = std::max(droite, x);
+                    }
+                }
+            }
+            QVERIFY(noirs > interligne);
+            const QRect &tete = contenu.entrees[size_t(indice)].tete;
+            // The ink ends where its box says, within the outline's antialiased pixel.
+            QVERIFY(std::abs(droite - encre.right()) <= 1);
+            for (int x = droite + 1; x < tete.left(); ++x) {
+                for (int yy = y - interligne / 4; yy <= y + interligne / 4; ++yy)
+                    QVERIFY2(qGray(surface.pixel(x, yy)) > 200,
+                             qPrintable(QStringLiteral("ink at %1, %2").arg(x).arg(yy)));
+            }
+            QVERIFY(tete.left() - droite - 1 >= int(EcartAlteration * interligne) - 1);
         }
     }
 }
