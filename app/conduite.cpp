@@ -54,6 +54,7 @@ void ConduiteExercice::Activer(QSize image)
 
 void ConduiteExercice::Preparer()
 {
+    m_exercice.setNotation(m_extras);
     m_exercice.Initialiser();
     m_timer1.setInterval(m_exercice.PeriodeMinuterie());
 }

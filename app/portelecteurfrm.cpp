@@ -23,6 +23,8 @@
 #include <QShortcut>
 #include <QWindow>
 
+#include <tuple>
+
 namespace {
 
 const QString Lancer = QStringLiteral("Lancer");
@@ -185,14 +187,20 @@ void TPortelecteurForm::FormActivate()
     ui->BtQuitter->move(ui->BtQuitter->x(), d.hautBoutons);
     ui->Image1->setGeometry(d.image);
     m_conduite.Activer(d.image.size());
-    if (extras().PorteeAdaptee)
+    if (PorteeGravee())
         AppliquerPorteeAdaptee();
     MontrerLaVerification();
 }
 
+bool TPortelecteurForm::PorteeGravee()
+{
+    // Keys, accidentals and the other clefs are engraved: the zoom levels' pictures have none.
+    return extras().PorteeAdaptee || extras().NotationEtendue();
+}
+
 void TPortelecteurForm::AppliquerPorteeAdaptee()
 {
-    const bool adaptee = extras().PorteeAdaptee;
+    const bool adaptee = PorteeGravee();
     exercice().setPorteeAdaptee(adaptee);
     if (adaptee) {
         setMinimumSize(CentraleMinimaleAdaptee()
@@ -360,13 +368,20 @@ void TPortelecteurForm::MenuParamsClick()
 
 void TPortelecteurForm::MenuPreferencesClick()
 {
-    const bool adaptee = extras().PorteeAdaptee;
+    const bool adaptee = PorteeGravee();
+    const auto notation = [this] {
+        const Extras &e = extras();
+        return std::make_tuple(e.Armure, e.ArmureAuHasard, e.Alterations, e.Cle);
+    };
+    const auto avant = notation();
     TPreferences preferences(extras(), this);
     const Parametres &p = parametres();
     preferences.setExercice(p.MonTypeDeCle, p.NoteBasse, p.NoteHaute);
     preferences.exec();
-    if (extras().PorteeAdaptee != adaptee)
+    if (PorteeGravee() != adaptee)
         AppliquerPorteeAdaptee();
+    else if (notation() != avant)
+        m_conduite.Preparer();
     MontrerLaVerification();
 }
 

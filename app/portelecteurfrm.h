@@ -101,6 +101,7 @@ private:
     // The staff that fills the window: the controls laid out from the window's size, the
     // surface at the control's size and device pixels. Off, the layout of the activation.
     void AppliquerPorteeAdaptee();
+    bool PorteeGravee();
     void DisposerLaFenetre();
     void AfficherSurface();
     // A box that says `message` unless `boite` is still open, without stopping anything.

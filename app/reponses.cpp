@@ -2,6 +2,7 @@
 
 #include "engine/exercice.h"
 #include "engine/ponderation.h"
+#include "engine/tonalite.h"
 #include "journal/examen.h"
 #include "journal/lecture.h"
 #include "settings/nomsnotes.h"
@@ -66,11 +67,12 @@ QString TexteHorsEtendue(const Parametres &p)
 QString GestionDesReponses::Demarrer(const PorteClic &porte, bool verifier)
 {
     const Parametres &p = m_parametres;
+    const TypeDeCle cle = CleEnVigueur(p.MonTypeDeCle, m_extras.Cle);
     std::optional<Ponderation> tirage;
     if (m_extras.InsisterNotesDifficiles) {
         LectureJournal lecture(CheminDuJournal());
         const std::vector<StatistiqueNote> stats
-                = lecture.Statistiques(p.MonTypeDeCle, p.NoteBasse, p.NoteHaute);
+                = lecture.Statistiques(cle, p.NoteBasse, p.NoteHaute);
         tirage = Ponderation::DuReglage(true, p.NoteBasse, p.NoteHaute, stats);
     }
     QString horsEtendue;
@@ -114,9 +116,12 @@ QString GestionDesReponses::Demarrer(const PorteClic &porte, bool verifier)
     }
     m_scoreAffiche = true;
     m_ratees.Vider();
-    m_seance.Commencer(
-            p.LectureDecallee, m_extras.OctaveIgnoree, p.MonTypeDeCle, m_extras.BonneReponse);
-    journal().CommencerExercice(p, GenreDe(m_extras.Verif).entree, QDateTime::currentDateTime());
+    m_seance.Commencer(p.LectureDecallee, m_extras.OctaveIgnoree, cle, m_extras.BonneReponse);
+    // The journal keeps the clef the notes were written in.
+    Parametres ecrits = p;
+    ecrits.MonTypeDeCle = cle;
+    journal().CommencerExercice(
+            ecrits, GenreDe(m_extras.Verif).entree, QDateTime::currentDateTime());
     emit scoreChange();
     if (!sansNoteJuste.isEmpty())
         emit avertissement(sansNoteJuste);
@@ -144,8 +149,9 @@ void GestionDesReponses::FaireEntendre(NumeroNote attendue, int alteration)
     if (!m_noteJuste || !m_noteJuste->Ouverte())
         return;
     // As the learner's instrument sounds it: a written note = sounding note + transposition.
-    m_noteJuste->Jouer(MidiSonnant(m_parametres.MonTypeDeCle, attendue, alteration)
-                       - m_extras.Transposition);
+    m_noteJuste->Jouer(
+            MidiSonnant(CleEnVigueur(m_parametres.MonTypeDeCle, m_extras.Cle), attendue, alteration)
+            - m_extras.Transposition);
 }
 
 QString GestionDesReponses::OuvrirEntree(const PorteClic &porte)

@@ -48,11 +48,18 @@ void Marquer(Exercice &e)
 struct Banc
 {
     // `adaptee` false: the zoom level's pictures on the surface the window gives them.
-    Banc(bool adaptee, QSize zone, qreal dpr, bool marques = true)
+    Banc(bool adaptee, QSize zone, qreal dpr, bool marques = true, bool notation = false)
         : m_marques(marques)
     {
         Regler(p);
         e.images.Creer();
+        if (notation) {
+            // Seven sharps and frequent accidentals: the most signs a display engraves.
+            Extras x;
+            x.Armure = 7;
+            x.Alterations = NiveauAlterations::frequentes;
+            e.setNotation(x);
+        }
         e.setPorteeAdaptee(adaptee);
         if (adaptee)
             e.setTailleImage(zone.width(), zone.height(), dpr);
@@ -90,11 +97,12 @@ struct Taille
     QSize zone;
     qreal dpr;
     bool marques = true;
+    bool notation = false;
 };
 
 void BM_Redessiner(benchmark::State &state, bool adaptee, Taille t)
 {
-    Banc banc(adaptee, t.zone, t.dpr);
+    Banc banc(adaptee, t.zone, t.dpr, t.marques, t.notation);
     for (auto _ : state) {
         banc.Redessiner(adaptee);
         benchmark::ClobberMemory();
@@ -184,6 +192,8 @@ const Taille HD{QSize(1920, 1080), 1};
 const Taille UHD{QSize(3840, 2160), 1};
 const Taille UHDx2{QSize(1920, 1080), 2}; // the same pixels, a scale factor of 2
 const Taille HDsansMarques{QSize(1920, 1080), 1, false};
+const Taille HDNotation{QSize(1920, 1080), 1, true, true};
+const Taille UHDNotation{QSize(3840, 2160), 1, true, true};
 const Taille UHDsansMarques{QSize(3840, 2160), 1, false};
 
 BENCHMARK_CAPTURE(BM_CoteACote, 1920x1080, HD)->Iterations(2000)->Unit(benchmark::kMicrosecond);
@@ -206,6 +216,10 @@ void Repeter(benchmark::internal::Benchmark *b)
 BENCHMARK_CAPTURE(BM_Redessiner, images_200, false, HD)->Apply(Repeter);
 BENCHMARK_CAPTURE(BM_Redessiner, gravure_1920x1080, true, HD)->Apply(Repeter);
 BENCHMARK_CAPTURE(BM_Redessiner, gravure_3840x2160, true, UHD)->Apply(Repeter);
+BENCHMARK_CAPTURE(BM_Redessiner, gravure_1920x1080_7_dieses_alterations, true, HDNotation)
+        ->Apply(Repeter);
+BENCHMARK_CAPTURE(BM_Redessiner, gravure_3840x2160_7_dieses_alterations, true, UHDNotation)
+        ->Apply(Repeter);
 BENCHMARK_CAPTURE(BM_PremiereGravure, 3840x2160, UHD)->Apply(Repeter);
 
 // The whole surface blanked, as a redraw did before it blanked only what it had inked.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/contenu.h"
 #include "settings/parametres.h"
 
 #include <array>
@@ -15,6 +16,10 @@ struct MemoireAffichage
     std::array<TypeDeNote, Capacite> globalMemoTypes{};
     std::array<qint16, Capacite> globalmemoValue{};
     std::array<qint16, NbMesuresMax> globalMemoQte{};
+    // What the key and the bar's accidentals add to each entry, and the sign engraved before it:
+    // a recalled bar keeps them.
+    std::array<qint8, Capacite> globalMemoAlterations{};
+    std::array<Signe, Capacite> globalMemoSignes{};
     qint16 globalNbn = 0;
 };
 

@@ -112,11 +112,45 @@ void Exercice::Initialiser()
     }
     PlacerLEtendue();
     if (m_adaptee)
-        m_gravure = CalculerGravure(p, QSize(m_largeurImage, m_hauteurImage), m_dpr);
+        m_gravure = CalculerGravure(ParametresEnVigueur(),
+                                    QSize(m_largeurImage, m_hauteurImage),
+                                    m_dpr,
+                                    NotationDeLaGravure());
+}
+
+void Exercice::setNotation(const Extras &extras)
+{
+    m_armureChoisie = std::clamp(extras.Armure, -Extras::ArmureMax, Extras::ArmureMax);
+    m_armureAuHasard = extras.ArmureAuHasard;
+    m_armure = m_armureAuHasard ? 0 : m_armureChoisie;
+    m_alterations = extras.Alterations;
+    m_cleChoisie = extras.Cle;
+}
+
+Parametres Exercice::ParametresEnVigueur() const
+{
+    Parametres p = m_parametres;
+    p.MonTypeDeCle = Cle();
+    return p;
+}
+
+NotationGravee Exercice::NotationDeLaGravure() const
+{
+    NotationGravee n;
+    n.armure = m_armure;
+    n.signesPrevus = m_armureAuHasard ? Extras::ArmureMax : 0;
+    n.alterations = m_alterations != NiveauAlterations::aucune;
+    return n;
 }
 
 void Exercice::Demarrer()
 {
+    // A key drawn for the whole exercise; the room kept for it is that of seven signs.
+    if (m_armureAuHasard) {
+        m_armure = m_generateur.Tirer(2 * Extras::ArmureMax + 1) - Extras::ArmureMax;
+        if (m_adaptee)
+            m_gravure.armure = m_armure;
+    }
     JustLaunched = true;
     memoire.globalNbn = 0;
     std::fill_n(memoire.globalMemoQte.begin(), MemoireAffichage::NbMesuresMax - 1, 0);
@@ -208,6 +242,8 @@ void Exercice::ReporterMesures()
         m.globalMemoNotes[i] = m.globalMemoNotes[p + i];
         m.globalMemoTypes[i] = m.globalMemoTypes[p + i];
         m.globalmemoValue[i] = m.globalmemoValue[p + i];
+        m.globalMemoAlterations[i] = m.globalMemoAlterations[p + i];
+        m.globalMemoSignes[i] = m.globalMemoSignes[p + i];
     }
     m.globalNbn = qint16(n);
     for (int k = 1; k < NbMesures(); ++k)
@@ -240,27 +276,25 @@ NumeroNote Exercice::TirerHauteur()
 
 qint16 Exercice::ComposerMesure(QPainter &p, qint16 PosiDepart, qint16 cptMesures)
 {
-    constexpr int Max = MemoireAffichage::NbEntreesParMesure;
-    std::array<qint16, Max> memoNotes{};
-    std::array<TypeDeNote, Max> memoTypes{};
-    const int nbn = ComposerLesEntrees(cptMesures, memoNotes, memoTypes);
+    Mesure mesure;
+    const int nbn = ComposerLesEntrees(cptMesures, mesure);
     const Parametres &par = m_parametres;
     DessinGlyphes glyphes(
             p, geo, images, par.AffNomNotes, m_nomsSurFond ? fondDesNoms : QColor(Qt::transparent));
-    const MesureDessinee dessin = glyphes.AfficherMesure(PosiDepart,
-                                                         std::span(memoNotes).first(size_t(nbn)),
-                                                         std::span(memoTypes).first(size_t(nbn)));
+    const MesureDessinee dessin
+            = glyphes.AfficherMesure(PosiDepart,
+                                     std::span(mesure.notes).first(size_t(nbn)),
+                                     std::span(mesure.types).first(size_t(nbn)));
     for (int i = 0; i < dessin.nb; ++i)
-        Noter(cptMesures, memoNotes[size_t(i)], memoTypes[size_t(i)], dessin.entrees[size_t(i)]);
+        Noter(cptMesures, mesure, i, dessin.entrees[size_t(i)]);
     return qint16(dessin.largeur);
 }
 
-int Exercice::ComposerLesEntrees(
-        qint16 cptMesures,
-        std::array<qint16, MemoireAffichage::NbEntreesParMesure> &memoNotes,
-        std::array<TypeDeNote, MemoireAffichage::NbEntreesParMesure> &memoTypes)
+int Exercice::ComposerLesEntrees(qint16 cptMesures, Mesure &mesure)
 {
     constexpr int Max = MemoireAffichage::NbEntreesParMesure;
+    auto &memoNotes = mesure.notes;
+    auto &memoTypes = mesure.types;
     std::array<qint16, Max> memoValue{};
     int nbn = 0;
     int total = 0;
@@ -275,6 +309,8 @@ int Exercice::ComposerLesEntrees(
         for (int i = 0; i < nbn; ++i) {
             memoNotes[i] = m.globalMemoNotes[debut + i];
             memoTypes[i] = m.globalMemoTypes[debut + i];
+            mesure.alterations[i] = m.globalMemoAlterations[debut + i];
+            mesure.signes[i] = m.globalMemoSignes[debut + i];
         }
     } else {
         if (par.MonTypeDeNotes == TypeDeNote::toutes) {
@@ -299,6 +335,18 @@ int Exercice::ComposerLesEntrees(
                 memoNotes[i] = qint16(TirerHauteur());
             }
         }
+        // Without accidentals nothing more is drawn: the bars are those of the plain staff.
+        std::array<bool, Max> estNote{};
+        for (int i = 0; i < nbn; ++i)
+            estNote[size_t(i)] = EstUneNote(memoTypes[size_t(i)])
+                                 && memoTypes[size_t(i)] != TypeDeNote::toutes;
+        AltererMesure(m_armure,
+                      m_alterations,
+                      std::span<const qint16>(memoNotes).first(size_t(nbn)),
+                      std::span<const bool>(estNote).first(size_t(nbn)),
+                      m_generateur,
+                      std::span(mesure.alterations).first(size_t(nbn)),
+                      std::span(mesure.signes).first(size_t(nbn)));
         // Only offset reading reads the memory back, so only it records: the memory then never
         // holds more than the bars of one display.
         if (par.LectureDecallee) {
@@ -307,6 +355,8 @@ int Exercice::ComposerLesEntrees(
                 m.globalMemoNotes[m.globalNbn] = memoNotes[i];
                 m.globalMemoTypes[m.globalNbn] = memoTypes[i];
                 m.globalmemoValue[m.globalNbn] = memoValue[i];
+                m.globalMemoAlterations[m.globalNbn] = mesure.alterations[i];
+                m.globalMemoSignes[m.globalNbn] = mesure.signes[i];
                 ++m.globalNbn;
             }
         }
@@ -315,13 +365,16 @@ int Exercice::ComposerLesEntrees(
     return nbn;
 }
 
-void Exercice::Noter(int mesure, qint16 note, TypeDeNote type, const EntreeDessinee &dessinee)
+void Exercice::Noter(int mesure, const Mesure &entrees, int i, const EntreeDessinee &dessinee)
 {
     const GlypheDessine &dessine = dessinee.dessine;
     EntreeAffichee entree;
     entree.mesure = qint16(mesure);
-    entree.note = note;
-    entree.type = type;
+    entree.note = entrees.notes[size_t(i)];
+    entree.type = entrees.types[size_t(i)];
+    entree.alteration = entrees.alterations[size_t(i)];
+    entree.signe = entrees.signes[size_t(i)];
+    const TypeDeNote type = entree.type;
     entree.x = dessinee.x;
     if (dessine.image) {
         entree.glyphe = QRect(dessine.coin, dessine.image->size());
@@ -427,7 +480,8 @@ void Exercice::setTailleImage(int largeur, int hauteur, qreal dpr)
     if (!m_adaptee)
         return;
     m_dpr = dpr > 0 ? dpr : 1;
-    m_gravure = CalculerGravure(m_parametres, QSize(largeur, hauteur), m_dpr);
+    m_gravure = CalculerGravure(
+            ParametresEnVigueur(), QSize(largeur, hauteur), m_dpr, NotationDeLaGravure());
     if (m_graveMontre)
         Regraver();
     else
@@ -441,7 +495,10 @@ void Exercice::setPorteeAdaptee(bool adaptee)
     m_adaptee = adaptee;
     m_graveMontre = false;
     if (m_adaptee)
-        m_gravure = CalculerGravure(m_parametres, QSize(m_largeurImage, m_hauteurImage), m_dpr);
+        m_gravure = CalculerGravure(ParametresEnVigueur(),
+                                    QSize(m_largeurImage, m_hauteurImage),
+                                    m_dpr,
+                                    NotationDeLaGravure());
     m_surface = QImage();
     Blanchir();
 }
@@ -451,16 +508,16 @@ void Exercice::DessinerAffichageGrave()
     // The next display blanks only what this one inked.
     m_marques.Vider();
     contenu.Vider();
-    constexpr int Max = MemoireAffichage::NbEntreesParMesure;
     for (int cptMesures = 1; cptMesures <= NbMesures(); ++cptMesures) {
-        std::array<qint16, Max> memoNotes{};
-        std::array<TypeDeNote, Max> memoTypes{};
-        const int nbn = ComposerLesEntrees(qint16(cptMesures), memoNotes, memoTypes);
+        Mesure mesure;
+        const int nbn = ComposerLesEntrees(qint16(cptMesures), mesure);
         for (int i = 0; i < nbn; ++i) {
             EntreeAffichee entree;
             entree.mesure = qint16(cptMesures);
-            entree.note = memoNotes[size_t(i)];
-            entree.type = memoTypes[size_t(i)];
+            entree.note = mesure.notes[size_t(i)];
+            entree.type = mesure.types[size_t(i)];
+            entree.alteration = mesure.alterations[size_t(i)];
+            entree.signe = mesure.signes[size_t(i)];
             contenu.Ajouter(entree);
         }
     }

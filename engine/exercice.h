@@ -8,6 +8,7 @@
 #include "engine/images.h"
 #include "engine/marques.h"
 #include "engine/ponderation.h"
+#include "engine/tonalite.h"
 #include "settings/parametres.h"
 
 #include <QColor>
@@ -51,6 +52,13 @@ public:
     {
         m_ponderation = std::move(ponderation);
     }
+
+    // Keys, accidentals and the clef chosen in "Préférences…". A key drawn at random is drawn
+    // at every start.
+    void setNotation(const Extras &extras);
+    int Armure() const { return m_armure; }
+    // The clef the staff is written in.
+    TypeDeCle Cle() const { return CleEnVigueur(m_parametres.MonTypeDeCle, m_cleChoisie); }
 
     // Start of an exercise: every bar of the first display is composed anew.
     void Demarrer();
@@ -114,10 +122,19 @@ public:
     QColor fondDesNoms; // behind the note names: the background of text areas, white
 
 private:
+    // One bar's entries as composed or recalled.
+    struct Mesure
+    {
+        static constexpr int Max = MemoireAffichage::NbEntreesParMesure;
+        std::array<qint16, Max> notes{};
+        std::array<TypeDeNote, Max> types{};
+        std::array<qint8, Max> alterations{};
+        std::array<Signe, Max> signes{};
+    };
     // The composition of bar `cptMesures` (from 1), or its recall in offset reading: its count.
-    int ComposerLesEntrees(qint16 cptMesures,
-                           std::array<qint16, MemoireAffichage::NbEntreesParMesure> &memoNotes,
-                           std::array<TypeDeNote, MemoireAffichage::NbEntreesParMesure> &memoTypes);
+    int ComposerLesEntrees(qint16 cptMesures, Mesure &mesure);
+    Parametres ParametresEnVigueur() const;
+    NotationGravee NotationDeLaGravure() const;
     void DessinerAffichageGrave();
     void Regraver();
     void Redimensionner(int niveau);
@@ -126,7 +143,7 @@ private:
     NumeroNote TirerHauteur();
     int NbMesures() const;
     void ReporterMesures();
-    void Noter(int mesure, qint16 note, TypeDeNote type, const EntreeDessinee &dessinee);
+    void Noter(int mesure, const Mesure &entrees, int i, const EntreeDessinee &dessinee);
     QRect TeteDuGlyphe(const QImage &image, int rangeeDuCentre);
     const QImage *ImageDe(const EntreeAffichee &entree) const;
 
@@ -143,6 +160,12 @@ private:
     std::optional<Ponderation> m_ponderation;
     // The head of each note picture of the level, found once.
     std::array<std::pair<const QImage *, QRect>, 10> m_tetes{};
+
+    int m_armure = 0;
+    bool m_armureAuHasard = false;
+    int m_armureChoisie = 0;
+    NiveauAlterations m_alterations = NiveauAlterations::aucune;
+    CleChoisie m_cleChoisie = CleChoisie::specifiee;
 
     bool m_adaptee = false;
     qreal m_dpr = 1;

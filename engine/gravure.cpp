@@ -1,5 +1,6 @@
 #include "engine/gravure.h"
 
+#include "engine/tonalite.h"
 #include "settings/nomsnotes.h"
 
 #include <QFile>
@@ -30,6 +31,13 @@ constexpr double RetraitSilence = 5.0 / 16;
 constexpr double MargeHaute = 0.75;
 constexpr double MargeBasse = 0.5;
 constexpr int EntreesPrevuesAuHasard = 8;
+// Between two signs of the key signature, and between an accidental and the previous note's ink.
+constexpr double AirArmure = 0.15;
+constexpr double AirAlteration = 0.25;
+// From the clef's room to the key signature: the widest clef nearly fills its room.
+constexpr double AvantArmure = 0.5;
+// The octave treble clef's figure, smaller than a time signature's.
+constexpr double CorpsDuHuit = 0.6;
 
 // Engraving practice, in staff spaces.
 constexpr double Ligne = 0.13;
@@ -154,14 +162,74 @@ struct Encombrement
 {
     double haut = 4;     // highest ink above the bottom line
     double nomsSous = 0; // top of the names below it
+    double largeurArmure = 0;
+    double pasArmure = 0;
+    double supplement = 0;
 };
 
-Encombrement Mesurer(const Parametres &p, GeometrieGravee &g)
+TypeDeCle CleGravee(TypeDeCle cle)
 {
-    g.cle = p.MonTypeDeCle == TypeDeCle::fa ? TypeDeCle::fa : TypeDeCle::sol;
-    g.NumeroLigneDuBas = g.cle == TypeDeCle::fa ? NoteEnClairToNumeroNote(QStringLiteral("Sol"), 4)
-                                                : NoteEnClairToNumeroNote(QStringLiteral("Mi"), 4);
+    switch (cle) {
+    case TypeDeCle::sol:
+    case TypeDeCle::fa:
+    case TypeDeCle::ut3:
+    case TypeDeCle::ut4:
+    case TypeDeCle::sol8:
+        return cle;
+    }
+    return TypeDeCle::sol;
+}
+
+// The line the clef's glyph is set on, and its glyph.
+int LigneDeLaCle(TypeDeCle cle)
+{
+    switch (cle) {
+    case TypeDeCle::fa:
+    case TypeDeCle::ut4:
+        return 3;
+    case TypeDeCle::ut3:
+        return 2;
+    default:
+        return 1;
+    }
+}
+
+char16_t CodeDeLaCle(TypeDeCle cle)
+{
+    switch (cle) {
+    case TypeDeCle::fa:
+        return Emmentaler::CleFa;
+    case TypeDeCle::ut3:
+    case TypeDeCle::ut4:
+        return Emmentaler::CleUt;
+    default:
+        return Emmentaler::CleSol;
+    }
+}
+
+// The octave treble clef's 8, centred under the clef: its ink in staff spaces, y down from the
+// clef's origin, and its own origin's offset.
+QPointF OrigineDuHuit()
+{
+    const QRectF cle = BoiteDuGlyphe(Emmentaler::CleSol);
+    const QRectF huit = BoiteDuGlyphe(Emmentaler::Huit);
+    const double largeur = huit.width() * CorpsDuHuit;
+    return {cle.center().x() - largeur / 2 - huit.left() * CorpsDuHuit,
+            cle.bottom() + 0.1 - huit.top() * CorpsDuHuit};
+}
+
+const std::array<Signe, 3> &LesSignes()
+{
+    static constexpr std::array<Signe, 3> signes{Signe::diese, Signe::bemol, Signe::becarre};
+    return signes;
+}
+
+Encombrement Mesurer(const Parametres &p, GeometrieGravee &g, const NotationGravee &n)
+{
+    g.cle = CleGravee(p.MonTypeDeCle);
+    g.NumeroLigneDuBas = NumeroLigneDuBasDe(g.cle);
     g.noms = p.AffNomNotes;
+    g.armure = std::clamp(n.armure, -7, 7);
 
     // The widest display: every bar as full as the settings allow; with random values, as full
     // as eighth notes make it, a fuller display drawing its slots closer.
@@ -171,12 +239,66 @@ Encombrement Mesurer(const Parametres &p, GeometrieGravee &g)
                                 : std::clamp<int>(p.NbNotesParmesure, 1, 16);
     g.largeurNaturelle = 2 * Marge + PlaceDeLaCle + mesures * (entrees + 1) * Distance;
 
-    // The tallest: every pitch of the range with every value it may take.
+    Encombrement m;
     Encre encre;
-    if (g.cle == TypeDeCle::sol)
-        encre.Etendre(1 + CleSolHaut, 1 - CleSolBas);
-    else
+    // The key signature: room for the most signs it may show, each sign's ink from the next by
+    // a little air, in its clef's staircase.
+    const int nbSignes = std::max(std::abs(g.armure), std::clamp(n.signesPrevus, 0, 7));
+    if (nbSignes > 0) {
+        const QRectF diese = BoiteDuGlyphe(Emmentaler::Diese);
+        const QRectF bemol = BoiteDuGlyphe(Emmentaler::Bemol);
+        m.pasArmure = std::max(diese.width(), bemol.width()) + AirArmure;
+        m.largeurArmure = AvantArmure + nbSignes * m.pasArmure + AirArmure;
+        for (const int sens : {1, -1}) {
+            const QRectF &boite = sens > 0 ? diese : bemol;
+            const std::array<int, 7> pas = PasDeLArmure(g.cle, sens * 7);
+            for (int k = 0; k < nbSignes; ++k)
+                encre.Etendre(pas[size_t(k)] / 2.0 - boite.top(),
+                              pas[size_t(k)] / 2.0 - boite.bottom());
+        }
+    }
+    // Accidentals: an entry that carries one stands its natural distance from the previous and
+    // enough more that the sign clears the previous note's flag by a little air.
+    QRectF signes;
+    if (n.alterations) {
+        double largeur = 0;
+        for (const Signe signe : LesSignes()) {
+            const QRectF b = BoiteDuGlyphe(CodeDuSigne(signe));
+            largeur = std::max(largeur, b.width());
+            signes |= b;
+        }
+        const double crochet = std::max(BoiteDuGlyphe(Emmentaler::CrochetHaut).right(),
+                                        BoiteDuGlyphe(Emmentaler::DblCrochetHaut).right());
+        const double droitePrecedente = std::max(LargeurNoire / 2 + crochet, LgPetitTrait / 2);
+        m.supplement = std::max(0.0,
+                                droitePrecedente + AirAlteration + LargeurRonde / 2
+                                        + EcartAlteration + largeur - Distance);
+        // Room for a sign before every other entry: a fuller display draws the others closer.
+        g.largeurNaturelle += mesures * ((entrees + 1) / 2) * m.supplement;
+    }
+    g.largeurNaturelle += m.largeurArmure;
+
+    // The tallest: every pitch of the range with every value it may take.
+    switch (g.cle) {
+    case TypeDeCle::fa:
         encre.Etendre(3 + CleFaHaut, 3 - CleFaBas);
+        break;
+    case TypeDeCle::ut3:
+    case TypeDeCle::ut4: {
+        const QRectF ut = BoiteDuGlyphe(Emmentaler::CleUt);
+        const int ligne = LigneDeLaCle(g.cle);
+        encre.Etendre(ligne - ut.top(), ligne - ut.bottom());
+        break;
+    }
+    case TypeDeCle::sol8: {
+        const QRectF huit = BoiteDuGlyphe(Emmentaler::Huit);
+        encre.Etendre(1 + CleSolHaut, 1 - OrigineDuHuit().y() - huit.bottom() * CorpsDuHuit);
+        break;
+    }
+    default:
+        encre.Etendre(1 + CleSolHaut, 1 - CleSolBas);
+        break;
+    }
     const int bas = std::min(p.NoteBasse, p.NoteHaute) - g.NumeroLigneDuBas;
     const int haut = std::max(p.NoteBasse, p.NoteHaute) - g.NumeroLigneDuBas;
     const bool toutes = p.MonTypeDeNotes == TypeDeNote::toutes;
@@ -190,7 +312,8 @@ Encombrement Mesurer(const Parametres &p, GeometrieGravee &g)
     }
     if (toutes && p.AffSilences)
         encre.Etendre(2 + SoupirHaut, 2 - QuartSoupirBas);
-    Encombrement m;
+    if (n.alterations && bas <= haut)
+        encre.Etendre(haut / 2.0 - signes.top(), bas / 2.0 - signes.bottom());
     m.haut = encre.haut;
     m.nomsSous = std::max(NomsSousLaPortee, -encre.bas + 0.4);
     const double dessous = g.noms ? m.nomsSous + HauteurDesNoms : -encre.bas;
@@ -210,7 +333,11 @@ void Disposer(GeometrieGravee &g, const Encombrement &m, int e)
     const double dessus = (g.surface.height() - g.hauteurNaturelle * e) / 2;
     g.OrigineGauche = Arrondi(gauche + Marge * e);
     g.LargeurCle = Arrondi(PlaceDeLaCle * e);
+    g.LargeurArmure = Arrondi(m.largeurArmure * e);
+    g.PasArmure = Arrondi(m.pasArmure * e);
     g.Distance = Distance * e;
+    g.DistanceNaturelle = g.Distance;
+    g.SupplementAlteration = m.supplement * e;
     g.LgPetitTrait = Arrondi(LgPetitTrait * e);
     g.LigneDuBas = Arrondi(dessus + (MargeHaute + m.haut) * e - g.EpaisseurLigne / 2.0);
     g.PosiNomNoteY = Arrondi(g.CentreDeLigne(0) + m.nomsSous * e);
@@ -220,24 +347,25 @@ void Disposer(GeometrieGravee &g, const Encombrement &m, int e)
 
 } // namespace
 
-GeometrieGravee CalculerGravure(const Parametres &p, QSize zone, qreal dpr)
+GeometrieGravee CalculerGravure(const Parametres &p, QSize zone, qreal dpr, const NotationGravee &n)
 {
     GeometrieGravee g;
     g.dpr = dpr > 0 ? dpr : 1;
     g.surface = QSize(std::max(Arrondi(zone.width() * g.dpr), 1),
                       std::max(Arrondi(zone.height() * g.dpr), 1));
-    const Encombrement m = Mesurer(p, g);
+    const Encombrement m = Mesurer(p, g, n);
     const double s = std::min(g.surface.width() / g.largeurNaturelle,
                               g.surface.height() / g.hauteurNaturelle);
     Disposer(g, m, std::max(2, int(std::floor(s))));
     return g;
 }
 
-GeometrieGravee GravureAInterligne(const Parametres &p, int interligne, qreal dpr)
+GeometrieGravee
+GravureAInterligne(const Parametres &p, int interligne, qreal dpr, const NotationGravee &n)
 {
     GeometrieGravee g;
     g.dpr = dpr > 0 ? dpr : 1;
-    const Encombrement m = Mesurer(p, g);
+    const Encombrement m = Mesurer(p, g, n);
     const int e = std::max(interligne, 2);
     g.surface
             = QSize(int(std::ceil(g.largeurNaturelle * e)), int(std::ceil(g.hauteurNaturelle * e)));
@@ -250,7 +378,48 @@ double DistanceDeLAffichage(const GeometrieGravee &g, const ContenuAffichage &co
     const double naturelle = Distance * g.Interligne;
     const int fentes = contenu.nb + contenu.nbMesures;
     const double place = g.surface.width() - Marge * g.Interligne - g.DebutDesMesures();
-    return fentes > 0 ? std::min(naturelle, std::max(place, 1.0) / fentes) : naturelle;
+    int signees = 0;
+    for (int i = 0; i < contenu.nb; ++i)
+        signees += contenu.entrees[size_t(i)].signe != Signe::aucun ? 1 : 0;
+    if (signees == 0 || g.DistanceNaturelle <= 0)
+        return fentes > 0 ? std::min(naturelle, std::max(place, 1.0) / fentes) : naturelle;
+    // The accidentals' room shrinks with the slots.
+    const double parDistance = fentes + signees * g.SupplementAlteration / g.DistanceNaturelle;
+    return std::min(naturelle, std::max(place, 1.0) / parDistance);
+}
+
+QRectF BoiteDuGlyphe(char16_t code)
+{
+    // A few glyphs, asked for at every geometry: each measured once.
+    static std::vector<std::pair<char16_t, QRectF>> connues;
+    for (const auto &[c, boite] : connues) {
+        if (c == code)
+            return boite;
+    }
+    const QRawFont &police = PoliceEmmentaler();
+    QRectF boite;
+    const QList<quint32> indices = police.glyphIndexesForString(QString(QChar(code)));
+    if (!indices.isEmpty() && indices.first() != 0) {
+        const QRectF r = police.pathForGlyph(indices.first()).boundingRect();
+        boite = QRectF(r.topLeft() / UnitesParInterligne, r.size() / UnitesParInterligne);
+    }
+    connues.emplace_back(code, boite);
+    return boite;
+}
+
+char16_t CodeDuSigne(Signe signe)
+{
+    switch (signe) {
+    case Signe::aucun:
+        break;
+    case Signe::diese:
+        return Emmentaler::Diese;
+    case Signe::bemol:
+        return Emmentaler::Bemol;
+    case Signe::becarre:
+        return Emmentaler::Becarre;
+    }
+    return 0;
 }
 
 Graveur::Graveur()
@@ -311,11 +480,20 @@ void Graveur::Poser(
         *boite |= place;
 }
 
-const QImage &Graveur::ImageDuNomSurBlanc(int numero)
+namespace {
+
+size_t IndiceDuNom(int numero, int alteration)
 {
-    QImage &image = m_nomsSurBlanc[size_t(numero % 7)];
+    return size_t((numero % 7) * 3 + std::clamp(alteration, -1, 1) + 1);
+}
+
+} // namespace
+
+const QImage &Graveur::ImageDuNomSurBlanc(int numero, int alteration)
+{
+    QImage &image = m_nomsSurBlanc[IndiceDuNom(numero, alteration)];
     if (image.isNull()) {
-        const QImage &nom = ImageDuNom(numero);
+        const QImage &nom = ImageDuNom(numero, alteration);
         image = QImage(nom.size(), QImage::Format_RGB32);
         image.fill(Qt::white);
         QPainter p(&image);
@@ -324,11 +502,11 @@ const QImage &Graveur::ImageDuNomSurBlanc(int numero)
     return image;
 }
 
-const QImage &Graveur::ImageDuNom(int numero)
+const QImage &Graveur::ImageDuNom(int numero, int alteration)
 {
-    QImage &image = m_noms[size_t(numero % 7)];
+    QImage &image = m_noms[IndiceDuNom(numero, alteration)];
     if (image.isNull()) {
-        const QString &nom = NomDeNote(NumeroNote(numero));
+        const QString nom = NomAltere(NumeroNote(numero), alteration);
         const QFont police = PoliceEnPixels(Arrondi(CorpsDesNoms * m_interligne));
         const QFontMetrics mesures(police);
         image = QImage(mesures.horizontalAdvance(nom) + 2,
@@ -373,7 +551,8 @@ void Graveur::Graver(QImage &surface,
                      ContenuAffichage &contenu,
                      const MarquesGravees &marques,
                      std::vector<QRect> *ecrites,
-                     EncresGravees *encres)
+                     EncresGravees *encres,
+                     PlaceDesSignes *signes)
 {
     if (g.estVide() || surface.isNull())
         return;
@@ -395,14 +574,22 @@ void Graveur::Graver(QImage &surface,
     struct Nom
     {
         int numero;
+        int alteration;
         QPoint coin;
     };
     std::array<Nom, ContenuAffichage::Capacite> noms{};
     int nbNoms = 0;
-    const bool sol = g.cle == TypeDeCle::sol;
-    const char16_t codeCle = sol ? Emmentaler::CleSol : Emmentaler::CleFa;
-    const double yCle = g.CentreDeLigne(sol ? 1 : 3);
-    const QRect placeCle = Place(codeCle, g.OrigineGauche, yCle, Qt::black);
+    const char16_t codeCle = CodeDeLaCle(g.cle);
+    const double yCle = g.CentreDeLigne(LigneDeLaCle(g.cle));
+    QRect placeCle = Place(codeCle, g.OrigineGauche, yCle, Qt::black);
+    QPainterPath huit;
+    if (g.cle == TypeDeCle::sol8) {
+        const QPointF o = OrigineDuHuit() * e + QPointF(g.OrigineGauche, yCle);
+        huit = Contour(Emmentaler::Huit, e * CorpsDuHuit).translated(o);
+        placeCle |= huit.boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1);
+    }
+    if (signes)
+        *signes = {};
     // The clef moves only with the geometry: where nothing but the lines, which are drawn over
     // it, inked on it since, it is neither blanked nor drawn again (a tenth of a 4K redraw).
     bool garderCle = encres && encres->connues && encres->cle == placeCle;
@@ -445,9 +632,11 @@ void Graveur::Graver(QImage &surface,
             int nb = 0;
             for (int i = indice; i < contenu.nb && contenu.entrees[size_t(i)].mesure == mesure; ++i)
                 ++nb;
+            double supplement = 0; // what the accidentals of the bar add so far
             for (int i = 0; i < nb; ++i, ++indice) {
                 EntreeAffichee &entree = contenu.entrees[size_t(indice)];
-                const double x = g.XDeLEntree(depart, i);
+                supplement += g.Avance(entree.signe) - g.Distance;
+                const double x = g.XDeLEntree(depart, i) + supplement;
                 const auto &teinte = marques.teintes[size_t(indice)];
                 const auto &propre = marques.couleurs[size_t(indice)];
                 const QColor couleur = propre   ? *propre
@@ -484,6 +673,16 @@ void Graveur::Graver(QImage &surface,
                                                   ? Emmentaler::TeteBlanche
                                                   : Emmentaler::TeteNoire;
                     Poser(p, tete, gaucheTete, cy, couleur, &boite);
+                    if (const char16_t code = CodeDuSigne(entree.signe)) {
+                        // Its ink's right edge a fixed distance left of the head.
+                        const QRectF b = BoiteDuGlyphe(code);
+                        const double droite = gaucheTete - EcartAlteration * e;
+                        QRect signe;
+                        Poser(p, code, droite - b.right() * e, cy, couleur, &signe);
+                        boite |= signe;
+                        if (signes)
+                            signes->alterations.emplace_back(indice, signe);
+                    }
                     if (g.TetesSurLesLignes && nbTetes < int(tetes.size()))
                         tetes[size_t(nbTetes++)] = {tete, gaucheTete, cy, couleur};
                     entree.tete = EnPixelsDuControle(QRectF(gaucheTete,
@@ -504,6 +703,8 @@ void Graveur::Graver(QImage &surface,
                                          : QRect(gaucheTete, centre, g.EpaisseurHampe, longueur);
                         p.fillRect(hampe, couleur);
                         boite |= hampe;
+                        if (signes)
+                            signes->autres.push_back(hampe);
                         const bool croche = entree.type == TypeDeNote::croche;
                         if (croche || entree.type == TypeDeNote::doublecroche) {
                             if (enHaut)
@@ -531,26 +732,57 @@ void Graveur::Graver(QImage &surface,
                                       g.EpaisseurTrait);
                         p.fillRect(r, Qt::black);
                         noter(r);
+                        if (signes)
+                            signes->autres.push_back(r);
                     };
                     for (int k = -1; k >= pas / 2 && pas < 0; --k)
                         trait(k);
                     for (int k = 5; k <= pas / 2 && pas > 8; ++k)
                         trait(k);
                     if (g.noms && nbNoms < int(noms.size()))
-                        noms[size_t(nbNoms++)] = {entree.note, {gaucheTrait, g.PosiNomNoteY}};
+                        noms[size_t(nbNoms++)]
+                                = {entree.note, entree.alteration, {gaucheTrait, g.PosiNomNoteY}};
                 }
                 entree.x = qint16(Arrondi(x / g.dpr));
                 entree.glyphe = EnPixelsDuControle(boite, g.dpr);
                 noter(boite);
             }
-            depart += g.LargeurDeMesure(nb);
+            depart += g.LargeurDeMesure(nb) + supplement;
             const int xBarre = Arrondi(depart - g.EpaisseurBarre / 2.0);
             p.fillRect(xBarre, haut, g.EpaisseurBarre, bas - haut, Qt::black);
             finDesMesures = xBarre + g.EpaisseurBarre;
         }
 
-        if (!garderCle)
+        if (!garderCle) {
             Poser(p, codeCle, g.OrigineGauche, yCle, Qt::black, nullptr);
+            if (!huit.isEmpty()) {
+                p.save();
+                p.setRenderHint(QPainter::Antialiasing);
+                p.fillPath(huit, Qt::black);
+                p.restore();
+            }
+        }
+        // The key signature after the clef, in its staircase: inked again at every display.
+        const int nbSignes = std::min(std::abs(g.armure), 7);
+        if (nbSignes > 0) {
+            const char16_t code = g.armure > 0 ? Emmentaler::Diese : Emmentaler::Bemol;
+            const QRectF b = BoiteDuGlyphe(code);
+            const std::array<int, 7> pas = PasDeLArmure(g.cle, g.armure);
+            for (int k = 0; k < nbSignes; ++k) {
+                const double gauche
+                        = g.OrigineGauche + g.LargeurCle + AvantArmure * e + k * g.PasArmure;
+                QRect place;
+                Poser(p,
+                      code,
+                      gauche - b.left() * e,
+                      g.CentreDeNote(g.NumeroLigneDuBas + pas[size_t(k)]),
+                      Qt::black,
+                      &place);
+                noter(place);
+                if (signes)
+                    signes->armure.push_back(place);
+            }
+        }
         if (encres)
             encres->cle = placeCle;
 
@@ -571,7 +803,7 @@ void Graveur::Graver(QImage &surface,
         // around it, which is the blend's result there and four times cheaper at 4K.
         for (int i = 0; i < nbNoms; ++i) {
             const Nom &n = noms[size_t(i)];
-            const QImage &nom = ImageDuNom(n.numero);
+            const QImage &nom = ImageDuNom(n.numero, n.alteration);
             const QRect zone(n.coin, nom.size());
             const auto touche = [&](const QRect &r) {
                 return r.intersects(zone);
@@ -579,7 +811,7 @@ void Graveur::Graver(QImage &surface,
             const bool seul = std::none_of(encrees.begin(), encrees.end(), touche)
                               && !placeCle.intersects(zone)
                               && std::none_of(lignes.begin(), lignes.end(), touche);
-            p.drawImage(n.coin, seul ? ImageDuNomSurBlanc(n.numero) : nom);
+            p.drawImage(n.coin, seul ? ImageDuNomSurBlanc(n.numero, n.alteration) : nom);
             noter(zone);
         }
 

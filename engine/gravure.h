@@ -37,6 +37,13 @@ struct GeometrieGravee
     int TailleReponses = 0; // pixel size of the answers' font
     int NumeroLigneDuBas = 0;
     TypeDeCle cle = TypeDeCle::sol;
+    int armure = 0;        // sharps (positive) or flats (negative) engraved after the clef
+    int LargeurArmure = 0; // room of the key signature, after the clef's
+    int PasArmure = 0;     // from one sign of the key signature to the next
+    // An entry with an accidental stands this much more after the previous one, so that its sign
+    // clears the previous note; in proportion when a full display draws its slots closer.
+    double DistanceNaturelle = 0;
+    double SupplementAlteration = 0;
     bool noms = true;
     // The heads drawn again over the lines, so that each shows its colour whole (a chart of
     // colours, not a staff to read).
@@ -55,15 +62,49 @@ struct GeometrieGravee
     // entries up to its bar line.
     double XDeLEntree(double depart, int i) const { return depart + (i + 1) * Distance; }
     double LargeurDeMesure(int nb) const { return (nb + 1) * Distance; }
-    double DebutDesMesures() const { return OrigineGauche + LargeurCle; }
+    double DebutDesMesures() const { return OrigineGauche + LargeurCle + LargeurArmure; }
+    // From the previous slot (or the bar's start) to an entry engraved with `signe` before it.
+    double Avance(Signe signe) const
+    {
+        if (signe == Signe::aucun || DistanceNaturelle <= 0)
+            return Distance;
+        return Distance + SupplementAlteration * (Distance / DistanceNaturelle);
+    }
+};
+
+// What the staff engraves beyond the training parameters: the key, and room for accidentals.
+struct NotationGravee
+{
+    int armure = 0;
+    int signesPrevus = 0; // room kept for at least this many signs in the key signature
+    bool alterations = false;
 };
 
 // The geometry that fits the display of `p` (clef, range, note values, bars, names) into a control
 // of `zone` pixels at `dpr` device pixels per pixel, with margins, never deformed. A control too
 // small for a staff space of 2 device pixels gets that much and loses its edges.
-GeometrieGravee CalculerGravure(const Parametres &p, QSize zone, qreal dpr);
+GeometrieGravee
+CalculerGravure(const Parametres &p, QSize zone, qreal dpr, const NotationGravee &n = {});
 // The same at a given staff space, on a surface of the display's own size.
-GeometrieGravee GravureAInterligne(const Parametres &p, int interligne, qreal dpr);
+GeometrieGravee
+GravureAInterligne(const Parametres &p, int interligne, qreal dpr, const NotationGravee &n = {});
+
+// Where an accidental is engraved before its note: its ink's right edge this many staff spaces
+// left of the head, clear of the note's own ledger lines.
+constexpr double EcartAlteration = 0.4;
+
+// The ink of a glyph of the font, in staff spaces from its origin, y down.
+QRectF BoiteDuGlyphe(char16_t code);
+// The code point engraved for an accidental (0 for none).
+char16_t CodeDuSigne(Signe signe);
+// Where the ink of each accidental and of each sign of the key signature lies on the surface, in
+// device pixels, in the order drawn; for tests and for checking collisions.
+struct PlaceDesSignes
+{
+    std::vector<QRect> armure;
+    std::vector<std::pair<int, QRect>> alterations; // entry index, ink
+    std::vector<QRect> autres; // every other ink of the notes: heads, stems, flags, ledger lines
+};
 
 // The distance between slots for the display `contenu`: the proportion's, unless its bars are
 // fuller than the staff space was chosen for (random values rarely fill a bar with sixteenths);
@@ -129,7 +170,8 @@ public:
                 ContenuAffichage &contenu,
                 const MarquesGravees &marques,
                 std::vector<QRect> *ecrites = nullptr,
-                EncresGravees *encres = nullptr);
+                EncresGravees *encres = nullptr,
+                PlaceDesSignes *signes = nullptr);
 
     // Outline of a glyph of the font, one staff space being `interligne` pixels; origin at the
     // glyph's origin.
@@ -148,8 +190,8 @@ private:
     void Poser(QPainter &p, char16_t code, double x, double y, const QColor &couleur, QRect *boite);
     // Where Poser() would ink, without inking.
     QRect Place(char16_t code, double x, double y, const QColor &couleur);
-    const QImage &ImageDuNom(int numero);
-    const QImage &ImageDuNomSurBlanc(int numero); // opaque: the name on white
+    const QImage &ImageDuNom(int numero, int alteration);
+    const QImage &ImageDuNomSurBlanc(int numero, int alteration); // opaque: the name on white
     const QImage &ImageDuTexte(const QString &texte, QRgb couleur);
 
     struct Texte
@@ -162,8 +204,9 @@ private:
     QRawFont m_police;
     int m_interligne = 0; // of the prints kept
     std::vector<Empreinte> m_empreintes;
-    std::array<QImage, 7> m_noms;
-    std::array<QImage, 7> m_nomsSurBlanc;
+    // Each name, natural, sharp and flat.
+    std::array<QImage, 21> m_noms;
+    std::array<QImage, 21> m_nomsSurBlanc;
     std::vector<Texte> m_textes; // the answers written, each once per colour
 };
 
@@ -183,4 +226,9 @@ constexpr char16_t DemiSoupir = 0xE00B;
 constexpr char16_t QuartSoupir = 0xE00C;
 constexpr char16_t CleSol = 0xE085;
 constexpr char16_t CleFa = 0xE083;
+constexpr char16_t CleUt = 0xE07F;
+constexpr char16_t Huit = 0x0038;
+constexpr char16_t Diese = 0xE013;
+constexpr char16_t Becarre = 0xE01D;
+constexpr char16_t Bemol = 0xE021;
 } // namespace Emmentaler

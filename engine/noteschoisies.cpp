@@ -1,7 +1,5 @@
 #include "engine/noteschoisies.h"
 
-#include "settings/nomsnotes.h"
-
 #include <algorithm>
 
 namespace NotesATravailler {
@@ -53,12 +51,6 @@ Faibles(std::span<const StatistiqueNote> statistiques, NumeroNote bas, NumeroNot
     std::sort(notes.begin(), notes.end());
     notes.erase(std::unique(notes.begin(), notes.end()), notes.end());
     return notes;
-}
-
-NumeroNote LigneDuBas(TypeDeCle cle)
-{
-    return cle == TypeDeCle::fa ? NoteEnClairToNumeroNote(QStringLiteral("Sol"), 4)
-                                : NoteEnClairToNumeroNote(QStringLiteral("Mi"), 4);
 }
 
 } // namespace NotesATravailler

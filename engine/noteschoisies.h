@@ -7,7 +7,8 @@
 #include <vector>
 
 // The presets of « Notes à travailler… », each the notes of [bas, haut] (either order) that it
-// picks, ascending, on a staff whose bottom line is the note `ligneDuBas`.
+// picks, ascending, on a staff whose bottom line is the note `ligneDuBas`
+// (NumeroLigneDuBasDe).
 namespace NotesATravailler {
 
 // On the five lines.
@@ -23,8 +24,5 @@ LignesSupplementaires(NumeroNote ligneDuBas, NumeroNote bas, NumeroNote haut);
 constexpr int MinReponses = 3;
 std::vector<NumeroNote>
 Faibles(std::span<const StatistiqueNote> statistiques, NumeroNote bas, NumeroNote haut);
-
-// The bottom line of the staff of `cle`, as the program numbers notes.
-NumeroNote LigneDuBas(TypeDeCle cle);
 
 } // namespace NotesATravailler

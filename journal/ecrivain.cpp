@@ -131,12 +131,12 @@ void EcrivainJournal::Traiter(const CommandesJournal::Commencer &c)
 {
     const Parametres &p = c.parametres;
     const QDateTime local = c.debut.toOffsetFromUtc(c.debut.offsetFromUtc());
-    m_cle = p.MonTypeDeCle == TypeDeCle::fa ? 1 : 0;
+    m_cle = SchemaJournal::CodeDeCle(p.MonTypeDeCle);
     m_jour = local.date().toJulianDay();
     QSqlQuery &q = *m_insererExercice;
     q.bindValue(0, TexteDInstant(c.debut));
     q.bindValue(1, m_jour);
-    q.bindValue(2, TypeCleToString(p.MonTypeDeCle));
+    q.bindValue(2, SchemaJournal::TexteDeCle(p.MonTypeDeCle));
     q.bindValue(3, int(p.NoteBasse));
     q.bindValue(4, int(p.NoteHaute));
     q.bindValue(5, TypeNoteToString(p.MonTypeDeNotes));

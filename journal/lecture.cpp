@@ -22,10 +22,7 @@ QString NomDeConnexion()
     return QStringLiteral("journal-lecture-%1").arg(++compteur);
 }
 
-int CodeDeCle(TypeDeCle cle)
-{
-    return cle == TypeDeCle::fa ? 1 : 0;
-}
+using SchemaJournal::CodeDeCle;
 
 int MedianeDe(std::vector<int> &valeurs)
 {
@@ -131,7 +128,7 @@ std::optional<Etendue> LectureJournal::EtendueDeCle(TypeDeCle cle)
             " (SELECT max(note_haute) FROM exercices WHERE cle = :texte),"
             " (SELECT min(attendue) FROM reponses WHERE cle = :code AND attendue IS NOT NULL),"
             " (SELECT max(attendue) FROM reponses WHERE cle = :code AND attendue IS NOT NULL)"));
-    q.bindValue(QStringLiteral(":texte"), TypeCleToString(cle));
+    q.bindValue(QStringLiteral(":texte"), SchemaJournal::TexteDeCle(cle));
     q.bindValue(QStringLiteral(":code"), CodeDeCle(cle));
     if (!q.exec() || !q.next())
         return std::nullopt;
@@ -224,7 +221,7 @@ std::vector<BilanJour> LectureJournal::Jours(TypeDeCle cle)
     q.setForwardOnly(true);
     q.prepare(QStringLiteral("SELECT jour, sum(justes), sum(justes + fausses + manquees + extras)"
                              " FROM exercices WHERE cle = ? GROUP BY jour ORDER BY jour"));
-    q.addBindValue(TypeCleToString(cle));
+    q.addBindValue(SchemaJournal::TexteDeCle(cle));
     if (!q.exec())
         return jours;
     while (q.next()) {
@@ -286,8 +283,7 @@ bool LectureJournal::ExporterCsv(QIODevice &sortie)
         QString ligne;
         while (q.next()) {
             // Pitches are named as they sound.
-            const TypeDeCle cle
-                    = q.value(2).toString() == QLatin1String("fa") ? TypeDeCle::fa : TypeDeCle::sol;
+            const TypeDeCle cle = SchemaJournal::CleDuTexte(q.value(2).toString());
             QString reponse;
             QString entree;
             if (!q.isNull(5)) {

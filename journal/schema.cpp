@@ -151,4 +151,35 @@ bool Migrer(QSqlDatabase &base, QString *erreur, int jusqua)
     return true;
 }
 
+QString TexteDeCle(TypeDeCle cle)
+{
+    switch (cle) {
+    case TypeDeCle::sol:
+        break;
+    case TypeDeCle::fa:
+        return QStringLiteral("fa");
+    case TypeDeCle::ut3:
+        return QStringLiteral("ut3");
+    case TypeDeCle::ut4:
+        return QStringLiteral("ut4");
+    case TypeDeCle::sol8:
+        return QStringLiteral("sol8");
+    }
+    return QStringLiteral("sol");
+}
+
+int CodeDeCle(TypeDeCle cle)
+{
+    return int(cle);
+}
+
+TypeDeCle CleDuTexte(const QString &texte)
+{
+    for (TypeDeCle cle : {TypeDeCle::fa, TypeDeCle::ut3, TypeDeCle::ut4, TypeDeCle::sol8}) {
+        if (texte == TexteDeCle(cle))
+            return cle;
+    }
+    return TypeDeCle::sol;
+}
+
 } // namespace SchemaJournal

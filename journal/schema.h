@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/parametres.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -24,5 +26,12 @@ bool Migrer(QSqlDatabase &base, QString *erreur = nullptr, int jusqua = Version)
 
 // `PRAGMA user_version` of the database, -1 when it cannot be read.
 int VersionDe(QSqlDatabase &base);
+
+// How a clef is stored: its text in the exercises ("sol", "fa", "ut3", "ut4", "sol8") and its
+// code in the answers (0, 1, 3, 4, 5). The treble and bass clefs keep what every version wrote;
+// an unknown text reads as the treble clef, as it always did.
+QString TexteDeCle(TypeDeCle cle);
+int CodeDeCle(TypeDeCle cle);
+TypeDeCle CleDuTexte(const QString &texte);
 
 } // namespace SchemaJournal

@@ -19,6 +19,26 @@ constexpr int MidiDeDo0 = 12;
 // numbering puts its sound.
 constexpr int DecalageDeLaCleDeFa = 14;
 
+// The C clefs and the octave treble clef are numbered near the treble clef's positions, and
+// sound one octave (7 steps) below what that numbering says.
+constexpr int DecalageDesAutresCles = 7;
+
+// Steps between a written note and the treble clef's numbering of its sound.
+int DecalageDeLaCle(TypeDeCle cle)
+{
+    switch (cle) {
+    case TypeDeCle::sol:
+        break;
+    case TypeDeCle::fa:
+        return DecalageDeLaCleDeFa;
+    case TypeDeCle::ut3:
+    case TypeDeCle::ut4:
+    case TypeDeCle::sol8:
+        return DecalageDesAutresCles;
+    }
+    return 0;
+}
+
 // Si9, the highest note number.
 constexpr int NoteLaPlusHaute = 69;
 
@@ -42,7 +62,7 @@ int MidiDeNote(NumeroNote note)
 
 int MidiSonnant(TypeDeCle cle, NumeroNote note)
 {
-    return MidiDeNote(note) - (cle == TypeDeCle::fa ? 2 * 12 : 0);
+    return MidiDeNote(note) - DecalageDeLaCle(cle) / 7 * 12;
 }
 
 int MidiSonnant(TypeDeCle cle, NumeroNote note, int alteration)
@@ -55,7 +75,7 @@ std::optional<NumeroNote> NoteEcrite(TypeDeCle cle, int midi)
     const auto note = NoteDeMidi(midi);
     if (!note)
         return std::nullopt;
-    const int ecrite = int(*note) + (cle == TypeDeCle::fa ? DecalageDeLaCleDeFa : 0);
+    const int ecrite = int(*note) + DecalageDeLaCle(cle);
     if (ecrite > NoteLaPlusHaute)
         return std::nullopt;
     return NumeroNote(ecrite);
@@ -64,7 +84,7 @@ std::optional<NumeroNote> NoteEcrite(TypeDeCle cle, int midi)
 QString TexteSonnant(TypeDeCle cle, NumeroNote note)
 {
     // The bass clef's lowest written notes sound below Do0: octaves -1 and -2.
-    const int sonnante = int(note) - (cle == TypeDeCle::fa ? DecalageDeLaCleDeFa : 0);
+    const int sonnante = int(note) - DecalageDeLaCle(cle);
     const int octave = sonnante >= 0 ? sonnante / 7 : (sonnante - 6) / 7;
     return NomDeNote(NumeroNote(note % 7)) + QString::number(octave);
 }

@@ -64,6 +64,35 @@ constexpr std::array<std::pair<JustesseExigee, const char *>, 3> Justesses{{
         {JustesseExigee::cents15, "15"},
 }};
 
+constexpr std::array<std::pair<NiveauAlterations, const char *>, 3> NiveauxAlterations{{
+        {NiveauAlterations::aucune, "aucune"},
+        {NiveauAlterations::rares, "rares"},
+        {NiveauAlterations::frequentes, "frequentes"},
+}};
+
+constexpr std::array<std::pair<CleChoisie, const char *>, 4> ClesChoisies{{
+        {CleChoisie::specifiee, "specifiee"},
+        {CleChoisie::ut3, "ut3"},
+        {CleChoisie::ut4, "ut4"},
+        {CleChoisie::sol8, "sol8"},
+}};
+
+const QString ArmureAuHasard = QStringLiteral("hasard");
+
+// The key: a count of sharps (positive) or flats (negative), or "hasard".
+void LireArmure(const Registre &registre, Extras &e)
+{
+    if (const auto entier = registre.ReadInteger(QStringLiteral("Armure"))) {
+        if (*entier < -Extras::ArmureMax || *entier > Extras::ArmureMax)
+            return;
+        e.Armure = int(*entier);
+        e.ArmureAuHasard = false;
+        return;
+    }
+    if (registre.ReadString(QStringLiteral("Armure")) == ArmureAuHasard)
+        e.ArmureAuHasard = true;
+}
+
 std::optional<int> Diapason(const Registre &registre)
 {
     const auto entier = registre.ReadInteger(QStringLiteral("DiapasonLa"));
@@ -176,6 +205,16 @@ std::optional<std::vector<NumeroNote>> NotesChoisiesDuTexte(const QString &texte
     return notes;
 }
 
+QString TexteDAlterations(NiveauAlterations niveau)
+{
+    return TexteDe(NiveauxAlterations, niveau);
+}
+
+QString TexteDeCle(CleChoisie cle)
+{
+    return TexteDe(ClesChoisies, cle);
+}
+
 float ToleranceCents(JustesseExigee justesse)
 {
     switch (justesse) {
@@ -217,6 +256,10 @@ void ChargerExtras(Extras &e, const QString &fichier)
     if (const auto texte = registre.ReadString(QStringLiteral("NotesChoisies")))
         Affecter(e.NotesChoisies, NotesChoisiesDuTexte(*texte));
 
+    LireArmure(registre, e);
+    Affecter(e.Alterations, Choix(registre, QStringLiteral("Alterations"), NiveauxAlterations));
+    Affecter(e.Cle, Choix(registre, QStringLiteral("Cle"), ClesChoisies));
+
     registre.CloseKey();
 }
 
@@ -246,6 +289,13 @@ bool EnregistrerExtras(const Extras &e, QString *messageErreur, const QString &f
 
     registre.WriteInteger(QStringLiteral("PorteeAdaptee"), e.PorteeAdaptee ? 1 : 0);
     registre.WriteString(QStringLiteral("NotesChoisies"), TexteDesNotesChoisies(e.NotesChoisies));
+
+    if (e.ArmureAuHasard)
+        registre.WriteString(QStringLiteral("Armure"), ArmureAuHasard);
+    else
+        registre.WriteInteger(QStringLiteral("Armure"), e.Armure);
+    registre.WriteString(QStringLiteral("Alterations"), TexteDAlterations(e.Alterations));
+    registre.WriteString(QStringLiteral("Cle"), TexteDeCle(e.Cle));
 
     if (registre.CloseKey())
         return true;

@@ -21,6 +21,13 @@ enum class ModeMicro : quint8 { instrument, voix };
 // is checked, not intonation), or within 30 or 15 cents of it.
 enum class JustesseExigee : quint8 { lecture, cents30, cents15 };
 
+// How often a note carries an accidental against its key.
+enum class NiveauAlterations : quint8 { aucune, rares, frequentes };
+
+// The clef chosen in "Préférences…": the training parameters' own (sol or fa), or one that
+// overrides it while it is set.
+enum class CleChoisie : quint8 { specifiee, ut3, ut4, sol8 };
+
 // The sampled instrument that plays the right note after a wrong answer.
 enum class InstrumentNote : quint8 {
     piano,
@@ -77,6 +84,19 @@ struct Extras
     // the range. Notes outside the range are kept but not drawn.
     std::vector<NumeroNote> NotesChoisies;
 
+    static constexpr int ArmureMax = 7; // sharps (positive) or flats (negative)
+    int Armure = 0;
+    bool ArmureAuHasard = false; // a key drawn at every exercise instead
+    NiveauAlterations Alterations = NiveauAlterations::aucune;
+    CleChoisie Cle = CleChoisie::specifiee;
+
+    // Keys, accidentals or another clef: what the zoom levels' pictures cannot draw.
+    bool NotationEtendue() const
+    {
+        return Armure != 0 || ArmureAuHasard || Alterations != NiveauAlterations::aucune
+               || Cle != CleChoisie::specifiee;
+    }
+
     bool operator==(const Extras &) const = default;
 };
 
@@ -94,6 +114,8 @@ bool EnregistrerExtras(const Extras &e,
 QString TexteDeSortie(SortieMetronome sortie);
 QString TexteDeModeMicro(ModeMicro mode);
 QString TexteDeJustesse(JustesseExigee justesse);
+QString TexteDAlterations(NiveauAlterations niveau);
+QString TexteDeCle(CleChoisie cle);
 
 // "Mi4 Sol4 Si4": the chosen notes as stored. Read back in any order, repeats dropped; none
 // for a text that is not such a list, the empty text being the empty list.

@@ -23,8 +23,9 @@ enum class TypeDeNote : quint8 {
     silquartsoupir
 };
 
-// The clef. An unknown clef text converts to 2, which names no clef.
-enum class TypeDeCle : quint8 { sol, fa };
+// The clef. An unknown clef text converts to 2, which names no clef. The training parameters
+// hold only sol and fa; the C clefs and the octave treble clef come from "Préférences…".
+enum class TypeDeCle : quint8 { sol, fa, ut3 = 3, ut4, sol8 };
 
 inline constexpr bool EstUneNote(TypeDeNote type)
 {

@@ -2,6 +2,7 @@
 
 #include "engine/contenu.h"
 #include "engine/noteschoisies.h"
+#include "engine/tonalite.h"
 #include "practice/reponse.h"
 #include "settings/nomsnotes.h"
 #include "ui/notesgravees.h"
@@ -41,7 +42,7 @@ QString ReglesNotesChoisies::Appliquer(Preset preset)
     if (m_offertes.empty())
         return {};
     namespace N = NotesATravailler;
-    const NumeroNote ligne = N::LigneDuBas(m_cle);
+    const NumeroNote ligne = NumeroLigneDuBasDe(m_cle);
     const NumeroNote bas = m_offertes.front();
     const NumeroNote haut = m_offertes.back();
     std::vector<NumeroNote> notes;

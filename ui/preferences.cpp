@@ -1,6 +1,7 @@
 #include "ui/preferences.h"
 #include "ui_preferences.h"
 
+#include "engine/tonalite.h"
 #include "inputs/midientree.h"
 #include "inputs/voixgabarits.h"
 #include "journal/journal.h"
@@ -14,6 +15,13 @@
 #include <QShowEvent>
 
 #include <algorithm>
+
+namespace {
+
+// The key drawn at every exercise, among the combo's counts of sharps and flats.
+constexpr int ArmureAuHasard = 99;
+
+} // namespace
 
 ReglesPreferences::ReglesPreferences(Extras &extras)
     : brouillon(extras)
@@ -70,6 +78,19 @@ TPreferences::TPreferences(Extras &extras, QWidget *parent)
     for (const GenreInstrument &genre : InstrumentsNote())
         m_ui->cbInstrument->addItem(QString::fromUtf8(genre.libelle), int(genre.valeur));
     connect(m_ui->cbEntendreNote, &QCheckBox::toggled, m_ui->cbInstrument, &QWidget::setEnabled);
+
+    m_ui->cbCle->addItem(QStringLiteral("Celle des paramètres (sol ou fa)"),
+                         int(CleChoisie::specifiee));
+    m_ui->cbCle->addItem(QStringLiteral("Ut 3e (alto)"), int(CleChoisie::ut3));
+    m_ui->cbCle->addItem(QStringLiteral("Ut 4e (ténor)"), int(CleChoisie::ut4));
+    m_ui->cbCle->addItem(QStringLiteral("Sol 8 (sonne une octave plus bas)"),
+                         int(CleChoisie::sol8));
+    for (int armure = -Extras::ArmureMax; armure <= Extras::ArmureMax; ++armure)
+        m_ui->cbArmure->addItem(NomDeLArmure(armure), armure);
+    m_ui->cbArmure->addItem(QStringLiteral("Au hasard à chaque exercice"), ArmureAuHasard);
+    m_ui->cbAlterations->addItem(QStringLiteral("Aucune"), int(NiveauAlterations::aucune));
+    m_ui->cbAlterations->addItem(QStringLiteral("Rares"), int(NiveauAlterations::rares));
+    m_ui->cbAlterations->addItem(QStringLiteral("Fréquentes"), int(NiveauAlterations::frequentes));
     connect(m_ui->btMaVoix, &QPushButton::clicked, this, &TPreferences::btMaVoixClick);
     connect(m_ui->btNotesChoisies,
             &QPushButton::clicked,
@@ -133,6 +154,11 @@ void TPreferences::Montrer()
     m_ui->cbInstrument->setEnabled(e.EntendreNote);
 
     m_ui->cbPorteeAdaptee->setChecked(e.PorteeAdaptee);
+    m_ui->cbCle->setCurrentIndex(std::max(m_ui->cbCle->findData(int(e.Cle)), 0));
+    m_ui->cbArmure->setCurrentIndex(
+            std::max(m_ui->cbArmure->findData(e.ArmureAuHasard ? ArmureAuHasard : e.Armure), 0));
+    m_ui->cbAlterations->setCurrentIndex(
+            std::max(m_ui->cbAlterations->findData(int(e.Alterations)), 0));
 
     // Keyboards are plugged in and out: the list is made afresh at each opening.
     const Appareils claviers = m_listeMidi();
@@ -205,6 +231,11 @@ void TPreferences::Relire()
     e.ClavierMidi = m_ui->cbClavierMidi->currentData().toString();
 
     e.PorteeAdaptee = m_ui->cbPorteeAdaptee->isChecked();
+    e.Cle = CleChoisie(m_ui->cbCle->currentData().toInt());
+    const int armure = m_ui->cbArmure->currentData().toInt();
+    e.ArmureAuHasard = armure == ArmureAuHasard;
+    e.Armure = e.ArmureAuHasard ? 0 : armure;
+    e.Alterations = NiveauAlterations(m_ui->cbAlterations->currentData().toInt());
 
     if (m_reglagesMicro)
         m_reglagesMicro->Appliquer(e);
@@ -229,11 +260,13 @@ void TPreferences::MontrerNotesChoisies()
 
 void TPreferences::btNotesChoisiesClick()
 {
-    TNotesChoisies choix(ReglesNotesChoisies(m_cle,
+    // The clef the exercise will be written in, as the dialog now chooses it.
+    const TypeDeCle cle = CleEnVigueur(m_cle, m_regles.brouillon.Cle);
+    TNotesChoisies choix(ReglesNotesChoisies(cle,
                                              m_bas,
                                              m_haut,
                                              m_regles.brouillon.NotesChoisies,
-                                             m_statistiques ? m_statistiques(m_cle, m_bas, m_haut)
+                                             m_statistiques ? m_statistiques(cle, m_bas, m_haut)
                                                             : std::vector<StatistiqueNote>{}),
                          this);
     if (choix.exec() != QDialog::Accepted)

@@ -70,7 +70,8 @@ public:
     void setListeMidi(std::function<Appareils()> liste);
     // Where the takes of "Ma voix…" are kept (tests give their own).
     void setDossierVoix(const QString &dossier);
-    // The exercise's clef and range, on whose staff « Notes à travailler… » offers the notes.
+    // The training parameters' clef and range: « Notes à travailler… » offers the range's notes
+    // on the staff of the clef in force.
     void setExercice(TypeDeCle cle, NumeroNote bas, NumeroNote haut);
     // Where « Mes notes faibles » reads the latest answers (the journal; tests give their own).
     using LectureStatistiques

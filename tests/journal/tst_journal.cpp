@@ -135,6 +135,7 @@ private slots:
     void cheminDansLeDossierDesDonnees();
     void allerRetour();
     void statistiquesDesDernieresReponses();
+    void chaqueCleASonHistoire();
     void medianeParJour();
     void exportCsv();
     void orthographeEnregistree();
@@ -291,6 +292,28 @@ void TestJournal::statistiquesDesDernieresReponses()
     QCOMPARE(stats[1].tempsMedianMs, 700);
     // The other clef has its own history.
     QCOMPARE(lecture.Statistiques(TypeDeCle::fa, 32, 32).at(0).Reponses(), 0);
+}
+
+void TestJournal::chaqueCleASonHistoire()
+{
+    // The same note number read in each clef: each keeps its own answers, by text and by code.
+    const std::array cles{
+            TypeDeCle::sol, TypeDeCle::fa, TypeDeCle::ut3, TypeDeCle::ut4, TypeDeCle::sol8};
+    {
+        Journal journal(m_chemin);
+        for (std::size_t i = 0; i < cles.size(); ++i) {
+            std::vector<std::vector<LigneJournal>> affichages;
+            for (std::size_t a = 0; a <= i; ++a)
+                affichages.push_back({Ligne(int(a) + 1, 32, IssueReponse::juste, Nom(4), 600)});
+            Ecrire(journal, affichages, ParametresDeTest(cles[i]), Moment(int(i) * 24 * 60));
+        }
+    }
+    LectureJournal lecture(m_chemin);
+    for (std::size_t i = 0; i < cles.size(); ++i) {
+        QCOMPARE(lecture.Statistiques(cles[i], 32, 32).at(0).justes, int(i) + 1);
+        QCOMPARE(lecture.Jours(cles[i]).size(), std::size_t(1));
+        QCOMPARE(SchemaJournal::CleDuTexte(SchemaJournal::TexteDeCle(cles[i])), cles[i]);
+    }
 }
 
 void TestJournal::medianeParJour()

@@ -1,6 +1,7 @@
 #include "commun/factices.h"
 #include "engine/noteschoisies.h"
 #include "engine/ponderation.h"
+#include "engine/tonalite.h"
 
 #include <QTest>
 
@@ -280,7 +281,7 @@ void TestPonderation::presets()
     QFETCH(int, preset);
     QFETCH(std::vector<NumeroNote>, notes);
     namespace N = NotesATravailler;
-    const NumeroNote ligne = N::LigneDuBas(cle == 0 ? TypeDeCle::sol : TypeDeCle::fa);
+    const NumeroNote ligne = NumeroLigneDuBasDe(cle == 0 ? TypeDeCle::sol : TypeDeCle::fa);
     std::vector<NumeroNote> donnees;
     switch (preset) {
     case 0:

@@ -62,6 +62,7 @@ private slots:
     void rienNEstEcrase();
     void porteeAdapteeCocheeEtEnregistree();
     void notesATravaillerChoisiesSurLaPortee();
+    void notationChoisieEtEnregistree();
 
 private:
     // Runs `action` on the dialog once its modal loop has started.
@@ -558,6 +559,47 @@ void TestPreferences::notesATravaillerChoisiesSurLaPortee()
     QSettings fichier(CheminDesReglages(), QSettings::IniFormat);
     QCOMPARE(fichier.value(QStringLiteral("Extras/NotesChoisies")).toString(),
              QStringLiteral("Mi4 Sol6"));
+}
+
+void TestPreferences::notationChoisieEtEnregistree()
+{
+    Extras extras;
+    TPreferences preferences(extras);
+    PendantLeDialogue([](TPreferences &d) {
+        auto *cle = Enfant<QComboBox>(d, "cbCle");
+        auto *armure = Enfant<QComboBox>(d, "cbArmure");
+        auto *alterations = Enfant<QComboBox>(d, "cbAlterations");
+        QVERIFY(cle && armure && alterations);
+        // At their defaults: the plain staff of the training parameters.
+        QCOMPARE(cle->currentText(), QStringLiteral("Celle des paramètres (sol ou fa)"));
+        QCOMPARE(armure->currentText(), QStringLiteral("Do majeur"));
+        QCOMPARE(alterations->currentText(), QStringLiteral("Aucune"));
+        QCOMPARE(armure->count(), 16); // fifteen keys and a key at random
+        cle->setCurrentIndex(cle->findText(QStringLiteral("Ut 3e (alto)")));
+        armure->setCurrentIndex(armure->findText(QStringLiteral("Au hasard à chaque exercice")));
+        alterations->setCurrentIndex(alterations->findText(QStringLiteral("Fréquentes")));
+        Enfant<QPushButton>(d, "btOk")->click();
+    });
+    QCOMPARE(preferences.exec(), int(QDialog::Accepted));
+    QCOMPARE(extras.Cle, CleChoisie::ut3);
+    QVERIFY(extras.ArmureAuHasard);
+    QCOMPARE(extras.Alterations, NiveauAlterations::frequentes);
+    QCOMPARE(Stockees(), extras);
+    QSettings fichier(CheminDesReglages(), QSettings::IniFormat);
+    QCOMPARE(fichier.value(QStringLiteral("Extras/Cle")).toString(), QStringLiteral("ut3"));
+    QCOMPARE(fichier.value(QStringLiteral("Extras/Armure")).toString(), QStringLiteral("hasard"));
+
+    // Shown as stored at the next opening; seven flats chosen.
+    PendantLeDialogue([](TPreferences &d) {
+        auto *armure = Enfant<QComboBox>(d, "cbArmure");
+        QCOMPARE(Enfant<QComboBox>(d, "cbCle")->currentText(), QStringLiteral("Ut 3e (alto)"));
+        QCOMPARE(armure->currentText(), QStringLiteral("Au hasard à chaque exercice"));
+        armure->setCurrentIndex(armure->findText(QStringLiteral("7 bémols (Do♭ majeur)")));
+        Enfant<QPushButton>(d, "btOk")->click();
+    });
+    QCOMPARE(preferences.exec(), int(QDialog::Accepted));
+    QCOMPARE(Stockees().Armure, -7);
+    QVERIFY(!Stockees().ArmureAuHasard);
 }
 
 QTEST_MAIN(TestPreferences)

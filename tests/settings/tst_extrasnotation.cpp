@@ -1,0 +1,94 @@
+#include "settings/extras.h"
+
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestExtrasNotation : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void lueEtRelue_data();
+    void lueEtRelue();
+};
+
+void TestExtrasNotation::lueEtRelue_data()
+{
+    QTest::addColumn<QString>("lignes");
+    QTest::addColumn<int>("armure");
+    QTest::addColumn<bool>("auHasard");
+    QTest::addColumn<int>("alterations");
+    QTest::addColumn<int>("cle");
+    QTest::addColumn<bool>("etendue");
+
+    const int aucune = int(NiveauAlterations::aucune);
+    const int specifiee = int(CleChoisie::specifiee);
+    QTest::newRow("nothing stored: the plain staff")
+            << "" << 0 << false << aucune << specifiee << false;
+    QTest::newRow("seven flats") << "Armure=-7\n" << -7 << false << aucune << specifiee << true;
+    QTest::newRow("seven sharps") << "Armure=7\n" << 7 << false << aucune << specifiee << true;
+    QTest::newRow("beyond seven: skipped") << "Armure=8\n"
+                                           << 0 << false << aucune << specifiee << false;
+    QTest::newRow("not a key: skipped") << "Armure=do\n"
+                                        << 0 << false << aucune << specifiee << false;
+    QTest::newRow("a key at every exercise") << "Armure=hasard\n"
+                                             << 0 << true << aucune << specifiee << true;
+    QTest::newRow("rare accidentals")
+            << "Alterations=rares\n"
+            << 0 << false << int(NiveauAlterations::rares) << specifiee << true;
+    QTest::newRow("frequent accidentals")
+            << "Alterations=frequentes\n"
+            << 0 << false << int(NiveauAlterations::frequentes) << specifiee << true;
+    QTest::newRow("no accidentals") << "Alterations=aucune\n"
+                                    << 0 << false << aucune << specifiee << false;
+    QTest::newRow("unknown level: skipped") << "Alterations=souvent\n"
+                                            << 0 << false << aucune << specifiee << false;
+    QTest::newRow("alto clef") << "Cle=ut3\n"
+                               << 0 << false << aucune << int(CleChoisie::ut3) << true;
+    QTest::newRow("tenor clef") << "Cle=ut4\n"
+                                << 0 << false << aucune << int(CleChoisie::ut4) << true;
+    QTest::newRow("octave treble clef") << "Cle=sol8\n"
+                                        << 0 << false << aucune << int(CleChoisie::sol8) << true;
+    QTest::newRow("the parameters' clef") << "Cle=specifiee\n"
+                                          << 0 << false << aucune << specifiee << false;
+    QTest::newRow("unknown clef: skipped") << "Cle=ut1\n"
+                                           << 0 << false << aucune << specifiee << false;
+}
+
+void TestExtrasNotation::lueEtRelue()
+{
+    QFETCH(QString, lignes);
+    QFETCH(int, armure);
+    QFETCH(bool, auHasard);
+    QFETCH(int, alterations);
+    QFETCH(int, cle);
+    QFETCH(bool, etendue);
+
+    QTemporaryDir dossier;
+    const QString chemin = dossier.filePath(QStringLiteral("reglages.ini"));
+    QFile fichier(chemin);
+    QVERIFY(fichier.open(QIODevice::WriteOnly));
+    fichier.write(("[Extras]\n" + lignes).toUtf8());
+    fichier.close();
+
+    Extras e;
+    ChargerExtras(e, chemin);
+    QCOMPARE(e.Armure, armure);
+    QCOMPARE(e.ArmureAuHasard, auHasard);
+    QCOMPARE(int(e.Alterations), alterations);
+    QCOMPARE(int(e.Cle), cle);
+    QCOMPARE(e.NotationEtendue(), etendue);
+
+    // Written back, it reads the same.
+    QVERIFY(EnregistrerExtras(e, nullptr, chemin));
+    Extras relu;
+    ChargerExtras(relu, chemin);
+    QCOMPARE(relu, e);
+    QSettings brut(chemin, QSettings::IniFormat);
+    QCOMPARE(brut.value(QStringLiteral("Extras/Armure")).toString(),
+             auHasard ? QStringLiteral("hasard") : QString::number(armure));
+}
+
+QTEST_GUILESS_MAIN(TestExtrasNotation)
+#include "tst_extrasnotation.moc"
