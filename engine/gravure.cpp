@@ -749,7 +749,10 @@ void Graveur::Graver(QImage &surface,
             }
             depart += g.LargeurDeMesure(nb) + supplement;
             const int xBarre = Arrondi(depart - g.EpaisseurBarre / 2.0);
-            p.fillRect(xBarre, haut, g.EpaisseurBarre, bas - haut, Qt::black);
+            // Bars change width from one display to the next: their lines are blanked too.
+            const QRect barre(xBarre, haut, g.EpaisseurBarre, bas - haut);
+            p.fillRect(barre, Qt::black);
+            noter(barre);
             finDesMesures = xBarre + g.EpaisseurBarre;
         }
 

@@ -392,8 +392,15 @@ void TestGravure::redimensionnerRedessineLeMemeAffichage()
 void TestGravure::unRedessinNEffaceQueSonEncre_data()
 {
     QTest::addColumn<int>("cle");
-    QTest::newRow("sol") << int(TypeDeCle::sol);
-    QTest::newRow("fa") << int(TypeDeCle::fa);
+    QTest::addColumn<int>("valeurs");
+    QTest::addColumn<int>("armure");
+    const int doublecroche = int(TypeDeNote::doublecroche);
+    const int toutes = int(TypeDeNote::toutes);
+    QTest::newRow("sol") << int(TypeDeCle::sol) << doublecroche << 0;
+    QTest::newRow("fa") << int(TypeDeCle::fa) << doublecroche << 0;
+    // Bars of different widths from one display to the next: the bar lines move.
+    QTest::newRow("sol, random values and rests") << int(TypeDeCle::sol) << toutes << 0;
+    QTest::newRow("ut3, seven flats, frequent accidentals") << int(TypeDeCle::ut3) << toutes << -7;
 }
 
 // A redraw blanks only what the last one inked and keeps the clef: after displays, marks and
@@ -401,13 +408,24 @@ void TestGravure::unRedessinNEffaceQueSonEncre_data()
 void TestGravure::unRedessinNEffaceQueSonEncre()
 {
     QFETCH(int, cle);
-    Parametres p = Reglages(4, 4, TypeDeNote::doublecroche, TypeDeCle(cle));
+    QFETCH(int, valeurs);
+    QFETCH(int, armure);
+    const bool autreCle = TypeDeCle(cle) != TypeDeCle::sol && TypeDeCle(cle) != TypeDeCle::fa;
+    Parametres p = Reglages(4, 4, TypeDeNote(valeurs), autreCle ? TypeDeCle::sol : TypeDeCle(cle));
     p.AffNomNotes = true;
+    p.AffSilences = true;
     p.NoteBasse = 14; // ledger lines below the staff and above it
     p.NoteHaute = 50;
     Banc b(p);
+    if (autreCle || armure != 0) {
+        Extras notation;
+        notation.Cle = CleChoisie::ut3;
+        notation.Armure = armure;
+        notation.Alterations = NiveauAlterations::frequentes;
+        b.e.setNotation(notation);
+    }
     b.Afficher(QSize(1600, 600), 1);
-    for (int affichage = 0; affichage < 6; ++affichage) {
+    for (int affichage = 0; affichage < 12; ++affichage) {
         if (affichage > 0)
             b.e.DessinerAffichage();
         b.e.Marquer(0, Marque::fausse);
