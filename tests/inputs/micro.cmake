@@ -13,8 +13,10 @@ portelecteur_add_test(tst_microserveur
 target_link_libraries(tst_microserveur PRIVATE PkgConfig::SNDFILE Qt6::Multimedia)
 target_compile_definitions(tst_microserveur PRIVATE SON_METRONOME="${son_metronome}")
 # It listens for whole sequences: alone on the machine, nothing else starves its streams. Its
-# minute and a half takes over three under the sanitizers.
-set_tests_properties(tst_microserveur PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE)
+# minute and a half takes five or more under the sanitizers, where aligning the recordings is
+# slow: Qt Test's own limit of five minutes is lifted to CTest's.
+set_tests_properties(tst_microserveur PROPERTIES TIMEOUT 900 RUN_SERIAL TRUE)
+set_property(TEST tst_microserveur APPEND PROPERTY ENVIRONMENT QTEST_FUNCTION_TIMEOUT=880000)
 
 # The note detector on recorded instruments, played by FluidSynth from Debian's sound fonts.
 portelecteur_add_test(tst_corpusmicro
