@@ -502,9 +502,10 @@ void ReconnaisseurVoix::Emettre(Noeud jusque)
         const qint64 recouvrement = m_finEmise - f.debut + 1;
         if (f.trame == it->trame && f.gabarit >= 0 && f.trame > m_finEmise
             && 2 * recouvrement < f.trame - f.debut + 1) {
+            const qint64 apresLeDernier = m_finEmise + 1;
             m_finEmise = f.trame;
             m_debutEmis = f.debut;
-            Decider(f.gabarit, f.debut, f.trame);
+            Decider(f.gabarit, f.debut, f.trame, apresLeDernier);
         }
     }
 }
@@ -576,7 +577,7 @@ bool ReconnaisseurVoix::DansLEcho(qint64 debut, float crete) const
            && crete < m_creteDernier - m_reglages.sousLeDernierEcho;
 }
 
-void ReconnaisseurVoix::Decider(int gabarit, qint64 debut, qint64 fin)
+void ReconnaisseurVoix::Decider(int gabarit, qint64 debut, qint64 fin, qint64 apresLeDernier)
 {
     const qint64 longueur = fin - debut + 1;
     if (!m_memoire.Valide(debut) || !m_memoire.Valide(fin))
@@ -598,7 +599,10 @@ void ReconnaisseurVoix::Decider(int gabarit, qint64 debut, qint64 fin)
     const float crete = Crete(debut, fin);
     DecisionVoix decision;
     decision.nom = m_gabarits.gabarits[size_t(gabarit)].nom;
-    decision.debut = m_memoire.De(debut).debut;
+    // Heard from where the word's frames begin, but said to start after the last word answered:
+    // where two names met, this one's first frames may be that one's last.
+    const qint64 premiere = std::max(debut, apresLeDernier);
+    decision.debut = m_memoire.De(m_memoire.Valide(premiere) ? premiere : debut).debut;
     decision.fin = m_memoire.De(fin).debut + DureeEchantillons(Voix::Fenetre);
     decision.decision = m_dernierInstant;
     if (longueur <= m_reglages.tramesMaxMot) {

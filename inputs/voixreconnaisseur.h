@@ -86,7 +86,8 @@ private:
     Noeud PremierMot(Noeud n) const;
     void Clore();
     void Emettre(Noeud jusque);
-    void Decider(int gabarit, qint64 debut, qint64 fin);
+    // `apresLeDernier`: the first frame after the last word answered.
+    void Decider(int gabarit, qint64 debut, qint64 fin, qint64 apresLeDernier);
     float Rescorer(const GabaritVoix &g, qint64 debut, qint64 fin);
     // How much more than usual the best name must stand out, for a voice unlike the takes.
     float Exigence(int nom, qint64 longueur, qint64 debut, qint64 fin) const;
