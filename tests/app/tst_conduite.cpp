@@ -237,30 +237,26 @@ void TestConduite::seulesLesNotesATravaillerSontTirees()
     // Mi4 and Sol6, and Do7, kept but beyond the range.
     c.extras().NotesChoisies = {30, 46, 49};
     QSignalSpy avertissements(&c.reponses(), &GestionDesReponses::avertissement);
-    QVERIFY(c.Lancer().isEmpty());
-    std::set<int> tirees;
-    for (int i = 0; i < 50; ++i) {
-        c.Timer1Timer();
-        const ContenuAffichage &contenu = c.exercice().contenu;
-        for (int k = 0; k < contenu.nb; ++k)
-            tirees.insert(contenu.entrees[size_t(k)].note);
-    }
-    c.Stopper();
-    QCOMPARE(tirees, (std::set<int>{30, 46}));
+    // The notes of 50 displays of a run.
+    const auto tirer = [&c] {
+        std::set<int> tirees;
+        if (!c.Lancer().isEmpty())
+            return tirees;
+        for (int i = 0; i < 50; ++i) {
+            c.Timer1Timer();
+            const ContenuAffichage &contenu = c.exercice().contenu;
+            for (int k = 0; k < contenu.nb; ++k)
+                tirees.insert(contenu.entrees[size_t(k)].note);
+        }
+        c.Stopper();
+        return tirees;
+    };
+    QCOMPARE(tirer(), (std::set<int>{30, 46}));
     QCOMPARE(avertissements.size(), 0);
 
     // None in the range: every note of it is drawn, and the learner is told once.
     c.extras().NotesChoisies = {49};
-    QVERIFY(c.Lancer().isEmpty());
-    tirees.clear();
-    for (int i = 0; i < 50; ++i) {
-        c.Timer1Timer();
-        const ContenuAffichage &contenu = c.exercice().contenu;
-        for (int k = 0; k < contenu.nb; ++k)
-            tirees.insert(contenu.entrees[size_t(k)].note);
-    }
-    c.Stopper();
-    QCOMPARE(int(tirees.size()), 19);
+    QCOMPARE(int(tirer().size()), 19);
     QCOMPARE(avertissements.size(), 1);
     QVERIFY2(avertissements.first().first().toString().contains(QStringLiteral("Do4 à Sol6")),
              qPrintable(avertissements.first().first().toString()));
