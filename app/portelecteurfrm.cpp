@@ -387,7 +387,7 @@ void TPortelecteurForm::MenuPreferencesClick()
 
 void TPortelecteurForm::MenuProgresClick()
 {
-    OuvrirProgres(reponses().journal(), parametres(), this, extras().PorteeAdaptee);
+    OuvrirProgres(reponses().journal(), parametres(), extras(), this);
 }
 
 void TPortelecteurForm::MontrerLaVerification()

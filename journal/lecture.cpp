@@ -1,5 +1,6 @@
 #include "journal/lecture.h"
 
+#include "engine/tonalite.h"
 #include "journal/schema.h"
 #include "settings/nomsnotes.h"
 
@@ -150,8 +151,10 @@ std::optional<Etendue> LectureJournal::EtendueDeCle(TypeDeCle cle)
     return Etendue{NumeroNote(min), NumeroNote(max)};
 }
 
-std::vector<StatistiqueNote>
-LectureJournal::Statistiques(TypeDeCle cle, NumeroNote bas, NumeroNote haut)
+std::vector<StatistiqueNote> LectureJournal::Statistiques(TypeDeCle cle,
+                                                          NumeroNote bas,
+                                                          NumeroNote haut,
+                                                          std::optional<int> armure)
 {
     std::vector<StatistiqueNote> statistiques;
     if (bas > haut)
@@ -164,12 +167,15 @@ LectureJournal::Statistiques(TypeDeCle cle, NumeroNote bas, NumeroNote haut)
     QSqlQuery q(m_base);
     q.setForwardOnly(true);
     q.prepare(QStringLiteral("SELECT issue, temps_ms FROM reponses"
-                             " WHERE cle = ? AND attendue = ? ORDER BY id DESC LIMIT %1")
+                             " WHERE cle = ? AND attendue = ?%1 ORDER BY id DESC LIMIT %2")
+                      .arg(armure ? QStringLiteral(" AND alteration_attendue = ?") : QString())
                       .arg(DernieresReponses));
     std::vector<int> temps;
     for (StatistiqueNote &s : statistiques) {
         q.bindValue(0, CodeDeCle(cle));
         q.bindValue(1, int(s.note));
+        if (armure)
+            q.bindValue(2, AlterationDeLArmure(*armure, s.note));
         if (!q.exec())
             break;
         temps.clear();
@@ -192,6 +198,15 @@ LectureJournal::Statistiques(TypeDeCle cle, NumeroNote bas, NumeroNote haut)
         s.tempsMedianMs = MedianeDe(temps);
     }
     return statistiques;
+}
+
+bool LectureJournal::ADesNotesAlterees()
+{
+    if (!Pret())
+        return false;
+    QSqlQuery q(m_base);
+    return q.exec(QStringLiteral("SELECT 1 FROM reponses WHERE alteration_attendue <> 0 LIMIT 1"))
+           && q.next();
 }
 
 std::vector<ComptesExercice> LectureJournal::DerniersExercices(int nombre)

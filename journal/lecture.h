@@ -46,8 +46,14 @@ public:
 
     // The notes the clef was practised on: every exercise's range and every note asked.
     std::optional<Etendue> EtendueDeCle(TypeDeCle cle);
-    // Each note of the range with its latest answers, from `bas` upwards.
-    std::vector<StatistiqueNote> Statistiques(TypeDeCle cle, NumeroNote bas, NumeroNote haut);
+    // Each note of the range with its latest answers, from `bas` upwards. With a key, only the
+    // answers to each note as that key spells it: Fa♯ in Sol majeur, Fa in Do majeur.
+    std::vector<StatistiqueNote> Statistiques(TypeDeCle cle,
+                                              NumeroNote bas,
+                                              NumeroNote haut,
+                                              std::optional<int> armure = std::nullopt);
+    // Whether a note with a sharp or a flat was ever asked.
+    bool ADesNotesAlterees();
     // The days the clef was practised, oldest first.
     std::vector<BilanJour> Jours(TypeDeCle cle);
     // The counts of the last `nombre` exercises that ended, the latest first.

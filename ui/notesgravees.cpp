@@ -23,7 +23,8 @@ QFont DessinDeNotes::PoliceDesTextes()
 DessinProgres DessinerNotesGravees(TypeDeCle cle,
                                    std::span<const NoteDessinee> notes,
                                    const QColor &fond,
-                                   qreal dpr)
+                                   qreal dpr,
+                                   int armure)
 {
     if (notes.empty() || notes.size() > size_t(ContenuAffichage::Capacite))
         return {};
@@ -36,7 +37,10 @@ DessinProgres DessinerNotesGravees(TypeDeCle cle,
     p.NoteHaute = notes.back().note;
     p.AffNomNotes = false;
     const int e = std::max(2, int(std::lround(12 * dpr)));
-    GeometrieGravee g = GravureAInterligne(p, e, dpr);
+    NotationGravee notation;
+    notation.armure = armure;
+    notation.signesPrevus = std::abs(armure);
+    GeometrieGravee g = GravureAInterligne(p, e, dpr, notation);
     g.Distance = double(Pas) / 12 * e;
     g.TetesSurLesLignes = true;
 

@@ -27,9 +27,10 @@ struct DessinProgres
     std::vector<QPoint> centres; // each note's head, from the range's low note upwards
 };
 
-// Notes engraved from the music font on a staff of `cle`, one slot each from left to right, each
-// head in its colour and two lines of text under it; the staff space of 150 % in `dpr` device
-// pixels per pixel. Nothing for no note or more than a display holds.
+// Notes engraved from the music font on a staff of `cle` with the signature of `armure`, one slot
+// each from left to right, each head in its colour and two lines of text under it; the staff
+// space of 150 % in `dpr` device pixels per pixel. Nothing for no note or more than a display
+// holds.
 struct NoteDessinee
 {
     NumeroNote note = 0;
@@ -40,4 +41,5 @@ struct NoteDessinee
 DessinProgres DessinerNotesGravees(TypeDeCle cle,
                                    std::span<const NoteDessinee> notes,
                                    const QColor &fond,
-                                   qreal dpr);
+                                   qreal dpr,
+                                   int armure = 0);

@@ -4,6 +4,7 @@
 #include "engine/glyphes.h"
 #include "engine/gravure.h"
 #include "engine/images.h"
+#include "engine/tonalite.h"
 #include "practice/reponse.h"
 #include "settings/nomsnotes.h"
 
@@ -134,7 +135,8 @@ DessinerProgres(TypeDeCle cle, std::span<const StatistiqueNote> statistiques, co
 DessinProgres DessinerProgresGrave(TypeDeCle cle,
                                    std::span<const StatistiqueNote> statistiques,
                                    const QColor &fond,
-                                   qreal dpr)
+                                   qreal dpr,
+                                   int armure)
 {
     if (statistiques.empty() || statistiques.size() > size_t(ContenuAffichage::Capacite))
         return DessinerProgres(cle, statistiques, fond);
@@ -142,20 +144,23 @@ DessinProgres DessinerProgresGrave(TypeDeCle cle,
     for (const StatistiqueNote &s : statistiques) {
         notes.push_back({s.note,
                          s.Reponses() > 0 ? CouleurDeReussite(Part(s)) : CouleurJamaisDemandee(),
-                         TexteSonnant(cle, s.note),
+                         TexteSonnant(cle, s.note, AlterationDeLArmure(armure, s.note)),
                          TexteDeReussite(s)});
     }
-    return DessinerNotesGravees(cle, notes, fond, dpr);
+    return DessinerNotesGravees(cle, notes, fond, dpr, armure);
 }
 
 PorteeProgres::PorteeProgres(QWidget *parent)
     : QWidget(parent)
 {}
 
-void PorteeProgres::Afficher(TypeDeCle cle, std::span<const StatistiqueNote> statistiques)
+void PorteeProgres::Afficher(TypeDeCle cle,
+                             std::span<const StatistiqueNote> statistiques,
+                             int armure)
 {
     m_bas = statistiques.empty() ? 0 : statistiques.front().note;
     m_cle = cle;
+    m_armure = armure;
     m_statistiques.assign(statistiques.begin(), statistiques.end());
     Dessiner();
 }
@@ -171,8 +176,12 @@ void PorteeProgres::setGravee(bool gravee)
 void PorteeProgres::Dessiner()
 {
     const QColor fond = palette().color(QPalette::Base);
-    m_dessin = m_gravee ? DessinerProgresGrave(m_cle, m_statistiques, fond, devicePixelRatioF())
-                        : DessinerProgres(m_cle, m_statistiques, fond);
+    // The zoom levels' pictures have neither key signatures nor C clefs.
+    const bool gravee
+            = m_gravee || m_armure != 0 || (m_cle != TypeDeCle::sol && m_cle != TypeDeCle::fa);
+    m_dessin = gravee ? DessinerProgresGrave(
+                       m_cle, m_statistiques, fond, devicePixelRatioF(), m_armure)
+                      : DessinerProgres(m_cle, m_statistiques, fond);
     setFixedSize(m_dessin.image.deviceIndependentSize().toSize());
     update();
 }

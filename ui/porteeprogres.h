@@ -27,12 +27,14 @@ QString TexteDeReussite(const StatistiqueNote &statistique);
 DessinProgres
 DessinerProgres(TypeDeCle cle, std::span<const StatistiqueNote> statistiques, const QColor &fond);
 // The same engraved from the music font as the staff that fills the window, with the staff space
-// of 150 % in `dpr` device pixels per pixel: crisp on any screen. The picture carries its ratio;
-// the centres are in pixels of the widget.
+// of 150 % in `dpr` device pixels per pixel: crisp on any screen; in the key of `armure`, each
+// note named as the key spells it. The picture carries its ratio; the centres are in pixels of
+// the widget.
 DessinProgres DessinerProgresGrave(TypeDeCle cle,
                                    std::span<const StatistiqueNote> statistiques,
                                    const QColor &fond,
-                                   qreal dpr);
+                                   qreal dpr,
+                                   int armure = 0);
 
 // Shows that drawing.
 class PorteeProgres : public QWidget
@@ -42,9 +44,10 @@ class PorteeProgres : public QWidget
 public:
     explicit PorteeProgres(QWidget *parent = nullptr);
 
-    // The statistics of the notes to show, from the lowest upwards.
-    void Afficher(TypeDeCle cle, std::span<const StatistiqueNote> statistiques);
-    // Engraved as the staff that fills the window, or with the zoom level's pictures.
+    // The statistics of the notes to show, from the lowest upwards, in the key of `armure`.
+    void Afficher(TypeDeCle cle, std::span<const StatistiqueNote> statistiques, int armure = 0);
+    // Engraved as the staff that fills the window, or with the zoom level's pictures (which
+    // draw neither a key nor a C clef: those are always engraved).
     void setGravee(bool gravee);
     // The centre of a note's head in the widget; (-1, -1) for a note not shown.
     QPoint CentreDeNote(NumeroNote note) const;
@@ -61,5 +64,6 @@ private:
     NumeroNote m_bas = 0;
     bool m_gravee = false;
     TypeDeCle m_cle = TypeDeCle::sol;
+    int m_armure = 0;
     std::vector<StatistiqueNote> m_statistiques;
 };

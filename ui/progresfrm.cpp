@@ -1,6 +1,7 @@
 #include "ui/progresfrm.h"
 #include "ui_progresfrm.h"
 
+#include "engine/tonalite.h"
 #include "journal/journal.h"
 #include "practice/reponse.h"
 #include "settings/nomsnotes.h"
@@ -20,6 +21,7 @@
 #include <QValueAxis>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <type_traits>
 
@@ -51,11 +53,16 @@ QIcon Pastille(const QColor &couleur)
     return QIcon(pastille);
 }
 
-int LigneDuBas(TypeDeCle cle)
+struct CleDuChoix
 {
-    return NoteEnClairToNumeroNote(
-            cle == TypeDeCle::fa ? QStringLiteral("Sol") : QStringLiteral("Mi"), 4);
-}
+    TypeDeCle cle;
+    const char *libelle;
+};
+constexpr std::array<CleDuChoix, 5> ClesDuChoix{{{TypeDeCle::sol, "sol"},
+                                                 {TypeDeCle::fa, "fa"},
+                                                 {TypeDeCle::ut3, "ut 3e"},
+                                                 {TypeDeCle::ut4, "ut 4e"},
+                                                 {TypeDeCle::sol8, "sol 8"}}};
 
 } // namespace
 
@@ -72,11 +79,15 @@ bool DemanderConfirmation(QWidget *parent, const QString &question, const QStrin
     return boite.clickedButton() == bouton;
 }
 
-TProgres::TProgres(Journal &journal, const Parametres &parametres, QWidget *parent)
+TProgres::TProgres(Journal &journal,
+                   const Parametres &parametres,
+                   const Extras &extras,
+                   QWidget *parent)
     : QDialog(parent)
     , ui(std::make_unique<Ui::TProgres>())
     , m_journal(journal)
     , m_parametres(parametres)
+    , m_cleEnVigueur(CleEnVigueur(parametres.MonTypeDeCle, extras.Cle))
 {
     ui->setupUi(this);
     ui->TableFaibles->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
@@ -86,8 +97,21 @@ TProgres::TProgres(Journal &journal, const Parametres &parametres, QWidget *pare
     ui->VueCourbes->setRenderHint(QPainter::Antialiasing);
     // The staff on the page's white, from edge to edge.
     ui->DefilementPortee->setBackgroundRole(QPalette::Base);
-    ui->ComboCle->setCurrentIndex(parametres.MonTypeDeCle == TypeDeCle::fa ? 1 : 0);
+    for (const CleDuChoix &choix : ClesDuChoix)
+        ui->ComboCle->addItem(QString::fromUtf8(choix.libelle), int(choix.cle));
+    ChoisirCle(m_cleEnVigueur);
+    for (int armure = -Extras::ArmureMax; armure <= Extras::ArmureMax; ++armure)
+        ui->ComboArmure->addItem(NomDeLArmure(armure), armure);
+    ChoisirArmure(extras.ArmureAuHasard ? 0 : extras.Armure);
+    // The key is asked only of a learner who reads in keys; a journal of naturals alone reads
+    // as it always did.
+    m_armureVisible = extras.Armure != 0 || extras.ArmureAuHasard
+                      || extras.Alterations != NiveauAlterations::aucune
+                      || LectureJournal(m_journal.Chemin()).ADesNotesAlterees();
+    ui->LabelArmure->setVisible(m_armureVisible);
+    ui->ComboArmure->setVisible(m_armureVisible);
     connect(ui->ComboCle, &QComboBox::currentIndexChanged, this, &TProgres::Charger);
+    connect(ui->ComboArmure, &QComboBox::currentIndexChanged, this, &TProgres::Charger);
     connect(ui->BtExporter, &QPushButton::clicked, this, &TProgres::BtExporterClick);
     connect(ui->BtEffacer, &QPushButton::clicked, this, &TProgres::BtEffacerClick);
     connect(ui->BtFermer, &QPushButton::clicked, this, &QDialog::close);
@@ -99,12 +123,22 @@ TProgres::~TProgres() = default;
 
 TypeDeCle TProgres::Cle() const
 {
-    return ui->ComboCle->currentIndex() == 1 ? TypeDeCle::fa : TypeDeCle::sol;
+    return TypeDeCle(ui->ComboCle->currentData().toInt());
 }
 
 void TProgres::ChoisirCle(TypeDeCle cle)
 {
-    ui->ComboCle->setCurrentIndex(cle == TypeDeCle::fa ? 1 : 0);
+    ui->ComboCle->setCurrentIndex(std::max(ui->ComboCle->findData(int(cle)), 0));
+}
+
+int TProgres::Armure() const
+{
+    return m_armureVisible ? ui->ComboArmure->currentData().toInt() : 0;
+}
+
+void TProgres::ChoisirArmure(int armure)
+{
+    ui->ComboArmure->setCurrentIndex(std::max(ui->ComboArmure->findData(armure), 0));
 }
 
 PorteeProgres &TProgres::Portee() const
@@ -115,14 +149,14 @@ PorteeProgres &TProgres::Portee() const
 Etendue TProgres::EtendueAffichee(LectureJournal &lecture, TypeDeCle cle) const
 {
     std::optional<Etendue> etendue = lecture.EtendueDeCle(cle);
-    if (m_parametres.MonTypeDeCle == cle) {
+    if (m_cleEnVigueur == cle) {
         const NumeroNote bas = std::min(m_parametres.NoteBasse, m_parametres.NoteHaute);
         const NumeroNote haut = std::max(m_parametres.NoteBasse, m_parametres.NoteHaute);
         etendue = etendue ? Etendue{std::min(bas, etendue->bas), std::max(haut, etendue->haut)}
                           : Etendue{bas, haut};
     }
     if (!etendue) {
-        const int ligne = LigneDuBas(cle);
+        const int ligne = NumeroLigneDuBasDe(cle);
         etendue = Etendue{NumeroNote(ligne - 2), NumeroNote(ligne + 10)};
     }
     return *etendue;
@@ -135,9 +169,13 @@ void TProgres::Charger()
     LectureJournal lecture(m_journal.Chemin());
     const TypeDeCle cle = Cle();
     const Etendue etendue = EtendueAffichee(lecture, cle);
-    const auto statistiques = lecture.Statistiques(cle, etendue.bas, etendue.haut);
+    const auto statistiques
+            = lecture.Statistiques(cle,
+                                   etendue.bas,
+                                   etendue.haut,
+                                   m_armureVisible ? std::optional(Armure()) : std::nullopt);
     const auto jours = lecture.Jours(cle);
-    ui->Portee->Afficher(cle, statistiques);
+    ui->Portee->Afficher(cle, statistiques, Armure());
     AfficherCourbes(jours);
     AfficherFaibles(statistiques);
     AfficherBilan(jours, lecture.Erreur());
@@ -265,11 +303,12 @@ void TProgres::AfficherFaibles(const std::vector<StatistiqueNote> &statistiques)
     table.setRowCount(int(faibles.size()));
     for (int ligne = 0; ligne < int(faibles.size()); ++ligne) {
         const StatistiqueNote &s = faibles[std::size_t(ligne)];
-        const QString textes[] = {TexteSonnant(Cle(), s.note),
-                                  QString::number(s.justes),
-                                  QString::number(s.fausses),
-                                  QString::number(s.manquees),
-                                  TexteDeReussite(s)};
+        const QString textes[]
+                = {TexteSonnant(Cle(), s.note, AlterationDeLArmure(Armure(), s.note)),
+                   QString::number(s.justes),
+                   QString::number(s.fausses),
+                   QString::number(s.manquees),
+                   TexteDeReussite(s)};
         for (int colonne = 0; colonne < 5; ++colonne) {
             auto *cellule = new QTableWidgetItem(textes[colonne]);
             cellule->setTextAlignment(colonne == 0 ? Qt::AlignLeft | Qt::AlignVCenter
@@ -322,20 +361,24 @@ void TProgres::BtEffacerClick()
         m_journal.EffacerHistorique();
 }
 
-TProgres *
-MontrerProgres(Journal &journal, const Parametres &parametres, QWidget *parent, bool gravee)
+TProgres *MontrerProgres(Journal &journal,
+                         const Parametres &parametres,
+                         const Extras &extras,
+                         QWidget *parent)
 {
-    auto *fenetre = new TProgres(journal, parametres, parent);
-    fenetre->Portee().setGravee(gravee);
+    auto *fenetre = new TProgres(journal, parametres, extras, parent);
+    fenetre->Portee().setGravee(extras.PorteeAdaptee);
     fenetre->setAttribute(Qt::WA_DeleteOnClose);
     fenetre->show();
     return fenetre;
 }
 
 // The module "progres".
-extern "C" void
-portelecteur_progres(Journal *journal, const Parametres *parametres, QWidget *parent, bool gravee)
+extern "C" void portelecteur_progres(Journal *journal,
+                                     const Parametres *parametres,
+                                     const Extras *extras,
+                                     QWidget *parent)
 {
     static_assert(std::is_same_v<decltype(portelecteur_progres), FenetreProgres>);
-    MontrerProgres(*journal, *parametres, parent, gravee);
+    MontrerProgres(*journal, *parametres, *extras, parent);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "journal/lecture.h"
+#include "settings/extras.h"
 #include "settings/parametres.h"
 
 #include <QDialog>
@@ -22,6 +23,8 @@ bool DemanderConfirmation(QWidget *parent, const QString &question, const QStrin
 
 // "Outils › Progrès…": for the clef chosen in it, the staff with every note coloured by how
 // well it is read, accuracy and median response time day by day, and the ten weakest notes.
+// A learner who reads in keys also chooses the key: each note is then counted and named as
+// that key spells it.
 // It reads the journal through a connection of its own; clearing goes through the journal's
 // writer.
 class TProgres : public QDialog
@@ -29,12 +32,19 @@ class TProgres : public QDialog
     Q_OBJECT
 
 public:
-    // Opens on the clef of `parametres`, whose range is shown whole.
-    TProgres(Journal &journal, const Parametres &parametres, QWidget *parent = nullptr);
+    // Opens on the clef in force and the key of `extras`, with the range of `parametres` shown
+    // whole.
+    TProgres(Journal &journal,
+             const Parametres &parametres,
+             const Extras &extras = {},
+             QWidget *parent = nullptr);
     ~TProgres() override;
 
     TypeDeCle Cle() const;
     void ChoisirCle(TypeDeCle cle);
+    // The key chosen; 0 when the choice is not offered.
+    int Armure() const;
+    void ChoisirArmure(int armure);
     // Reads the journal again for the clef chosen.
     void Charger();
 
@@ -63,10 +73,12 @@ private:
     std::unique_ptr<Ui::TProgres> ui;
     Journal &m_journal;
     Parametres m_parametres;
+    TypeDeCle m_cleEnVigueur;
+    bool m_armureVisible = false;
 };
 
 // Shows a new progress window over `parent`, not modal, freed when closed.
 TProgres *MontrerProgres(Journal &journal,
                          const Parametres &parametres,
-                         QWidget *parent,
-                         bool gravee = false);
+                         const Extras &extras,
+                         QWidget *parent);

@@ -34,17 +34,19 @@ Parametres ParametresSol()
     return p;
 }
 
-// Answers to one note, the oldest first: 'j' right, 'f' wrong, 'm' missed.
-void Repondre(Journal &journal, int note, const char *issues, int &affichage)
+// Answers to one note, the oldest first: 'j' right, 'f' wrong, 'm' missed; the note written with
+// `alteration`.
+void Repondre(Journal &journal, int note, const char *issues, int &affichage, int alteration = 0)
 {
     for (const char *c = issues; *c; ++c) {
         ++affichage;
         const IssueReponse issue = *c == 'j'   ? IssueReponse::juste
                                    : *c == 'f' ? IssueReponse::fausse
                                                : IssueReponse::manquee;
-        const LigneJournal l = issue == IssueReponse::manquee
-                                       ? Ligne(affichage, note, issue)
-                                       : Ligne(affichage, note, issue, Nom(note % 7), 900);
+        LigneJournal l = issue == IssueReponse::manquee
+                                 ? Ligne(affichage, note, issue)
+                                 : Ligne(affichage, note, issue, Nom(note % 7), 900);
+        l.alterationAttendue = alteration;
         journal.EnregistrerAffichage(std::span(&l, 1));
     }
 }
@@ -70,6 +72,8 @@ private slots:
     void courbesParJour();
     void unSeulJourSeVoit();
     void autreCle();
+    void clesEtTonalites_data();
+    void clesEtTonalites();
     void effacerApresConfirmation();
     void exporter();
     void journalDesactiveRienAExporter();
@@ -270,6 +274,74 @@ void TestProgres::autreCle()
 
     fenetre.ChoisirCle(TypeDeCle::sol);
     QCOMPARE(CouleurDeNote(fenetre, Rendu(fenetre), 34), CouleurDeReussite(0).name());
+    // A journal of natural notes and no key in the settings: no key to choose.
+    QVERIFY(fenetre.findChild<QComboBox *>(QStringLiteral("ComboArmure"))->isHidden());
+
+    // The alto clef of the settings, practised: the window opens on it, its notes coloured.
+    Parametres alto = ParametresSol();
+    alto.MonTypeDeCle = TypeDeCle::ut3;
+    int affichage = 0;
+    m_journal->CommencerExercice(alto, EntreeReponse::clavier, Jour(4));
+    Repondre(*m_journal, 33, "jjf", affichage);
+    m_journal->TerminerExercice({2, 1, 0, 0}, Jour(4).addSecs(600));
+    Extras extras;
+    extras.Cle = CleChoisie::ut3;
+    TProgres ut3(*m_journal, ParametresSol(), extras);
+    QCOMPARE(ut3.Cle(), TypeDeCle::ut3);
+    const QImage renduUt3 = Rendu(ut3);
+    QCOMPARE(CouleurDeNote(ut3, renduUt3, 33), CouleurDeReussite(2.0 / 3).name());
+    QCOMPARE(CouleurDeNote(ut3, renduUt3, 34), CouleurJamaisDemandee().name());
+    QCOMPARE(ut3.findChild<QLabel *>(QStringLiteral("LabelBilan"))->text(),
+             QStringLiteral("3 réponses en 1 jour, 67\u202f% de justes"));
+}
+
+void TestProgres::clesEtTonalites_data()
+{
+    QTest::addColumn<int>("armureDesReglages");
+    QTest::addColumn<int>("armureChoisie");
+    QTest::addColumn<QString>("fa5"); // its colour
+    QTest::addColumn<QString>("fa4");
+    QTest::addColumn<QString>("nomDuFa5"); // in the table of weak notes
+    // Fa♯ answered in Sol majeur on Thursday: Fa5 right four times, Fa4 wrong twice.
+    QTest::newRow("Sol majeur: Fa♯ alone")
+            << 1 << 1 << CouleurDeReussite(1).name() << CouleurDeReussite(0).name() << "Fa♯5";
+    QTest::newRow("Do majeur: Fa natural alone") << 1 << 0 << CouleurDeReussite(2.0 / 3).name()
+                                                 << CouleurJamaisDemandee().name() << "Si4";
+    // The key in the settings is where the window opens; Ré majeur spells Fa♯ too.
+    QTest::newRow("opened in Ré majeur")
+            << 2 << 2 << CouleurDeReussite(1).name() << CouleurDeReussite(0).name() << "Fa♯5";
+}
+
+void TestProgres::clesEtTonalites()
+{
+    QFETCH(int, armureDesReglages);
+    QFETCH(int, armureChoisie);
+    QFETCH(QString, fa5);
+    QFETCH(QString, fa4);
+    QFETCH(QString, nomDuFa5);
+    int affichage = 0;
+    m_journal->CommencerExercice(ParametresSol(), EntreeReponse::clavier, Jour(3));
+    Repondre(*m_journal, 38, "jjjj", affichage, 1);
+    Repondre(*m_journal, 31, "ff", affichage, 1);
+    m_journal->TerminerExercice({4, 2, 0, 0}, Jour(3).addSecs(600));
+
+    Extras extras;
+    extras.Armure = armureDesReglages;
+    TProgres fenetre(*m_journal, ParametresSol(), extras);
+    QCOMPARE(fenetre.Armure(), armureDesReglages);
+    fenetre.ChoisirArmure(armureChoisie);
+    const QImage rendu = Rendu(fenetre);
+    QVERIFY(!fenetre.findChild<QComboBox *>(QStringLiteral("ComboArmure"))->isHidden());
+    QCOMPARE(CouleurDeNote(fenetre, rendu, 38), fa5);
+    QCOMPARE(CouleurDeNote(fenetre, rendu, 31), fa4);
+    // Mi4 is natural in every key here: always right.
+    QCOMPARE(CouleurDeNote(fenetre, rendu, 30), CouleurDeReussite(1).name());
+    const auto *table = fenetre.findChild<QTableWidget *>(QStringLiteral("TableFaibles"));
+    QStringList noms;
+    for (int ligne = 0; ligne < table->rowCount(); ++ligne)
+        noms << table->item(ligne, 0)->text();
+    QVERIFY2(noms.contains(nomDuFa5), qPrintable(noms.join(' ')));
+    QCOMPARE(noms.filter(QStringLiteral("Fa")).size(), armureChoisie == 0 ? 1 : 2);
 }
 
 void TestProgres::effacerApresConfirmation()
