@@ -57,3 +57,12 @@ RangeeDeNotes::RangeeDeNotes(QWidget *parent)
             m_diese->setChecked(false);
     });
 }
+
+void RangeeDeNotes::setAlterationsOffertes(bool offertes)
+{
+    for (QPushButton *bouton : {m_diese, m_bemol}) {
+        if (!offertes)
+            bouton->setChecked(false);
+        bouton->setVisible(offertes);
+    }
+}

@@ -14,6 +14,9 @@ class RangeeDeNotes : public QWidget
 public:
     explicit RangeeDeNotes(QWidget *parent = nullptr);
 
+    // "♯" and "♭" are shown only where a note may carry an accidental; hidden, they let go.
+    void setAlterationsOffertes(bool offertes);
+
 signals:
     // `alteration`: +1 for ♯, −1 for ♭, 0 without.
     void nomChoisi(int nom, int alteration);

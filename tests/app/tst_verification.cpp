@@ -33,6 +33,8 @@ private slots:
     void auClavierChaqueNoteEstMarquee_data();
     void auClavierChaqueNoteEstMarquee();
     void lesBoutonsRepondentEtCtrlTResteAuFenetre();
+    void lesAlterationsSOffrentQuandUneNotePeutEnPorter_data();
+    void lesAlterationsSOffrentQuandUneNotePeutEnPorter();
     void sansVerificationRienNeChange();
     void aMonRythmeLAffichageSuivantVientALaDerniereReponse();
     void chaqueAffichageVaAuJournal();
@@ -77,6 +79,9 @@ void TestVerification::auClavierChaqueNoteEstMarquee()
     QVERIFY(w.Active());
     w.Lancer();
     QVERIFY(w.f.findChild<RangeeDeNotes *>()->isVisible());
+    // Natural notes only: no accidental to press.
+    QVERIFY(!Bouton(w.f, QStringLiteral("btDiese"))->isVisible());
+    QVERIFY(!Bouton(w.f, QStringLiteral("btBemol"))->isVisible());
     QCOMPARE(w.Tete(0), CouleurDeMarque(Marque::prochaine));
     for (int touche : touches)
         QTest::keyClick(&w.f, Qt::Key(touche));
@@ -107,6 +112,42 @@ void TestVerification::lesBoutonsRepondentEtCtrlTResteAuFenetre()
     // Stopped, the third note nobody named is grey; the second too.
     QCOMPARE(w.Tete(1), CouleurDeMarque(Marque::manquee));
     QCOMPARE(w.Tete(2), CouleurDeMarque(Marque::manquee));
+}
+
+void TestVerification::lesAlterationsSOffrentQuandUneNotePeutEnPorter_data()
+{
+    QTest::addColumn<int>("armure");
+    QTest::addColumn<bool>("auHasard");
+    QTest::addColumn<int>("alterations");
+    QTest::newRow("two sharps") << 2 << false << int(NiveauAlterations::aucune);
+    QTest::newRow("a key drawn each time") << 0 << true << int(NiveauAlterations::aucune);
+    QTest::newRow("rare accidentals in Do majeur") << 0 << false << int(NiveauAlterations::rares);
+}
+
+void TestVerification::lesAlterationsSOffrentQuandUneNotePeutEnPorter()
+{
+    QFETCH(int, armure);
+    QFETCH(bool, auHasard);
+    QFETCH(int, alterations);
+    Fenetre w(Verification::clavier);
+    w.f.extras().Armure = armure;
+    w.f.extras().ArmureAuHasard = auHasard;
+    w.f.extras().Alterations = NiveauAlterations(alterations);
+    QVERIFY(w.Active());
+    w.Lancer();
+    QPushButton *diese = Bouton(w.f, QStringLiteral("btDiese"));
+    QVERIFY(diese->isVisible());
+    QVERIFY(Bouton(w.f, QStringLiteral("btBemol"))->isVisible());
+
+    // Back to natural notes: the buttons go, and a sharp pressed is let go with them.
+    QTest::mouseClick(diese, Qt::LeftButton);
+    QVERIFY(diese->isChecked());
+    w.f.btLancerClick();
+    w.f.extras() = Extras{};
+    w.f.extras().Verif = Verification::clavier;
+    w.Lancer();
+    QVERIFY(!diese->isVisible());
+    QVERIFY(!diese->isChecked());
 }
 
 void TestVerification::sansVerificationRienNeChange()
