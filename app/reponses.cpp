@@ -264,7 +264,10 @@ void GestionDesReponses::NouvelAffichage(Instant apparition)
     if (!m_verifie || m_entreePerdue)
         return;
     if (m_entree)
-        m_entree->NouvelAffichage(AlterationsDans(m_exercice.contenu));
+        // In a key, or where accidentals may come, a name waits for its accidental even on a
+        // display of natural notes: « Fa♯ » typed for a Fa is wrong, not « Fa » and a stray key.
+        m_entree->NouvelAffichage(AlterationsDans(m_exercice.contenu) || m_exercice.Armure() != 0
+                                  || m_extras.Alterations != NiveauAlterations::aucune);
     m_horsVerification = false;
     // The display that closes counts its notes nobody named: the score says so at once.
     const int manquees = m_seance.verificateur().Bilan().manquees;

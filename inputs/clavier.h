@@ -42,10 +42,10 @@ private:
 QString TouchesDuNom(int nom);
 
 // Answers typed on the computer's keyboard or clicked on the note buttons: names, without an
-// octave, stamped when they reach the program. While the display shows altered notes, a typed
-// name waits `Attente` (or until the next name) for its accidental, and keeps the moment it was
-// typed; otherwise it answers at once, and a key of an accidental names nothing (on an AZERTY
-// keyboard, - is La's key).
+// octave, stamped when they reach the program. While the display may ask an altered note (it
+// shows one, or the exercise has a key or accidentals), a typed name waits `Attente` (or until
+// the next name) for its accidental, and keeps the moment it was typed; otherwise it answers at
+// once, and a key of an accidental names nothing (on an AZERTY keyboard, - is La's key).
 class EntreeClavier : public Entree
 {
     Q_OBJECT
@@ -69,7 +69,7 @@ private:
     void Emettre(const std::optional<Reponse> &r);
 
     bool m_ouverte = false;
-    bool m_alterations = false; // the display shows altered notes: names wait
+    bool m_alterations = false; // the display may ask an altered note: names wait
     SaisieAlteree m_saisie;
     QTimer m_attente;
 };

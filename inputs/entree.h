@@ -45,7 +45,7 @@ public:
         Q_UNUSED(nom);
         Q_UNUSED(alteration);
     }
-    // A new display is about to open for answers; `alterations`: it shows altered notes.
+    // A new display is about to open for answers; `alterations`: it may ask an altered note.
     // Whatever the input still holds for the display going away is given first.
     virtual void NouvelAffichage(bool alterations) { Q_UNUSED(alterations); }
     // The checker found `reponse`, one of this input's, right (the voice learns from it when

@@ -25,6 +25,8 @@ private slots:
     void lancerStopperEtSuspendre();
     void affichageSuivantQuandToutEstNomme();
     void nomsAlteresDuClavierAuJournal();
+    void uneAlterationTapeeCompteSurDesNotesNaturelles_data();
+    void uneAlterationTapeeCompteSurDesNotesNaturelles();
     void troncCommunQuitterSansDommageRepete();
     void seulesLesNotesATravaillerSontTirees();
 
@@ -211,6 +213,52 @@ void TestConduite::nomsAlteresDuClavierAuJournal()
     QVERIFY2(texte.contains(QStringLiteral(";Fa♯4;Fa♯;clavier;juste;")), qPrintable(texte));
     QVERIFY2(texte.contains(QStringLiteral(";Si♭4;Si♭;clavier;juste;")), qPrintable(texte));
     QVERIFY2(texte.contains(QStringLiteral(";Mi4;Mi;clavier;juste;")), qPrintable(texte));
+}
+
+void TestConduite::uneAlterationTapeeCompteSurDesNotesNaturelles_data()
+{
+    QTest::addColumn<int>("armure");
+    QTest::addColumn<int>("alterations");
+    QTest::addColumn<int>("touche"); // of the name
+    QTest::addColumn<int>("note");   // written natural, with no sign
+    QTest::newRow("Mi in Ré majeur") << 2 << int(NiveauAlterations::aucune) << int(Qt::Key_M) << 30;
+    QTest::newRow("Fa in Do majeur, rare accidentals")
+            << 0 << int(NiveauAlterations::rares) << int(Qt::Key_F) << 31;
+}
+
+void TestConduite::uneAlterationTapeeCompteSurDesNotesNaturelles()
+{
+    QFETCH(int, armure);
+    QFETCH(int, alterations);
+    QFETCH(int, touche);
+    QFETCH(int, note);
+    ConduiteExercice c;
+    Preparer(c, 60000, 0);
+    c.parametres().NbNotesParmesure = 1;
+    c.extras().Verif = Verification::clavier;
+    c.extras().Armure = armure;
+    c.extras().Alterations = NiveauAlterations(alterations);
+    c.Preparer();
+    c.Lancer();
+    c.Timer1Timer();
+    ContenuAffichage &contenu = c.exercice().contenu;
+    EntreeAffichee &e = contenu.entrees[0];
+    e.mesure = 1;
+    e.type = TypeDeNote::noire;
+    e.note = qint16(note);
+    e.alteration = 0;
+    e.signe = Signe::aucun;
+    contenu.nb = 1;
+    c.reponses().NouvelAffichage(Horloge::now());
+    const Verificateur &v = c.reponses().verificateur();
+
+    // The name waits for its sharp, and the sharp makes it wrong.
+    QVERIFY(c.reponses().Touche(touche, Qt::NoModifier));
+    QCOMPARE(v.Bilan().justes + v.Bilan().fausses, 0);
+    QVERIFY(c.reponses().Touche(Qt::Key_Plus, Qt::NoModifier));
+    QCOMPARE(v.Bilan().justes, 0);
+    QCOMPARE(v.Bilan().fausses, 1);
+    c.Stopper();
 }
 
 void TestConduite::troncCommunQuitterSansDommageRepete()
