@@ -43,7 +43,11 @@ DessinProgres DessinerNotesGravees(TypeDeCle cle,
     ContenuAffichage contenu;
     MarquesGravees marques;
     for (std::size_t i = 0; i < notes.size(); ++i) {
-        contenu.Ajouter({1, qint16(notes[i].note), TypeDeNote::noire, 0, {}, {}});
+        EntreeAffichee entree;
+        entree.mesure = 1;
+        entree.note = qint16(notes[i].note);
+        entree.type = TypeDeNote::noire;
+        contenu.Ajouter(entree);
         marques.couleurs[i] = notes[i].couleur;
     }
     contenu.nbMesures = 1;
