@@ -24,7 +24,7 @@ struct EntreeAffichee
     Signe signe = Signe::aucun;
     // On the grand staff, the clef of the staff it is written on (its number is that clef's);
     // none on a single staff, whose clef is the exercise's.
-    std::optional<TypeDeCle> cle;
+    std::optional<TypeDeCle> cle = std::nullopt;
 };
 
 // What one display drew, entry by entry from left to right, in fixed arrays like the display

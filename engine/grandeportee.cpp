@@ -48,6 +48,17 @@ NoteDePortee PlacerSurLaPortee(NumeroNote sonnante,
     return {sonnante, TypeDeCle::sol};
 }
 
+NoteDePortee PorteeDeLecture(NumeroNote sonnante, const EtenduePortee &sol, const EtenduePortee &fa)
+{
+    const EtenduePortee basse = Sonnante(fa);
+    const bool surFa
+            = !Contient(sol, sonnante)
+              && (Contient(basse, sonnante) || EcartA(basse, sonnante) < EcartA(sol, sonnante));
+    if (surFa)
+        return {NumeroNote(sonnante + DecalageDeLaPorteeFa), TypeDeCle::fa};
+    return {sonnante, TypeDeCle::sol};
+}
+
 NoteDePortee
 TirerSurLaPortee(const EtenduePortee &sol, const EtenduePortee &fa, GenerateurAleatoire &generateur)
 {

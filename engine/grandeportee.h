@@ -29,6 +29,11 @@ NoteDePortee PlacerSurLaPortee(NumeroNote sonnante,
                                const EtenduePortee &fa,
                                GenerateurAleatoire &generateur);
 
+// Where a note is shown when it is not drawn: on the treble staff when its range holds it, else
+// on the bass staff when its range does, else on the nearer.
+NoteDePortee
+PorteeDeLecture(NumeroNote sonnante, const EtenduePortee &sol, const EtenduePortee &fa);
+
 // A note drawn uniformly among the notes of the two ranges (each once where they overlap), and
 // placed on its staff.
 NoteDePortee TirerSurLaPortee(const EtenduePortee &sol,

@@ -1,6 +1,7 @@
 #include "ui/notesgravees.h"
 
 #include "engine/contenu.h"
+#include "engine/grandeportee.h"
 #include "engine/gravure.h"
 #include "engine/marques.h"
 
@@ -23,7 +24,8 @@ QFont DessinDeNotes::PoliceDesTextes()
 DessinProgres DessinerNotesGravees(TypeDeCle cle,
                                    std::span<const NoteDessinee> notes,
                                    const QColor &fond,
-                                   qreal dpr)
+                                   qreal dpr,
+                                   std::optional<std::pair<EtenduePortee, EtenduePortee>> piano)
 {
     if (notes.empty() || notes.size() > size_t(ContenuAffichage::Capacite))
         return {};
@@ -36,7 +38,10 @@ DessinProgres DessinerNotesGravees(TypeDeCle cle,
     p.NoteHaute = notes.back().note;
     p.AffNomNotes = false;
     const int e = std::max(2, int(std::lround(12 * dpr)));
-    GeometrieGravee g = GravureAInterligne(p, e, dpr);
+    NotationGravee notation;
+    if (piano)
+        notation.piano = NotationGravee::Piano{piano->first, piano->second};
+    GeometrieGravee g = GravureAInterligne(p, e, dpr, notation);
     g.Distance = double(Pas) / 12 * e;
     g.TetesSurLesLignes = true;
 
@@ -46,6 +51,11 @@ DessinProgres DessinerNotesGravees(TypeDeCle cle,
         EntreeAffichee entree;
         entree.mesure = 1;
         entree.note = qint16(notes[i].note);
+        if (piano) {
+            const NoteDePortee placee = PorteeDeLecture(notes[i].note, piano->first, piano->second);
+            entree.note = qint16(placee.note);
+            entree.cle = placee.cle;
+        }
         entree.type = TypeDeNote::noire;
         contenu.Ajouter(entree);
         marques.couleurs[i] = notes[i].couleur;

@@ -386,21 +386,30 @@ void TPreferences::btNotesChoisiesClick()
     // (its draw numbers them so).
     NumeroNote bas = m_bas;
     NumeroNote haut = m_haut;
-    if (m_regles.brouillon.Cle == CleChoisie::piano) {
-        Relire();
+    const bool piano = m_regles.brouillon.Cle == CleChoisie::piano;
+    const EtenduePortee &sol = m_regles.brouillon.EtendueSol;
+    const EtenduePortee &fa = m_regles.brouillon.EtendueFa;
+    std::vector<StatistiqueNote> stats;
+    if (piano) {
         RelireEtendues();
-        const EtenduePortee e
-                = EtendueSonnante(m_regles.brouillon.EtendueSol, m_regles.brouillon.EtendueFa);
+        const EtenduePortee e = EtendueSonnante(sol, fa);
         bas = e.basse;
         haut = e.haute;
+        // Each staff's answers are kept under its clef; here they count as they sound.
+        if (m_statistiques) {
+            stats = m_statistiques(TypeDeCle::sol, sol.basse, sol.haute);
+            for (StatistiqueNote s : m_statistiques(TypeDeCle::fa, fa.basse, fa.haute)) {
+                s.note = SonnanteDe({s.note, TypeDeCle::fa});
+                stats.push_back(s);
+            }
+        }
+    } else if (m_statistiques) {
+        stats = m_statistiques(cle, bas, haut);
     }
-    TNotesChoisies choix(ReglesNotesChoisies(cle,
-                                             bas,
-                                             haut,
-                                             m_regles.brouillon.NotesChoisies,
-                                             m_statistiques ? m_statistiques(cle, bas, haut)
-                                                            : std::vector<StatistiqueNote>{}),
-                         this);
+    ReglesNotesChoisies regles(cle, bas, haut, m_regles.brouillon.NotesChoisies, stats);
+    if (piano)
+        regles.setPiano(sol, fa);
+    TNotesChoisies choix(std::move(regles), this);
     if (choix.exec() != QDialog::Accepted)
         return;
     m_regles.brouillon.NotesChoisies = choix.Choisies();

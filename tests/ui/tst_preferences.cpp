@@ -1,6 +1,7 @@
 #include "app/portelecteurfrm.h"
 #include "inputs/voixgabarits.h"
 #include "ui/noteschoisies.h"
+#include "ui/notesgravees.h"
 #include "ui/preferences.h"
 #include "ui/presentateur.h"
 
@@ -66,6 +67,8 @@ private slots:
     void notationChoisieEtEnregistree();
     void grandePorteeEtSesEtendues();
     void tientDansUnPetitEcran();
+    void notesATravaillerSurLaGrandePortee_data();
+    void notesATravaillerSurLaGrandePortee();
 
 private:
     // Runs `action` on the dialog once its modal loop has started.
@@ -672,6 +675,46 @@ void TestPreferences::tientDansUnPetitEcran()
         Enfant<QPushButton>(d, "btAnnuler")->click();
     });
     preferences.exec();
+}
+
+void TestPreferences::notesATravaillerSurLaGrandePortee_data()
+{
+    QTest::addColumn<int>("preset");
+    QTest::addColumn<QString>("notes"); // as they sound
+
+    using P = ReglesNotesChoisies::Preset;
+    // Treble Do4 to Sol5, bass Sol2 to Do4: Do4 stands on the treble staff, with its ledger line.
+    QTest::newRow("lines of both staves")
+            << int(P::lignes) << "Sol2 · Si2 · Ré3 · Fa3 · La3 · Mi4 · Sol4 · Si4 · Ré5 · Fa5";
+    QTest::newRow("spaces of both staves")
+            << int(P::interlignes) << "La2 · Do3 · Mi3 · Sol3 · Fa4 · La4 · Do5 · Mi5";
+    // The bass staff's Si3 stands just above its top line, with none.
+    QTest::newRow("ledger lines: Do4 alone") << int(P::lignesSupplementaires) << "Do4";
+}
+
+void TestPreferences::notesATravaillerSurLaGrandePortee()
+{
+    QFETCH(int, preset);
+    QFETCH(QString, notes);
+    const EtenduePortee sol{28, 39};
+    const EtenduePortee fa{32, 42};
+    ReglesNotesChoisies regles(TypeDeCle::sol, 18, 39, {});
+    regles.setPiano(sol, fa);
+    QCOMPARE(regles.Offertes().size(), std::size_t(22));
+    QVERIFY(regles.Appliquer(ReglesNotesChoisies::Preset(preset)).isEmpty());
+    QCOMPARE(ResumeDesNotesChoisies(regles.Choisies()), notes);
+
+    // Drawn on the grand staff: every note offered has its head, the bass staff's below.
+    std::vector<NoteDessinee> dessinees;
+    for (NumeroNote n : regles.Offertes())
+        dessinees.push_back({n, Qt::black, QString(), QString()});
+    const DessinProgres dessin
+            = DessinerNotesGravees(TypeDeCle::sol, dessinees, Qt::white, 1, regles.Piano());
+    QVERIFY(!dessin.image.isNull());
+    QCOMPARE(dessin.centres.size(), dessinees.size());
+    // Si3 (27), the bass staff's highest, stands below Do4 (28), the treble's lowest.
+    QVERIFY(dessin.centres[27 - 18].y() > dessin.centres[28 - 18].y());
+    QVERIFY(dessin.centres[0].y() > dessin.centres[27 - 18].y());
 }
 
 QTEST_MAIN(TestPreferences)
