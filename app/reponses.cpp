@@ -51,10 +51,10 @@ Journal &GestionDesReponses::journal()
 
 namespace {
 
-QString TexteHorsEtendue(const Parametres &p)
+QString TexteHorsEtendue(const Parametres &p, std::optional<EtenduePortee> piano = std::nullopt)
 {
-    const NumeroNote bas = std::min(p.NoteBasse, p.NoteHaute);
-    const NumeroNote haut = std::max(p.NoteBasse, p.NoteHaute);
+    const NumeroNote bas = piano ? piano->basse : std::min(p.NoteBasse, p.NoteHaute);
+    const NumeroNote haut = piano ? piano->haute : std::max(p.NoteBasse, p.NoteHaute);
     return QStringLiteral("Aucune des notes à travailler n'est dans l'étendue de l'exercice (%1 à "
                           "%2) : toutes les notes de l'étendue seront tirées. Choisissez d'autres "
                           "notes dans « Préférences… », « Notes à travailler… », ou élargissez "
@@ -64,19 +64,61 @@ QString TexteHorsEtendue(const Parametres &p)
 
 } // namespace
 
+std::optional<Ponderation> GestionDesReponses::TirageDeLaGrandePortee(QString *horsEtendue) const
+{
+    // Numbered as the notes sound, in the treble clef's numbering: the chosen notes too.
+    const EtenduePortee etendue = m_exercice.EtendueDuTirage();
+    if (!m_extras.InsisterNotesDifficiles && m_extras.NotesChoisies.empty())
+        return std::nullopt;
+    std::vector<StatistiqueNote> stats;
+    if (m_extras.InsisterNotesDifficiles) {
+        LectureJournal lecture(CheminDuJournal());
+        const EtenduePortee &sol = m_extras.EtendueSol;
+        const EtenduePortee &fa = m_extras.EtendueFa;
+        stats = lecture.Statistiques(TypeDeCle::sol, sol.basse, sol.haute);
+        for (StatistiqueNote s : lecture.Statistiques(TypeDeCle::fa, fa.basse, fa.haute)) {
+            s.note = SonnanteDe({s.note, TypeDeCle::fa});
+            stats.push_back(s);
+        }
+    }
+    const Ponderation base = Ponderation::DuReglage(
+            m_extras.InsisterNotesDifficiles, etendue.basse, etendue.haute, stats);
+    // Between two ranges apart, nothing is drawn.
+    std::vector<NumeroNote> notes;
+    for (int n = etendue.basse; n <= etendue.haute; ++n) {
+        const bool dansSol = n >= m_extras.EtendueSol.basse && n <= m_extras.EtendueSol.haute;
+        const int ecrite = n + DecalageDeLaPorteeFa;
+        const bool dansFa
+                = ecrite >= m_extras.EtendueFa.basse && ecrite <= m_extras.EtendueFa.haute;
+        const bool choisie = m_extras.NotesChoisies.empty()
+                             || std::binary_search(m_extras.NotesChoisies.begin(),
+                                                   m_extras.NotesChoisies.end(),
+                                                   NumeroNote(n));
+        if ((dansSol || dansFa) && choisie)
+            notes.push_back(NumeroNote(n));
+    }
+    if (auto restreinte = base.Restreinte(notes))
+        return restreinte;
+    if (horsEtendue)
+        *horsEtendue = TexteHorsEtendue(Parametres{}, etendue);
+    return std::nullopt;
+}
+
 QString GestionDesReponses::Demarrer(const PorteClic &porte, bool verifier)
 {
     const Parametres &p = m_parametres;
     const TypeDeCle cle = CleEnVigueur(p.MonTypeDeCle, m_extras.Cle);
     std::optional<Ponderation> tirage;
-    if (m_extras.InsisterNotesDifficiles) {
+    QString horsEtendue;
+    if (m_exercice.GrandePortee()) {
+        tirage = TirageDeLaGrandePortee(&horsEtendue);
+    } else if (m_extras.InsisterNotesDifficiles) {
         LectureJournal lecture(CheminDuJournal());
         const std::vector<StatistiqueNote> stats
                 = lecture.Statistiques(cle, p.NoteBasse, p.NoteHaute);
         tirage = Ponderation::DuReglage(true, p.NoteBasse, p.NoteHaute, stats);
     }
-    QString horsEtendue;
-    if (!m_extras.NotesChoisies.empty()) {
+    if (!m_extras.NotesChoisies.empty() && !m_exercice.GrandePortee()) {
         const Ponderation base = tirage ? *tirage : Ponderation::Uniforme(p.NoteBasse, p.NoteHaute);
         if (auto restreinte = base.Restreinte(m_extras.NotesChoisies))
             tirage = std::move(restreinte);
@@ -144,14 +186,15 @@ void GestionDesReponses::OuvrirNoteJuste(QString *raison)
     m_noteJuste->Ouvrir(GenreDe(m_extras.Instrument).programme, raison);
 }
 
-void GestionDesReponses::FaireEntendre(NumeroNote attendue, int alteration)
+void GestionDesReponses::FaireEntendre(const NoteAttendue &attendue)
 {
     if (!m_noteJuste || !m_noteJuste->Ouverte())
         return;
     // As the learner's instrument sounds it: a written note = sounding note + transposition.
-    m_noteJuste->Jouer(
-            MidiSonnant(CleEnVigueur(m_parametres.MonTypeDeCle, m_extras.Cle), attendue, alteration)
-            - m_extras.Transposition);
+    const TypeDeCle cle
+            = attendue.cle.value_or(CleEnVigueur(m_parametres.MonTypeDeCle, m_extras.Cle));
+    m_noteJuste->Jouer(MidiSonnant(cle, attendue.note, attendue.alteration)
+                       - m_extras.Transposition);
 }
 
 QString GestionDesReponses::OuvrirEntree(const PorteClic &porte)
@@ -290,7 +333,7 @@ void GestionDesReponses::Repondre(const Reponse &reponse)
     if (m_entree && apres.justes > avant.justes)
         m_entree->Confirmer(reponse);
     if (attendue && apres.fausses > avant.fausses)
-        FaireEntendre(attendue->note, attendue->alteration);
+        FaireEntendre(*attendue);
     if (!change.isEmpty())
         emit surfaceChangee(change);
     emit scoreChange();
@@ -330,6 +373,7 @@ void GestionDesReponses::Noter(const ReleveAffichage &releve)
         ligne.affichage = v.affichage;
         ligne.attendue = v.attendue ? int(*v.attendue) : -1;
         ligne.alterationAttendue = v.alterationAttendue;
+        ligne.cle = v.cle;
         ligne.issue = v.issue;
         ligne.reponse = v.reponse;
         ligne.tempsMs = v.reponse ? v.tempsMs : -1;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/ponderation.h"
 #include "inputs/entree.h"
 #include "journal/journal.h"
 #include "practice/resume.h"
@@ -90,7 +91,10 @@ private:
     // The right note's output, when the learner asked to hear it: opened for a checked run.
     // On failure the run goes on without it, and `raison` is what to tell the learner.
     void OuvrirNoteJuste(QString *raison);
-    void FaireEntendre(NumeroNote attendue, int alteration);
+    void FaireEntendre(const NoteAttendue &attendue);
+    // The draw of the grand staff's notes, when the learner insists on difficult notes or
+    // chose some; none: uniform over both ranges.
+    std::optional<Ponderation> TirageDeLaGrandePortee(QString *horsEtendue) const;
     void EntreePerdue(const QString &message);
     void EntreeRetrouvee(const QString &message);
 

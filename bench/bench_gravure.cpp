@@ -1,6 +1,9 @@
 // One redraw of the heaviest display engraved to fill the control (4 bars of 4 sixteenths, names,
 // every note marked, the wrong ones with their answer written), at 1920 × 1080 and 3840 × 2160,
 // beside the same display drawn with the pictures of the 200 % zoom level and the same marks.
+// The grand staff's heaviest (seven sharps and frequent accidentals on both staves, each at its
+// widest range) beside the single staff's heaviest, which is seven sharps and frequent
+// accidentals on one staff.
 
 #include "bench/banc.h"
 #include "bench/rapport.h"
@@ -48,7 +51,12 @@ void Marquer(Exercice &e)
 struct Banc
 {
     // `adaptee` false: the zoom level's pictures on the surface the window gives them.
-    Banc(bool adaptee, QSize zone, qreal dpr, bool marques = true, bool notation = false)
+    Banc(bool adaptee,
+         QSize zone,
+         qreal dpr,
+         bool marques = true,
+         bool notation = false,
+         bool piano = false)
         : m_marques(marques)
     {
         Regler(p);
@@ -58,6 +66,12 @@ struct Banc
             Extras x;
             x.Armure = 7;
             x.Alterations = NiveauAlterations::frequentes;
+            if (piano) {
+                // Four ledger lines each way on both staves.
+                x.Cle = CleChoisie::piano;
+                x.EtendueSol = {22, 46};
+                x.EtendueFa = {24, 48};
+            }
             e.setNotation(x);
         }
         e.setPorteeAdaptee(adaptee);
@@ -188,6 +202,42 @@ void BM_CoteACote(benchmark::State &state, Taille t)
     state.counters["interligne"] = gravure.e.Gravure().Interligne;
 }
 
+// The grand staff and the single staff, both at their heaviest, timed in turn.
+void BM_GrandePortee(benchmark::State &state, Taille t)
+{
+    using Horloge = std::chrono::steady_clock;
+    Banc simple(true, t.zone, t.dpr, true, true);
+    Banc piano(true, t.zone, t.dpr, true, true, true);
+    std::vector<double> parSimple, parPiano, cpuSimple, cpuPiano;
+    for (auto *v : {&parSimple, &parPiano, &cpuSimple, &cpuPiano})
+        v->reserve(std::size_t(state.max_iterations));
+    for (auto _ : state) {
+        const auto t0 = Horloge::now();
+        const double c0 = TempsDuFil();
+        simple.Redessiner(true);
+        benchmark::ClobberMemory();
+        const auto t1 = Horloge::now();
+        const double c1 = TempsDuFil();
+        piano.Redessiner(true);
+        benchmark::ClobberMemory();
+        const auto t2 = Horloge::now();
+        const double c2 = TempsDuFil();
+        parSimple.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+        parPiano.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
+        cpuSimple.push_back(c1 - c0);
+        cpuPiano.push_back(c2 - c1);
+    }
+    const double s = Mediane(parSimple);
+    const double g = Mediane(parPiano);
+    state.counters["simple_us"] = s;
+    state.counters["piano_us"] = g;
+    state.counters["rapport"] = g / s;
+    state.counters["simple_cpu_us"] = Mediane(cpuSimple);
+    state.counters["piano_cpu_us"] = Mediane(cpuPiano);
+    state.counters["entrees"] = piano.e.contenu.nb;
+    state.counters["interligne"] = piano.e.Gravure().Interligne;
+}
+
 const Taille HD{QSize(1920, 1080), 1};
 const Taille UHD{QSize(3840, 2160), 1};
 const Taille UHDx2{QSize(1920, 1080), 2}; // the same pixels, a scale factor of 2
@@ -205,6 +255,13 @@ BENCHMARK_CAPTURE(BM_CoteACote, 1920x1080_sans_marques, HDsansMarques)
         ->Iterations(2000)
         ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_CoteACote, 3840x2160_sans_marques, UHDsansMarques)
+        ->Iterations(2000)
+        ->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_CAPTURE(BM_GrandePortee, 1920x1080, HDNotation)
+        ->Iterations(2000)
+        ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_GrandePortee, 3840x2160, UHDNotation)
         ->Iterations(2000)
         ->Unit(benchmark::kMicrosecond);
 
@@ -236,6 +293,25 @@ BENCHMARK_CAPTURE(BM_BlanchirTout, 3840x2160, UHD)->Apply(Repeter);
 void AfficherLesCibles(const RapporteurDeCibles &r)
 {
     std::printf("\n");
+    for (const char *taille : {"1920x1080", "3840x2160"}) {
+        const std::string nom = std::string("BM_GrandePortee/") + taille;
+        if (!r.Resultat(nom))
+            continue;
+        const double rapport = r.Compteur(nom, "rapport");
+        const std::string figure
+                = Texte("Grande portée %s (interligne %.0f, %.0f entrées, 7 dièses, altérations "
+                        "fréquentes, noms, marques) : %.0f µs, %.2f × la portée simple la plus "
+                        "chargée (%.0f µs) ; temps du fil %.0f µs contre %.0f µs",
+                        taille,
+                        r.Compteur(nom, "interligne"),
+                        r.Compteur(nom, "entrees"),
+                        r.Compteur(nom, "piano_us"),
+                        rapport,
+                        r.Compteur(nom, "simple_us"),
+                        r.Compteur(nom, "piano_cpu_us"),
+                        r.Compteur(nom, "simple_cpu_us"));
+        AfficherCible(figure, "au plus 3 × la portée simple la plus chargée", rapport <= 3.0);
+    }
     for (const char *taille : {"1920x1080",
                                "3840x2160",
                                "1920x1080_x2",

@@ -4,6 +4,7 @@
 #include "settings/parametres.h"
 
 #include <array>
+#include <optional>
 
 // The entries of the bars of the current display, in bar order, kept for offset reading.
 struct MemoireAffichage
@@ -20,6 +21,8 @@ struct MemoireAffichage
     // a recalled bar keeps them.
     std::array<qint8, Capacite> globalMemoAlterations{};
     std::array<Signe, Capacite> globalMemoSignes{};
+    // The staff of each entry on the grand staff, as EntreeAffichee::cle.
+    std::array<std::optional<TypeDeCle>, Capacite> globalMemoCles{};
     qint16 globalNbn = 0;
 };
 

@@ -5,6 +5,7 @@
 #include <QRect>
 
 #include <array>
+#include <optional>
 
 // What is engraved before a note: nothing, or an accidental against the key.
 enum class Signe : quint8 { aucun, diese, bemol, becarre };
@@ -21,6 +22,9 @@ struct EntreeAffichee
     // Semitones that the key and the bar's accidentals add to the written note: −1, 0 or +1.
     qint8 alteration = 0;
     Signe signe = Signe::aucun;
+    // On the grand staff, the clef of the staff it is written on (its number is that clef's);
+    // none on a single staff, whose clef is the exercise's.
+    std::optional<TypeDeCle> cle = std::nullopt;
 };
 
 // What one display drew, entry by entry from left to right, in fixed arrays like the display

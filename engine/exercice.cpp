@@ -125,6 +125,13 @@ void Exercice::setNotation(const Extras &extras)
     m_armure = m_armureAuHasard ? 0 : m_armureChoisie;
     m_alterations = extras.Alterations;
     m_cleChoisie = extras.Cle;
+    m_etendueSol = extras.EtendueSol;
+    m_etendueFa = extras.EtendueFa;
+}
+
+EtenduePortee Exercice::EtendueDuTirage() const
+{
+    return EtendueSonnante(m_etendueSol, m_etendueFa);
 }
 
 Parametres Exercice::ParametresEnVigueur() const
@@ -140,6 +147,8 @@ NotationGravee Exercice::NotationDeLaGravure() const
     n.armure = m_armure;
     n.signesPrevus = m_armureAuHasard ? Extras::ArmureMax : 0;
     n.alterations = m_alterations != NiveauAlterations::aucune;
+    if (GrandePortee())
+        n.piano = NotationGravee::Piano{m_etendueSol, m_etendueFa};
     return n;
 }
 
@@ -244,6 +253,7 @@ void Exercice::ReporterMesures()
         m.globalmemoValue[i] = m.globalmemoValue[p + i];
         m.globalMemoAlterations[i] = m.globalMemoAlterations[p + i];
         m.globalMemoSignes[i] = m.globalMemoSignes[p + i];
+        m.globalMemoCles[i] = m.globalMemoCles[p + i];
     }
     m.globalNbn = qint16(n);
     for (int k = 1; k < NbMesures(); ++k)
@@ -272,6 +282,16 @@ NumeroNote Exercice::TirerHauteur()
     const int bas = std::min(p.NoteBasse, p.NoteHaute);
     const int haut = std::max(p.NoteBasse, p.NoteHaute);
     return NumeroNote(bas + m_generateur.Tirer(haut - bas + 1));
+}
+
+NoteDePortee Exercice::TirerSurLaGrandePortee()
+{
+    const EtenduePortee tirage = EtendueDuTirage();
+    if (m_ponderation && m_ponderation->Bas() == tirage.basse
+        && m_ponderation->Haut() == tirage.haute)
+        return PlacerSurLaPortee(
+                m_ponderation->Tirer(m_generateur), m_etendueSol, m_etendueFa, m_generateur);
+    return TirerSurLaPortee(m_etendueSol, m_etendueFa, m_generateur);
 }
 
 qint16 Exercice::ComposerMesure(QPainter &p, qint16 PosiDepart, qint16 cptMesures)
@@ -311,12 +331,22 @@ int Exercice::ComposerLesEntrees(qint16 cptMesures, Mesure &mesure)
             memoTypes[i] = m.globalMemoTypes[debut + i];
             mesure.alterations[i] = m.globalMemoAlterations[debut + i];
             mesure.signes[i] = m.globalMemoSignes[debut + i];
+            mesure.cles[i] = m.globalMemoCles[debut + i];
         }
     } else {
+        const auto tirer = [&](int i) {
+            if (!GrandePortee()) {
+                memoNotes[size_t(i)] = qint16(TirerHauteur());
+                return;
+            }
+            const NoteDePortee note = TirerSurLaGrandePortee();
+            memoNotes[size_t(i)] = qint16(note.note);
+            mesure.cles[size_t(i)] = note.cle;
+        };
         if (par.MonTypeDeNotes == TypeDeNote::toutes) {
             while (total < DureeDUneMesure) {
                 const int n = m_generateur.Tirer(100);
-                memoNotes[nbn] = qint16(TirerHauteur());
+                tirer(nbn);
                 const Tirage t = TirageDeValeur(n, par.AffSilences);
                 memoValue[nbn] = t.duree;
                 memoTypes[nbn] = t.type;
@@ -332,7 +362,7 @@ int Exercice::ComposerLesEntrees(qint16 cptMesures, Mesure &mesure)
             for (int i = 0; i < nbn; ++i) {
                 memoValue[i] = qint16(DureeDeType(par.MonTypeDeNotes));
                 memoTypes[i] = par.MonTypeDeNotes;
-                memoNotes[i] = qint16(TirerHauteur());
+                tirer(i);
             }
         }
         // Without accidentals nothing more is drawn: the bars are those of the plain staff.
@@ -340,9 +370,16 @@ int Exercice::ComposerLesEntrees(qint16 cptMesures, Mesure &mesure)
         for (int i = 0; i < nbn; ++i)
             estNote[size_t(i)] = EstUneNote(memoTypes[size_t(i)])
                                  && memoTypes[size_t(i)] != TypeDeNote::toutes;
+        // Each staff holds its own accidentals: the bass staff's lines are told apart by a
+        // number no treble note reaches, of the same name.
+        std::array<qint16, Max> lignes = memoNotes;
+        for (int i = 0; i < nbn; ++i) {
+            if (mesure.cles[size_t(i)] == TypeDeCle::fa)
+                lignes[size_t(i)] = qint16(lignes[size_t(i)] + 70);
+        }
         AltererMesure(m_armure,
                       m_alterations,
-                      std::span<const qint16>(memoNotes).first(size_t(nbn)),
+                      std::span<const qint16>(lignes).first(size_t(nbn)),
                       std::span<const bool>(estNote).first(size_t(nbn)),
                       m_generateur,
                       std::span(mesure.alterations).first(size_t(nbn)),
@@ -357,6 +394,7 @@ int Exercice::ComposerLesEntrees(qint16 cptMesures, Mesure &mesure)
                 m.globalmemoValue[m.globalNbn] = memoValue[i];
                 m.globalMemoAlterations[m.globalNbn] = mesure.alterations[i];
                 m.globalMemoSignes[m.globalNbn] = mesure.signes[i];
+                m.globalMemoCles[m.globalNbn] = mesure.cles[i];
                 ++m.globalNbn;
             }
         }
@@ -518,6 +556,7 @@ void Exercice::DessinerAffichageGrave()
             entree.type = mesure.types[size_t(i)];
             entree.alteration = mesure.alterations[size_t(i)];
             entree.signe = mesure.signes[size_t(i)];
+            entree.cle = mesure.cles[size_t(i)];
             contenu.Ajouter(entree);
         }
     }

@@ -4,6 +4,7 @@
 #include "engine/composition.h"
 #include "engine/contenu.h"
 #include "engine/geometrie.h"
+#include "engine/grandeportee.h"
 #include "engine/gravure.h"
 #include "engine/images.h"
 #include "engine/marques.h"
@@ -57,8 +58,12 @@ public:
     // at every start.
     void setNotation(const Extras &extras);
     int Armure() const { return m_armure; }
-    // The clef the staff is written in.
+    // The clef the staff is written in; the upper staff's on the grand staff.
     TypeDeCle Cle() const { return CleEnVigueur(m_parametres.MonTypeDeCle, m_cleChoisie); }
+    bool GrandePortee() const { return m_cleChoisie == CleChoisie::piano; }
+    // On the grand staff, the notes the weights of setPonderation() are numbered as: as they
+    // sound, in the treble clef's numbering.
+    EtenduePortee EtendueDuTirage() const;
 
     // Start of an exercise: every bar of the first display is composed anew.
     void Demarrer();
@@ -130,6 +135,7 @@ private:
         std::array<TypeDeNote, Max> types{};
         std::array<qint8, Max> alterations{};
         std::array<Signe, Max> signes{};
+        std::array<std::optional<TypeDeCle>, Max> cles{};
     };
     // The composition of bar `cptMesures` (from 1), or its recall in offset reading: its count.
     int ComposerLesEntrees(qint16 cptMesures, Mesure &mesure);
@@ -141,6 +147,7 @@ private:
     void PlacerLEtendue();
     void PreparerSurface();
     NumeroNote TirerHauteur();
+    NoteDePortee TirerSurLaGrandePortee();
     int NbMesures() const;
     void ReporterMesures();
     void Noter(int mesure, const Mesure &entrees, int i, const EntreeDessinee &dessinee);
@@ -166,6 +173,8 @@ private:
     int m_armureChoisie = 0;
     NiveauAlterations m_alterations = NiveauAlterations::aucune;
     CleChoisie m_cleChoisie = CleChoisie::specifiee;
+    EtenduePortee m_etendueSol;
+    EtenduePortee m_etendueFa;
 
     bool m_adaptee = false;
     qreal m_dpr = 1;

@@ -36,6 +36,11 @@ constexpr double AirArmure = 0.15;
 constexpr double AirAlteration = 0.25;
 // From the clef's room to the key signature: the widest clef nearly fills its room.
 constexpr double AvantArmure = 0.5;
+// The grand staff: the brace's room left of the staves; between the upper staff's bottom line
+// and the lower's top line at least this much, and this much air between their inks.
+constexpr double PlaceDeLAccolade = 2.25;
+constexpr double EntreLesPortees = 3.5;
+constexpr double AirEntreLesPortees = 0.5;
 // The octave treble clef's figure, smaller than a time signature's.
 constexpr double CorpsDuHuit = 0.6;
 
@@ -155,6 +160,13 @@ double GeometrieGravee::CentreDeNote(int numero) const
     return CentreDeLigne(0) - (numero - NumeroLigneDuBas) * Interligne / 2.0;
 }
 
+double GeometrieGravee::CentreDeNote(int numero, std::optional<TypeDeCle> portee) const
+{
+    if (!SurLaPorteeFa(portee))
+        return CentreDeNote(numero);
+    return CentreDeLigne(0) + EcartPortees - (numero - LigneDuBasFa) * Interligne / 2.0;
+}
+
 namespace {
 
 // What the settings need, in staff spaces: the widest display and the tallest ink.
@@ -165,6 +177,7 @@ struct Encombrement
     double largeurArmure = 0;
     double pasArmure = 0;
     double supplement = 0;
+    double ecartPortees = 0; // grand staff: from the upper staff's bottom line to the lower's
 };
 
 TypeDeCle CleGravee(TypeDeCle cle)
@@ -218,15 +231,106 @@ QPointF OrigineDuHuit()
             cle.bottom() + 0.1 - huit.top() * CorpsDuHuit};
 }
 
+// The brace of the grand staff, left of the system line: from the upper staff's top line to the
+// lower's bottom line, its point at the middle, thickest halfway along each half.
+QPainterPath AccoladeGravee(const GeometrieGravee &g)
+{
+    const double e = g.Interligne;
+    const double haut = g.RangeeDeLigne(4);
+    const double bas = g.RangeeDeLigne(0) + g.EpaisseurLigne + g.EcartPortees;
+    const double milieu = (haut + bas) / 2;
+    // As wide as the system is tall, within the room kept for it.
+    const double largeur = std::clamp(0.1 * (bas - haut), 1.0 * e, (PlaceDeLAccolade - 0.25) * e);
+    const double droite = g.OrigineGauche - 0.25 * e;
+    const double gauche = droite - largeur;
+    const double courbe = droite - 0.5 * largeur;
+    const double demi = milieu - haut;
+    const double epaisseur = std::max(0.32 * largeur, 1.5);
+    QPainterPath chemin;
+    for (const double sens : {1.0, -1.0}) {
+        const double bout = sens > 0 ? haut : bas;
+        const QPointF c1(courbe - 0.2 * largeur, bout + sens * 0.3 * demi);
+        const QPointF c2(courbe + 0.3 * largeur, milieu - sens * 0.3 * demi);
+        const QPointF t(epaisseur, 0);
+        chemin.moveTo(droite, bout);
+        chemin.cubicTo(c1 - t, c2 - t, QPointF(gauche, milieu));
+        chemin.cubicTo(c2 + t, c1 + t, QPointF(droite, bout));
+        chemin.closeSubpath();
+    }
+    chemin.setFillRule(Qt::WindingFill);
+    return chemin;
+}
+
 const std::array<Signe, 3> &LesSignes()
 {
     static constexpr std::array<Signe, 3> signes{Signe::diese, Signe::bemol, Signe::becarre};
     return signes;
 }
 
+// The ink of one staff in clef `cle` drawing the notes `basse` to `haute`, in staff spaces from its
+// bottom line, y up: its clef, its key signature, its notes with every value they may take, its
+// rests and its accidentals.
+Encre EncreDeLaPortee(const Parametres &p,
+                      const NotationGravee &n,
+                      TypeDeCle cle,
+                      int basse,
+                      int haute,
+                      int nbSignes,
+                      const QRectF &signes)
+{
+    Encre encre;
+    if (nbSignes > 0) {
+        for (const int sens : {1, -1}) {
+            const QRectF boite = BoiteDuGlyphe(sens > 0 ? Emmentaler::Diese : Emmentaler::Bemol);
+            const std::array<int, 7> pas = PasDeLArmure(cle, sens * 7);
+            for (int k = 0; k < nbSignes; ++k)
+                encre.Etendre(pas[size_t(k)] / 2.0 - boite.top(),
+                              pas[size_t(k)] / 2.0 - boite.bottom());
+        }
+    }
+    switch (cle) {
+    case TypeDeCle::fa:
+        encre.Etendre(3 + CleFaHaut, 3 - CleFaBas);
+        break;
+    case TypeDeCle::ut3:
+    case TypeDeCle::ut4: {
+        const QRectF ut = BoiteDuGlyphe(Emmentaler::CleUt);
+        const int ligne = LigneDeLaCle(cle);
+        encre.Etendre(ligne - ut.top(), ligne - ut.bottom());
+        break;
+    }
+    case TypeDeCle::sol8: {
+        const QRectF huit = BoiteDuGlyphe(Emmentaler::Huit);
+        encre.Etendre(1 + CleSolHaut, 1 - OrigineDuHuit().y() - huit.bottom() * CorpsDuHuit);
+        break;
+    }
+    default:
+        encre.Etendre(1 + CleSolHaut, 1 - CleSolBas);
+        break;
+    }
+    const int ligneDuBas = NumeroLigneDuBasDe(cle);
+    const int bas = std::min(basse, haute) - ligneDuBas;
+    const int haut = std::max(basse, haute) - ligneDuBas;
+    const bool toutes = p.MonTypeDeNotes == TypeDeNote::toutes;
+    for (int pas = bas; pas <= haut; ++pas) {
+        if (toutes) {
+            for (TypeDeNote t : {TypeDeNote::doublecroche, TypeDeNote::ronde})
+                EncrerNote(encre, pas, t);
+        } else {
+            EncrerNote(encre, pas, p.MonTypeDeNotes);
+        }
+    }
+    if (toutes && p.AffSilences)
+        encre.Etendre(2 + SoupirHaut, 2 - QuartSoupirBas);
+    if (n.alterations && bas <= haut)
+        encre.Etendre(haut / 2.0 - signes.top(), bas / 2.0 - signes.bottom());
+    return encre;
+}
+
 Encombrement Mesurer(const Parametres &p, GeometrieGravee &g, const NotationGravee &n)
 {
-    g.cle = CleGravee(p.MonTypeDeCle);
+    g.piano = n.piano.has_value();
+    g.cle = g.piano ? TypeDeCle::sol : CleGravee(p.MonTypeDeCle);
     g.NumeroLigneDuBas = NumeroLigneDuBasDe(g.cle);
     g.noms = p.AffNomNotes;
     g.armure = std::clamp(n.armure, -7, 7);
@@ -238,9 +342,10 @@ Encombrement Mesurer(const Parametres &p, GeometrieGravee &g, const NotationGrav
                                 ? EntreesPrevuesAuHasard
                                 : std::clamp<int>(p.NbNotesParmesure, 1, 16);
     g.largeurNaturelle = 2 * Marge + PlaceDeLaCle + mesures * (entrees + 1) * Distance;
+    if (g.piano)
+        g.largeurNaturelle += PlaceDeLAccolade;
 
     Encombrement m;
-    Encre encre;
     // The key signature: room for the most signs it may show, each sign's ink from the next by
     // a little air, in its clef's staircase.
     const int nbSignes = std::max(std::abs(g.armure), std::clamp(n.signesPrevus, 0, 7));
@@ -249,13 +354,6 @@ Encombrement Mesurer(const Parametres &p, GeometrieGravee &g, const NotationGrav
         const QRectF bemol = BoiteDuGlyphe(Emmentaler::Bemol);
         m.pasArmure = std::max(diese.width(), bemol.width()) + AirArmure;
         m.largeurArmure = AvantArmure + nbSignes * m.pasArmure + AirArmure;
-        for (const int sens : {1, -1}) {
-            const QRectF &boite = sens > 0 ? diese : bemol;
-            const std::array<int, 7> pas = PasDeLArmure(g.cle, sens * 7);
-            for (int k = 0; k < nbSignes; ++k)
-                encre.Etendre(pas[size_t(k)] / 2.0 - boite.top(),
-                              pas[size_t(k)] / 2.0 - boite.bottom());
-        }
     }
     // Accidentals: an entry that carries one stands its natural distance from the previous and
     // enough more that the sign clears the previous note's flag by a little air.
@@ -278,44 +376,23 @@ Encombrement Mesurer(const Parametres &p, GeometrieGravee &g, const NotationGrav
     }
     g.largeurNaturelle += m.largeurArmure;
 
-    // The tallest: every pitch of the range with every value it may take.
-    switch (g.cle) {
-    case TypeDeCle::fa:
-        encre.Etendre(3 + CleFaHaut, 3 - CleFaBas);
-        break;
-    case TypeDeCle::ut3:
-    case TypeDeCle::ut4: {
-        const QRectF ut = BoiteDuGlyphe(Emmentaler::CleUt);
-        const int ligne = LigneDeLaCle(g.cle);
-        encre.Etendre(ligne - ut.top(), ligne - ut.bottom());
-        break;
+    // The tallest: every pitch of the range with every value it may take. On the grand staff
+    // the lower staff stands as far below as keeps its ink clear of the upper's, and never
+    // closer than engravers set the two.
+    Encre encre;
+    if (g.piano) {
+        const Encre sol = EncreDeLaPortee(
+                p, n, TypeDeCle::sol, n.piano->sol.basse, n.piano->sol.haute, nbSignes, signes);
+        const Encre fa = EncreDeLaPortee(
+                p, n, TypeDeCle::fa, n.piano->fa.basse, n.piano->fa.haute, nbSignes, signes);
+        m.ecartPortees = std::max(4 + EntreLesPortees, fa.haut - sol.bas + AirEntreLesPortees);
+        encre = sol;
+        encre.bas = fa.bas - m.ecartPortees;
+    } else {
+        encre = EncreDeLaPortee(p, n, g.cle, p.NoteBasse, p.NoteHaute, nbSignes, signes);
     }
-    case TypeDeCle::sol8: {
-        const QRectF huit = BoiteDuGlyphe(Emmentaler::Huit);
-        encre.Etendre(1 + CleSolHaut, 1 - OrigineDuHuit().y() - huit.bottom() * CorpsDuHuit);
-        break;
-    }
-    default:
-        encre.Etendre(1 + CleSolHaut, 1 - CleSolBas);
-        break;
-    }
-    const int bas = std::min(p.NoteBasse, p.NoteHaute) - g.NumeroLigneDuBas;
-    const int haut = std::max(p.NoteBasse, p.NoteHaute) - g.NumeroLigneDuBas;
-    const bool toutes = p.MonTypeDeNotes == TypeDeNote::toutes;
-    for (int pas = bas; pas <= haut; ++pas) {
-        if (toutes) {
-            for (TypeDeNote t : {TypeDeNote::doublecroche, TypeDeNote::ronde})
-                EncrerNote(encre, pas, t);
-        } else {
-            EncrerNote(encre, pas, p.MonTypeDeNotes);
-        }
-    }
-    if (toutes && p.AffSilences)
-        encre.Etendre(2 + SoupirHaut, 2 - QuartSoupirBas);
-    if (n.alterations && bas <= haut)
-        encre.Etendre(haut / 2.0 - signes.top(), bas / 2.0 - signes.bottom());
     m.haut = encre.haut;
-    m.nomsSous = std::max(NomsSousLaPortee, -encre.bas + 0.4);
+    m.nomsSous = std::max(NomsSousLaPortee + m.ecartPortees, -encre.bas + 0.4);
     const double dessous = g.noms ? m.nomsSous + HauteurDesNoms : -encre.bas;
     g.hauteurNaturelle = MargeHaute + encre.haut + dessous + MargeBasse;
     return m;
@@ -331,7 +408,8 @@ void Disposer(GeometrieGravee &g, const Encombrement &m, int e)
     g.EpaisseurBarre = Epaisseur(Barre, e);
     const double gauche = (g.surface.width() - g.largeurNaturelle * e) / 2;
     const double dessus = (g.surface.height() - g.hauteurNaturelle * e) / 2;
-    g.OrigineGauche = Arrondi(gauche + Marge * e);
+    g.OrigineGauche = Arrondi(gauche + (Marge + (g.piano ? PlaceDeLAccolade : 0)) * e);
+    g.EcartPortees = Arrondi(m.ecartPortees * e);
     g.LargeurCle = Arrondi(PlaceDeLaCle * e);
     g.LargeurArmure = Arrondi(m.largeurArmure * e);
     g.PasArmure = Arrondi(m.pasArmure * e);
@@ -582,6 +660,14 @@ void Graveur::Graver(QImage &surface,
     const char16_t codeCle = CodeDeLaCle(g.cle);
     const double yCle = g.CentreDeLigne(LigneDeLaCle(g.cle));
     QRect placeCle = Place(codeCle, g.OrigineGauche, yCle, Qt::black);
+    // The grand staff's lower clef, and its brace and system line at the left.
+    const double yCleFa = g.CentreDeLigne(LigneDeLaCle(TypeDeCle::fa)) + g.EcartPortees;
+    QPainterPath accolade;
+    if (g.piano) {
+        placeCle |= Place(Emmentaler::CleFa, g.OrigineGauche, yCleFa, Qt::black);
+        accolade = AccoladeGravee(g);
+        placeCle |= accolade.boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1);
+    }
     QPainterPath huit;
     if (g.cle == TypeDeCle::sol8) {
         const QPointF o = OrigineDuHuit() * e + QPointF(g.OrigineGauche, yCle);
@@ -615,7 +701,7 @@ void Graveur::Graver(QImage &surface,
             encres->connues = true;
         }
         const int haut = g.RangeeDeLigne(4);
-        const int bas = g.RangeeDeLigne(0) + g.EpaisseurLigne;
+        const int bas = g.RangeeDeLigne(0) + g.EpaisseurLigne + (g.piano ? g.EcartPortees : 0);
         double depart = g.DebutDesMesures();
         double finDesMesures = depart;
         int indice = 0;
@@ -644,6 +730,9 @@ void Graveur::Graver(QImage &surface,
                                                 : QColor(Qt::black);
                 QRect boite;
                 entree.tete = {};
+                // The lower staff of the grand staff: its rows, and its clef's numbering.
+                const int dy = g.SurLaPorteeFa(entree.cle) ? g.EcartPortees : 0;
+                const int ligneDuBas = dy != 0 ? int(LigneDuBasFa) : g.NumeroLigneDuBas;
                 if (!EstUneNote(entree.type) || entree.type == TypeDeNote::toutes) {
                     char16_t code = Emmentaler::Soupir;
                     switch (entree.type) {
@@ -662,10 +751,15 @@ void Graveur::Graver(QImage &surface,
                     default:
                         break;
                     }
-                    Poser(p, code, x - RetraitSilence * e, g.CentreDeLigne(2), couleur, &boite);
+                    Poser(p,
+                          code,
+                          x - RetraitSilence * e,
+                          g.CentreDeLigne(2) + dy,
+                          couleur,
+                          &boite);
                 } else {
-                    const int pas = entree.note - g.NumeroLigneDuBas;
-                    const double cy = g.CentreDeNote(entree.note);
+                    const int pas = entree.note - ligneDuBas;
+                    const double cy = g.CentreDeNote(entree.note, entree.cle);
                     const double largeur = LargeurDeTete(entree.type) * e;
                     const int gaucheTete = Arrondi(x - largeur / 2);
                     const char16_t tete = entree.type == TypeDeNote::ronde ? Emmentaler::TeteRonde
@@ -727,7 +821,7 @@ void Graveur::Graver(QImage &surface,
                     const int gaucheTrait = Arrondi(x - g.LgPetitTrait / 2.0);
                     const auto trait = [&](int k) {
                         const QRect r(gaucheTrait,
-                                      Arrondi(g.CentreDeLigne(k) - g.EpaisseurTrait / 2.0),
+                                      Arrondi(g.CentreDeLigne(k) + dy - g.EpaisseurTrait / 2.0),
                                       g.LgPetitTrait,
                                       g.EpaisseurTrait);
                         p.fillRect(r, Qt::black);
@@ -758,6 +852,13 @@ void Graveur::Graver(QImage &surface,
 
         if (!garderCle) {
             Poser(p, codeCle, g.OrigineGauche, yCle, Qt::black, nullptr);
+            if (g.piano) {
+                Poser(p, Emmentaler::CleFa, g.OrigineGauche, yCleFa, Qt::black, nullptr);
+                p.save();
+                p.setRenderHint(QPainter::Antialiasing);
+                p.fillPath(accolade, Qt::black);
+                p.restore();
+            }
             if (!huit.isEmpty()) {
                 p.save();
                 p.setRenderHint(QPainter::Antialiasing);
@@ -770,32 +871,47 @@ void Graveur::Graver(QImage &surface,
         if (nbSignes > 0) {
             const char16_t code = g.armure > 0 ? Emmentaler::Diese : Emmentaler::Bemol;
             const QRectF b = BoiteDuGlyphe(code);
-            const std::array<int, 7> pas = PasDeLArmure(g.cle, g.armure);
-            for (int k = 0; k < nbSignes; ++k) {
-                const double gauche
-                        = g.OrigineGauche + g.LargeurCle + AvantArmure * e + k * g.PasArmure;
-                QRect place;
-                Poser(p,
-                      code,
-                      gauche - b.left() * e,
-                      g.CentreDeNote(g.NumeroLigneDuBas + pas[size_t(k)]),
-                      Qt::black,
-                      &place);
-                noter(place);
-                if (signes)
-                    signes->armure.push_back(place);
+            // On the grand staff, each staff in its own clef's staircase.
+            for (int portee = 0; portee < (g.piano ? 2 : 1); ++portee) {
+                const TypeDeCle cle = portee == 0 ? g.cle : TypeDeCle::fa;
+                const std::optional<TypeDeCle> saCle = g.piano ? std::optional(cle) : std::nullopt;
+                const std::array<int, 7> pas = PasDeLArmure(cle, g.armure);
+                for (int k = 0; k < nbSignes; ++k) {
+                    const double gauche
+                            = g.OrigineGauche + g.LargeurCle + AvantArmure * e + k * g.PasArmure;
+                    QRect place;
+                    Poser(p,
+                          code,
+                          gauche - b.left() * e,
+                          g.CentreDeNote(NumeroLigneDuBasDe(cle) + pas[size_t(k)], saCle),
+                          Qt::black,
+                          &place);
+                    noter(place);
+                    if (signes)
+                        signes->armure.push_back(place);
+                }
             }
         }
         if (encres)
             encres->cle = placeCle;
 
-        for (int k = 0; k <= 4; ++k) {
-            const QRect ligne(g.OrigineGauche,
-                              g.RangeeDeLigne(k),
-                              Arrondi(finDesMesures) - g.OrigineGauche,
-                              g.EpaisseurLigne);
-            p.fillRect(ligne, Qt::black);
-            lignes.push_back(ligne);
+        for (int dy : {0, g.EcartPortees}) {
+            if (dy != 0 && !g.piano)
+                break;
+            for (int k = 0; k <= 4; ++k) {
+                const QRect ligne(g.OrigineGauche,
+                                  g.RangeeDeLigne(k) + dy,
+                                  Arrondi(finDesMesures) - g.OrigineGauche,
+                                  g.EpaisseurLigne);
+                p.fillRect(ligne, Qt::black);
+                lignes.push_back(ligne);
+            }
+        }
+        if (g.piano) {
+            // The system's line joins the two staves at their left end.
+            const QRect systeme(g.OrigineGauche, haut, g.EpaisseurBarre, bas - haut);
+            p.fillRect(systeme, Qt::black);
+            lignes.push_back(systeme);
         }
         for (int i = 0; i < nbTetes; ++i) {
             const Tete &t = tetes[size_t(i)];
@@ -824,7 +940,9 @@ void Graveur::Graver(QImage &surface,
                 continue;
             const EntreeAffichee &entree = contenu.entrees[size_t(r.indice)];
             const int dessusNote = Arrondi(entree.glyphe.top() * g.dpr);
-            const int dessus = std::min(haut, entree.glyphe.isEmpty() ? haut : dessusNote);
+            const int hautDeSaPortee = haut + (g.SurLaPorteeFa(entree.cle) ? g.EcartPortees : 0);
+            const int dessus = std::min(hautDeSaPortee,
+                                        entree.glyphe.isEmpty() ? hautDeSaPortee : dessusNote);
             const QImage &texte = ImageDuTexte(r.texte, CouleurDeMarque(r.couleur).rgb());
             QRect zone(QPoint(Arrondi(entree.x * g.dpr) - texte.width() / 2,
                               dessus - Arrondi(0.2 * e) - (r.rang + 1) * texte.height()),

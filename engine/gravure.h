@@ -2,6 +2,7 @@
 
 #include "engine/contenu.h"
 #include "engine/marques.h"
+#include "settings/extras.h"
 #include "settings/parametres.h"
 
 #include <QColor>
@@ -51,7 +52,19 @@ struct GeometrieGravee
     double largeurNaturelle = 0; // of the widest display the settings can draw, in staff spaces
     double hauteurNaturelle = 0; // from the highest ink to the names' row, in staff spaces
 
+    // The grand staff: a second staff, in the bass clef, EcartPortees rows below the first, whose
+    // room for the clef and the key is the same; the names stand under it.
+    bool piano = false;
+    int EcartPortees = 0;
+
     bool estVide() const { return Interligne <= 0; }
+    // The entry written in clef `portee` stands on the lower staff.
+    bool SurLaPorteeFa(std::optional<TypeDeCle> portee) const
+    {
+        return piano && portee == TypeDeCle::fa;
+    }
+    // Centre of note `numero` on the staff of its clef.
+    double CentreDeNote(int numero, std::optional<TypeDeCle> portee) const;
     // Middle of the rows of staff line k (0 the bottom one); the centre of the notes on it.
     double CentreDeLigne(int k) const;
     // Centre of the line or space of note `numero`.
@@ -78,6 +91,13 @@ struct NotationGravee
     int armure = 0;
     int signesPrevus = 0; // room kept for at least this many signs in the key signature
     bool alterations = false;
+    // The grand staff's two ranges, as each staff's clef writes them; none for a single staff.
+    struct Piano
+    {
+        EtenduePortee sol;
+        EtenduePortee fa;
+    };
+    std::optional<Piano> piano;
 };
 
 // The geometry that fits the display of `p` (clef, range, note values, bars, names) into a control

@@ -65,6 +65,9 @@ TypeDeCle CleEnVigueur(TypeDeCle specifiee, CleChoisie choisie)
         return TypeDeCle::ut4;
     case CleChoisie::sol8:
         return TypeDeCle::sol8;
+    case CleChoisie::piano:
+        // The upper staff's: what a display needs of one clef (an answer that matched no note).
+        return TypeDeCle::sol;
     }
     return specifiee;
 }

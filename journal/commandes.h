@@ -20,6 +20,8 @@ struct LigneJournal
     int tempsMs = -1;               // the response time; -1 when there is none
     // The expected note's accidental, −1, 0 or +1; the answer has its own.
     int alterationAttendue = 0;
+    // The clef of the staff the note stood on, on the grand staff; none: the exercise's.
+    std::optional<TypeDeCle> cle = std::nullopt;
 };
 
 // The counts of one exercise.

@@ -173,7 +173,7 @@ void EcrivainJournal::Traiter(const CommandesJournal::Affichage &a)
         q.bindValue(5, l.reponse ? QVariant(int(l.reponse->valeur)) : Nul());
         q.bindValue(6, l.reponse ? QVariant(int(l.reponse->entree)) : Nul());
         q.bindValue(7, l.tempsMs >= 0 ? QVariant(l.tempsMs) : Nul());
-        q.bindValue(8, m_cle);
+        q.bindValue(8, l.cle ? SchemaJournal::CodeDeCle(*l.cle) : m_cle);
         q.bindValue(9, m_jour);
         q.bindValue(10, l.attendue >= 0 ? l.alterationAttendue : 0);
         q.bindValue(11, l.reponse ? int(l.reponse->alteration) : 0);

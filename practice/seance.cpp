@@ -47,23 +47,26 @@ QRect SeanceVerifiee::Repondre(const Reponse &reponse)
     QRect change = m_exercice.Marquer(verdict->indice, Marque::fausse);
     // The right note played too far from it: how far is all there is to say.
     const Reponse &lue = *verdict->reponse;
+    const TypeDeCle cle = verdict->cle.value_or(m_cle);
     const bool seulementHorsJustesse
             = lue.cents != 0 && verdict->attendue && lue.genre == Reponse::Genre::sansNom
-              && lue.valeur == MidiSonnant(m_cle, *verdict->attendue, verdict->alterationAttendue);
+              && lue.valeur == MidiSonnant(cle, *verdict->attendue, verdict->alterationAttendue);
     change |= m_exercice.EcrireReponse(
             verdict->indice,
             seulementHorsJustesse ? QStringLiteral("%1\u00a0c").arg(TexteDeCents(lue.cents))
-                                  : TexteDeReponse(lue, m_cle));
+                                  : TexteDeReponse(lue, cle));
     if (verdict->attendue && !seulementHorsJustesse) {
         const auto [texte, couleur]
-                = Correction(lue, *verdict->attendue, verdict->alterationAttendue);
+                = Correction(lue, *verdict->attendue, verdict->alterationAttendue, cle);
         change |= m_exercice.EcrireReponse(verdict->indice, texte, couleur, 1);
     }
     return change | MarquerLaProchaine();
 }
 
-std::pair<QString, Marque>
-SeanceVerifiee::Correction(const Reponse &lue, NumeroNote attendue, int alteration) const
+std::pair<QString, Marque> SeanceVerifiee::Correction(const Reponse &lue,
+                                                      NumeroNote attendue,
+                                                      int alteration,
+                                                      TypeDeCle cle) const
 {
     // The right name, wrong octave: the name would say nothing.
     if (lue.genre == Reponse::Genre::hauteur && lue.valeur % 7 == attendue % 7
@@ -74,7 +77,7 @@ SeanceVerifiee::Correction(const Reponse &lue, NumeroNote attendue, int alterati
     // Named as the answer was: a name for a name, a pitch for a pitch.
     if (lue.genre == Reponse::Genre::nom)
         return {NomDeNote(NumeroNote(attendue % 7)) + TexteDAlteration(alteration), Marque::juste};
-    return {TexteSonnant(m_cle, attendue, alteration), Marque::juste};
+    return {TexteSonnant(cle, attendue, alteration), Marque::juste};
 }
 
 QRect SeanceVerifiee::MarquerLaProchaine()

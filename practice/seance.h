@@ -56,7 +56,7 @@ private:
     QRect MarquerLaProchaine();
     // What a wrong answer writes above the name given: the right name, « octave », or nothing.
     std::pair<QString, Marque>
-    Correction(const Reponse &lue, NumeroNote attendue, int alteration) const;
+    Correction(const Reponse &lue, NumeroNote attendue, int alteration, TypeDeCle cle) const;
 
     Exercice &m_exercice;
     Verificateur m_verificateur;

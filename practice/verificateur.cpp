@@ -77,7 +77,8 @@ NotesAttendues NotesAttenduesDe(const ContenuAffichage &contenu, bool lectureDec
         const EntreeAffichee &entree = contenu.entrees[i];
         if (!EstUneNoteDessinee(entree.type) || (lectureDecalee && entree.mesure != 1))
             continue;
-        attendues.notes[attendues.nb++] = {qint16(i), NumeroNote(entree.note), entree.alteration};
+        attendues.notes[attendues.nb++]
+                = {qint16(i), NumeroNote(entree.note), entree.alteration, entree.cle};
     }
     return attendues;
 }
@@ -167,7 +168,9 @@ std::optional<Verdict> Verificateur::Repondre(const Reponse &donnee, bool octave
 
     const NoteAttendue *attendue
             = m_prochaine < m_attendues.nb ? &m_attendues.notes[m_prochaine] : nullptr;
-    const Reponse reponse = Lue(donnee, attendue, m_cle);
+    // On the grand staff a pitch is read in the clef of the staff its note stands on.
+    const TypeDeCle cle = attendue && attendue->cle ? *attendue->cle : m_cle;
+    const Reponse reponse = Lue(donnee, attendue, cle);
     Verdict verdict;
     verdict.reponse = reponse;
     verdict.affichage = m_affichage;
@@ -181,7 +184,8 @@ std::optional<Verdict> Verificateur::Repondre(const Reponse &donnee, bool octave
         verdict.indice = attendue->indice;
         verdict.attendue = attendue->note;
         verdict.alterationAttendue = attendue->alteration;
-        const bool juste = EstJuste(reponse, *attendue, m_cle, octaveIgnoree);
+        verdict.cle = attendue->cle;
+        const bool juste = EstJuste(reponse, *attendue, cle, octaveIgnoree);
         verdict.issue = juste ? IssueReponse::juste : IssueReponse::fausse;
         ++(juste ? m_score.justes : m_score.fausses);
         NoterTemps(verdict.tempsMs);
@@ -231,6 +235,7 @@ void Verificateur::Fermer()
             manquee.indice = attendue.indice;
             manquee.attendue = attendue.note;
             manquee.alterationAttendue = attendue.alteration;
+            manquee.cle = attendue.cle;
             manquee.affichage = m_affichage;
             m_releve.lignes.push_back(manquee);
             ++m_score.manquees;

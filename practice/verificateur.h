@@ -15,6 +15,9 @@ struct NoteAttendue
     qint16 indice = 0; // its entry in ContenuAffichage::entrees
     NumeroNote note = 0;
     qint8 alteration = 0; // as EntreeAffichee::alteration
+    // The clef of its staff on the grand staff, in which its number and a pitch played for it
+    // are read; none: the run's clef.
+    std::optional<TypeDeCle> cle = std::nullopt;
 };
 
 // The notes of one display that the reader must name, in the order they are named.
@@ -36,12 +39,13 @@ bool AlterationsDans(const ContenuAffichage &contenu);
 struct Verdict
 {
     IssueReponse issue = IssueReponse::manquee;
-    int indice = -1;                    // the entry matched, -1 for an extra answer
-    std::optional<NumeroNote> attendue; // none for an extra answer
-    qint8 alterationAttendue = 0;       // the expected note's, as NoteAttendue::alteration
-    std::optional<Reponse> reponse;     // none for a missed note
-    qint32 tempsMs = 0;                 // response time; 0 for a missed note
-    int affichage = 0;                  // the display's number in the run, from 1
+    int indice = -1;                             // the entry matched, -1 for an extra answer
+    std::optional<NumeroNote> attendue;          // none for an extra answer
+    qint8 alterationAttendue = 0;                // the expected note's, as NoteAttendue::alteration
+    std::optional<TypeDeCle> cle = std::nullopt; // the expected note's staff, as NoteAttendue::cle
+    std::optional<Reponse> reponse;              // none for a missed note
+    qint32 tempsMs = 0;                          // response time; 0 for a missed note
+    int affichage = 0;                           // the display's number in the run, from 1
 };
 
 // Everything that happened to one display, in the order it happened: a row per answer (matched

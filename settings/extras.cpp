@@ -70,11 +70,12 @@ constexpr std::array<std::pair<NiveauAlterations, const char *>, 3> NiveauxAlter
         {NiveauAlterations::frequentes, "frequentes"},
 }};
 
-constexpr std::array<std::pair<CleChoisie, const char *>, 4> ClesChoisies{{
+constexpr std::array<std::pair<CleChoisie, const char *>, 5> ClesChoisies{{
         {CleChoisie::specifiee, "specifiee"},
         {CleChoisie::ut3, "ut3"},
         {CleChoisie::ut4, "ut4"},
         {CleChoisie::sol8, "sol8"},
+        {CleChoisie::piano, "piano"},
 }};
 
 const QString ArmureAuHasard = QStringLiteral("hasard");
@@ -205,6 +206,31 @@ std::optional<std::vector<NumeroNote>> NotesChoisiesDuTexte(const QString &texte
     return notes;
 }
 
+QString TexteDEtendue(const EtenduePortee &etendue)
+{
+    return NumeroNoteToString(etendue.basse) + QLatin1Char(' ') + NumeroNoteToString(etendue.haute);
+}
+
+std::optional<EtenduePortee> EtendueDuTexte(const QString &texte, NumeroNote ligneDuBas)
+{
+    // Read as a list of notes, but kept in the order written: "Sol5 Do4" is no range.
+    const QStringList mots = texte.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (mots.size() != 2)
+        return std::nullopt;
+    const auto basse = NotesChoisiesDuTexte(mots[0]);
+    const auto haute = NotesChoisiesDuTexte(mots[1]);
+    if (!basse || !haute || basse->size() != 1 || haute->size() != 1)
+        return std::nullopt;
+    const EtenduePortee etendue{basse->front(), haute->front()};
+    // Four ledger lines each way: the bottom line less eight steps, the top line plus eight.
+    const int plusBasse = int(ligneDuBas) - 8;
+    const int plusHaute = int(ligneDuBas) + 16;
+    if (etendue.basse > etendue.haute || int(etendue.basse) < plusBasse
+        || int(etendue.haute) > plusHaute)
+        return std::nullopt;
+    return etendue;
+}
+
 QString TexteDAlterations(NiveauAlterations niveau)
 {
     return TexteDe(NiveauxAlterations, niveau);
@@ -259,6 +285,10 @@ void ChargerExtras(Extras &e, const QString &fichier)
     LireArmure(registre, e);
     Affecter(e.Alterations, Choix(registre, QStringLiteral("Alterations"), NiveauxAlterations));
     Affecter(e.Cle, Choix(registre, QStringLiteral("Cle"), ClesChoisies));
+    if (const auto texte = registre.ReadString(QStringLiteral("EtendueSol")))
+        Affecter(e.EtendueSol, EtendueDuTexte(*texte, LigneDuBasSol));
+    if (const auto texte = registre.ReadString(QStringLiteral("EtendueFa")))
+        Affecter(e.EtendueFa, EtendueDuTexte(*texte, LigneDuBasFa));
 
     registre.CloseKey();
 }
@@ -296,6 +326,8 @@ bool EnregistrerExtras(const Extras &e, QString *messageErreur, const QString &f
         registre.WriteInteger(QStringLiteral("Armure"), e.Armure);
     registre.WriteString(QStringLiteral("Alterations"), TexteDAlterations(e.Alterations));
     registre.WriteString(QStringLiteral("Cle"), TexteDeCle(e.Cle));
+    registre.WriteString(QStringLiteral("EtendueSol"), TexteDEtendue(e.EtendueSol));
+    registre.WriteString(QStringLiteral("EtendueFa"), TexteDEtendue(e.EtendueFa));
 
     if (registre.CloseKey())
         return true;

@@ -25,8 +25,18 @@ enum class JustesseExigee : quint8 { lecture, cents30, cents15 };
 enum class NiveauAlterations : quint8 { aucune, rares, frequentes };
 
 // The clef chosen in "Préférences…": the training parameters' own (sol or fa), or one that
-// overrides it while it is set.
-enum class CleChoisie : quint8 { specifiee, ut3, ut4, sol8 };
+// overrides it while it is set; `piano` is the grand staff, treble over bass.
+enum class CleChoisie : quint8 { specifiee, ut3, ut4, sol8, piano };
+
+// The notes one staff of the grand staff draws, as its own clef writes them (the bass staff is
+// numbered as the bass clef is: its bottom line Sol4 sounds Sol2).
+struct EtenduePortee
+{
+    NumeroNote basse = 0;
+    NumeroNote haute = 0;
+
+    bool operator==(const EtenduePortee &) const = default;
+};
 
 // The sampled instrument that plays the right note after a wrong answer.
 enum class InstrumentNote : quint8 {
@@ -89,6 +99,10 @@ struct Extras
     bool ArmureAuHasard = false; // a key drawn at every exercise instead
     NiveauAlterations Alterations = NiveauAlterations::aucune;
     CleChoisie Cle = CleChoisie::specifiee;
+    // The grand staff's two ranges: treble Do4 to Sol5, bass Sol2 to Do4 as they sound. Each
+    // keeps within four ledger lines of its staff.
+    EtenduePortee EtendueSol{28, 39};
+    EtenduePortee EtendueFa{32, 42};
 
     // Keys, accidentals or another clef: what the zoom levels' pictures cannot draw.
     bool NotationEtendue() const
@@ -116,6 +130,14 @@ QString TexteDeModeMicro(ModeMicro mode);
 QString TexteDeJustesse(JustesseExigee justesse);
 QString TexteDAlterations(NiveauAlterations niveau);
 QString TexteDeCle(CleChoisie cle);
+
+// "Do4 Sol5": a staff's range as stored. None for a text that is not two notes, low then high,
+// within four ledger lines of a staff whose bottom line is `ligneDuBas`.
+QString TexteDEtendue(const EtenduePortee &etendue);
+std::optional<EtenduePortee> EtendueDuTexte(const QString &texte, NumeroNote ligneDuBas);
+// The bottom lines of the grand staff's two staves, as their clefs number them.
+constexpr NumeroNote LigneDuBasSol = 30; // Mi4
+constexpr NumeroNote LigneDuBasFa = 32;  // written Sol4, sounding Sol2
 
 // "Mi4 Sol4 Si4": the chosen notes as stored. Read back in any order, repeats dropped; none
 // for a text that is not such a list, the empty text being the empty list.

@@ -1,6 +1,7 @@
 #include "ui/noteschoisies.h"
 
 #include "engine/contenu.h"
+#include "engine/grandeportee.h"
 #include "engine/noteschoisies.h"
 #include "engine/tonalite.h"
 #include "practice/reponse.h"
@@ -69,6 +70,21 @@ QString ReglesNotesChoisies::Appliquer(Preset preset)
                          .arg(N::MinReponses);
         break;
     }
+    if (m_piano && preset != Preset::notesFaibles) {
+        // Each note on the staff that shows it, in that staff's clef.
+        notes.clear();
+        for (const NumeroNote note : m_offertes) {
+            const NoteDePortee placee = PorteeDeLecture(note, m_piano->first, m_piano->second);
+            const NumeroNote ligneDuBas = NumeroLigneDuBasDe(placee.cle);
+            const std::vector<NumeroNote> trouvee
+                    = preset == Preset::lignes ? N::Lignes(ligneDuBas, placee.note, placee.note)
+                      : preset == Preset::interlignes
+                              ? N::Interlignes(ligneDuBas, placee.note, placee.note)
+                              : N::LignesSupplementaires(ligneDuBas, placee.note, placee.note);
+            if (!trouvee.empty())
+                notes.push_back(note);
+        }
+    }
     if (notes.empty())
         return aucune;
     m_choisies = std::set<NumeroNote>(notes.begin(), notes.end());
@@ -125,8 +141,11 @@ void PorteeDeChoix::Redessiner()
                          TexteSonnant(m_regles->Cle(), note),
                          choisie ? QStringLiteral("✓") : QString()});
     }
-    DessinProgres dessin = DessinerNotesGravees(
-            m_regles->Cle(), notes, palette().color(QPalette::Window), devicePixelRatioF());
+    DessinProgres dessin = DessinerNotesGravees(m_regles->Cle(),
+                                                notes,
+                                                palette().color(QPalette::Window),
+                                                devicePixelRatioF(),
+                                                m_regles->Piano());
     m_image = std::move(dessin.image);
     m_centres = std::move(dessin.centres);
     setFixedSize(m_image.isNull() ? QSize(200, 100) : m_image.deviceIndependentSize().toSize());

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "engine/ponderation.h"
+#include "settings/extras.h"
 #include "settings/parametres.h"
 
 #include <QDialog>
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -29,6 +31,10 @@ public:
                         std::vector<StatistiqueNote> statistiques = {});
 
     TypeDeCle Cle() const { return m_cle; }
+    // The grand staff of these two ranges: the notes offered are numbered as they sound, in the
+    // treble clef's numbering, each shown on its staff, and the presets look at that staff.
+    void setPiano(const EtenduePortee &sol, const EtenduePortee &fa) { m_piano = {{sol, fa}}; }
+    const std::optional<std::pair<EtenduePortee, EtenduePortee>> &Piano() const { return m_piano; }
     // From the low note upwards, as many as a staff of the dialog holds.
     const std::vector<NumeroNote> &Offertes() const { return m_offertes; }
     bool EstChoisie(NumeroNote note) const { return m_choisies.contains(note); }
@@ -46,6 +52,7 @@ private:
     std::vector<NumeroNote> m_offertes;
     std::set<NumeroNote> m_choisies;
     std::vector<StatistiqueNote> m_statistiques;
+    std::optional<std::pair<EtenduePortee, EtenduePortee>> m_piano;
 };
 
 // "Mi4 · Sol4 · Si4", or « toutes les notes de l'étendue » for none: what Préférences shows.

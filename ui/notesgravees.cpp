@@ -1,6 +1,7 @@
 #include "ui/notesgravees.h"
 
 #include "engine/contenu.h"
+#include "engine/grandeportee.h"
 #include "engine/gravure.h"
 #include "engine/marques.h"
 
@@ -24,6 +25,7 @@ DessinProgres DessinerNotesGravees(TypeDeCle cle,
                                    std::span<const NoteDessinee> notes,
                                    const QColor &fond,
                                    qreal dpr,
+                                   std::optional<std::pair<EtenduePortee, EtenduePortee>> piano,
                                    int armure)
 {
     if (notes.empty() || notes.size() > size_t(ContenuAffichage::Capacite))
@@ -40,6 +42,8 @@ DessinProgres DessinerNotesGravees(TypeDeCle cle,
     NotationGravee notation;
     notation.armure = armure;
     notation.signesPrevus = std::abs(armure);
+    if (piano)
+        notation.piano = NotationGravee::Piano{piano->first, piano->second};
     GeometrieGravee g = GravureAInterligne(p, e, dpr, notation);
     g.Distance = double(Pas) / 12 * e;
     g.TetesSurLesLignes = true;
@@ -47,7 +51,16 @@ DessinProgres DessinerNotesGravees(TypeDeCle cle,
     ContenuAffichage contenu;
     MarquesGravees marques;
     for (std::size_t i = 0; i < notes.size(); ++i) {
-        contenu.Ajouter({1, qint16(notes[i].note), TypeDeNote::noire, 0, {}, {}});
+        EntreeAffichee entree;
+        entree.mesure = 1;
+        entree.note = qint16(notes[i].note);
+        if (piano) {
+            const NoteDePortee placee = PorteeDeLecture(notes[i].note, piano->first, piano->second);
+            entree.note = qint16(placee.note);
+            entree.cle = placee.cle;
+        }
+        entree.type = TypeDeNote::noire;
+        contenu.Ajouter(entree);
         marques.couleurs[i] = notes[i].couleur;
     }
     contenu.nbMesures = 1;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "settings/extras.h"
 #include "settings/parametres.h"
 
 #include <QColor>
@@ -8,7 +9,9 @@
 #include <QPoint>
 #include <QString>
 
+#include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 // The layout of a staff of single notes with text under each, as « Progrès » and « Notes à
@@ -38,8 +41,12 @@ struct NoteDessinee
     QString texte;
     QString legende;
 };
+// With `piano`, on the grand staff of these two ranges: each note, numbered as it sounds in the
+// treble clef's numbering, on the staff that shows it (see PorteeDeLecture).
 DessinProgres DessinerNotesGravees(TypeDeCle cle,
                                    std::span<const NoteDessinee> notes,
                                    const QColor &fond,
                                    qreal dpr,
+                                   std::optional<std::pair<EtenduePortee, EtenduePortee>> piano
+                                   = std::nullopt,
                                    int armure = 0);

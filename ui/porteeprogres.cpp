@@ -147,7 +147,7 @@ DessinProgres DessinerProgresGrave(TypeDeCle cle,
                          TexteSonnant(cle, s.note, AlterationDeLArmure(armure, s.note)),
                          TexteDeReussite(s)});
     }
-    return DessinerNotesGravees(cle, notes, fond, dpr, armure);
+    return DessinerNotesGravees(cle, notes, fond, dpr, std::nullopt, armure);
 }
 
 PorteeProgres::PorteeProgres(QWidget *parent)

@@ -1,17 +1,22 @@
 #include "ui/preferences.h"
 #include "ui_preferences.h"
 
+#include "engine/grandeportee.h"
 #include "engine/tonalite.h"
 #include "inputs/midientree.h"
 #include "inputs/voixgabarits.h"
 #include "journal/journal.h"
 #include "journal/lecture.h"
+#include "practice/reponse.h"
 #include "ui/enrolement.h"
 #include "ui/microreglages.h"
 #include "ui/noteschoisies.h"
 #include "ui/presentateur.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QScreen>
+#include <QScrollArea>
 #include <QShowEvent>
 
 #include <algorithm>
@@ -34,6 +39,34 @@ QString ReglesPreferences::Confirmer()
     QString message;
     if (EnregistrerExtras(m_extras, &message))
         return {};
+    return message;
+}
+
+QString ReglesPreferences::ChoisirEtendues(const EtenduePortee &sol, const EtenduePortee &fa)
+{
+    QString message;
+    const auto choisir = [&message](EtenduePortee &reglage,
+                                    const EtenduePortee &montree,
+                                    TypeDeCle cle,
+                                    const QString &portee) {
+        if (montree.basse <= montree.haute) {
+            reglage = montree;
+            return;
+        }
+        if (!message.isEmpty())
+            message += QLatin1Char('\n');
+        message += QStringLiteral("Grande portée, %1 : la note la plus basse (%2) est au-dessus "
+                                  "de la plus haute (%3). L'étendue précédente (%4 à %5) est "
+                                  "conservée ; choisissez une note la plus basse au-dessous de "
+                                  "la plus haute.")
+                           .arg(portee,
+                                TexteSonnant(cle, montree.basse),
+                                TexteSonnant(cle, montree.haute),
+                                TexteSonnant(cle, reglage.basse),
+                                TexteSonnant(cle, reglage.haute));
+    };
+    choisir(brouillon.EtendueSol, sol, TypeDeCle::sol, QStringLiteral("portée de sol"));
+    choisir(brouillon.EtendueFa, fa, TypeDeCle::fa, QStringLiteral("portée de fa"));
     return message;
 }
 
@@ -85,6 +118,12 @@ TPreferences::TPreferences(Extras &extras, QWidget *parent)
     m_ui->cbCle->addItem(QStringLiteral("Ut 4e (ténor)"), int(CleChoisie::ut4));
     m_ui->cbCle->addItem(QStringLiteral("Sol 8 (sonne une octave plus bas)"),
                          int(CleChoisie::sol8));
+    m_ui->cbCle->addItem(QStringLiteral("Grande portée (piano)"), int(CleChoisie::piano));
+    PreparerEtendues();
+    connect(m_ui->cbCle, &QComboBox::currentIndexChanged, this, [this] {
+        m_regles.brouillon.Cle = CleChoisie(m_ui->cbCle->currentData().toInt());
+        MontrerEtendues();
+    });
     for (int armure = -Extras::ArmureMax; armure <= Extras::ArmureMax; ++armure)
         m_ui->cbArmure->addItem(NomDeLArmure(armure), armure);
     m_ui->cbArmure->addItem(QStringLiteral("Au hasard à chaque exercice"), ArmureAuHasard);
@@ -98,6 +137,69 @@ TPreferences::TPreferences(Extras &extras, QWidget *parent)
             &TPreferences::btNotesChoisiesClick);
     connect(m_ui->btOk, &QPushButton::clicked, this, &TPreferences::btOkClick);
     connect(m_ui->btAnnuler, &QPushButton::clicked, this, &QDialog::reject);
+
+    // The group boxes scroll above the buttons: together they are taller than a small screen.
+    m_contenu = new QWidget;
+    m_contenu->setObjectName(QStringLiteral("contenuPreferences"));
+    auto *disposition = new QVBoxLayout(m_contenu);
+    disposition->setContentsMargins(0, 0, 0, 0);
+    for (QWidget *groupe :
+         {m_ui->gbSon, m_ui->gbVerification, m_ui->gbMidi, m_ui->gbMicro, m_ui->gbAffichage}) {
+        m_ui->dispositionSujets->removeWidget(groupe);
+        disposition->addWidget(groupe);
+    }
+    disposition->addStretch();
+    auto *defilement = new QScrollArea(this);
+    defilement->setObjectName(QStringLiteral("defilementPreferences"));
+    defilement->setWidgetResizable(true);
+    defilement->setFrameShape(QFrame::NoFrame);
+    defilement->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    defilement->setWidget(m_contenu);
+    m_ui->dispositionSujets->insertWidget(0, defilement, 1);
+}
+
+void TPreferences::PreparerEtendues()
+{
+    // Each staff's notes within four ledger lines, named as they sound.
+    const auto remplir = [this](QComboBox *&combo, const char *nom, TypeDeCle cle) {
+        combo = new QComboBox(m_ui->gbAffichage);
+        combo->setObjectName(QString::fromLatin1(nom));
+        const int ligneDuBas = cle == TypeDeCle::fa ? LigneDuBasFa : LigneDuBasSol;
+        for (int note = ligneDuBas - 8; note <= ligneDuBas + 16; ++note)
+            combo->addItem(TexteSonnant(cle, NumeroNote(note)), note);
+    };
+    remplir(m_solBasse, "cbEtendueSolBasse", TypeDeCle::sol);
+    remplir(m_solHaute, "cbEtendueSolHaute", TypeDeCle::sol);
+    remplir(m_faBasse, "cbEtendueFaBasse", TypeDeCle::fa);
+    remplir(m_faHaute, "cbEtendueFaHaute", TypeDeCle::fa);
+    const auto ligne = [this](const QString &libelle, QComboBox *basse, QComboBox *haute) {
+        auto *rangee = new QHBoxLayout;
+        rangee->addWidget(basse);
+        rangee->addWidget(new QLabel(QStringLiteral("à"), m_ui->gbAffichage));
+        rangee->addWidget(haute);
+        rangee->addStretch();
+        auto *etiquette = new QLabel(libelle, m_ui->gbAffichage);
+        etiquette->setBuddy(basse);
+        m_ui->dispositionNotation->insertRow(1, etiquette, rangee);
+    };
+    // Inserted after the clef's row, the bass staff's first so that the treble's stands above.
+    ligne(QStringLiteral("Portée de fa :"), m_faBasse, m_faHaute);
+    ligne(QStringLiteral("Portée de sol :"), m_solBasse, m_solHaute);
+}
+
+void TPreferences::MontrerEtendues()
+{
+    const Extras &e = m_regles.brouillon;
+    const auto montrer = [](QComboBox *combo, NumeroNote note) {
+        combo->setCurrentIndex(std::max(combo->findData(int(note)), 0));
+    };
+    montrer(m_solBasse, e.EtendueSol.basse);
+    montrer(m_solHaute, e.EtendueSol.haute);
+    montrer(m_faBasse, e.EtendueFa.basse);
+    montrer(m_faHaute, e.EtendueFa.haute);
+    const bool disponibles = m_regles.EtenduesDisponibles();
+    for (QComboBox *combo : {m_solBasse, m_solHaute, m_faBasse, m_faHaute})
+        combo->setEnabled(disponibles);
 }
 
 TPreferences::~TPreferences() = default;
@@ -126,8 +228,16 @@ void TPreferences::showEvent(QShowEvent *event)
     // The lists and the states just shown change what the dialog needs: it was sized before.
     // Its wrapped labels need their height at the width chosen, which adjustSize() may miss.
     adjustSize();
-    if (layout()->hasHeightForWidth())
-        resize(width(), std::max(height(), layout()->totalHeightForWidth(width())));
+    // As tall as the group boxes need, but no taller than the screen: the rest scrolls.
+    const int largeur = std::max(width(), m_contenu->sizeHint().width() + 40);
+    const int contenu = m_contenu->hasHeightForWidth() ? m_contenu->heightForWidth(largeur - 40)
+                                                       : m_contenu->sizeHint().height();
+    const QMargins marges = layout()->contentsMargins();
+    int hauteur = contenu + m_ui->dispositionBoutons->sizeHint().height() + marges.top()
+                  + marges.bottom() + 2 * layout()->spacing();
+    if (const QScreen *ecran = screen())
+        hauteur = std::min(hauteur, ecran->availableGeometry().height() - 60);
+    resize(largeur, hauteur);
     QDialog::showEvent(event);
 }
 
@@ -155,6 +265,7 @@ void TPreferences::Montrer()
 
     m_ui->cbPorteeAdaptee->setChecked(e.PorteeAdaptee);
     m_ui->cbCle->setCurrentIndex(std::max(m_ui->cbCle->findData(int(e.Cle)), 0));
+    MontrerEtendues();
     m_ui->cbArmure->setCurrentIndex(
             std::max(m_ui->cbArmure->findData(e.ArmureAuHasard ? ArmureAuHasard : e.Armure), 0));
     m_ui->cbAlterations->setCurrentIndex(
@@ -241,6 +352,15 @@ void TPreferences::Relire()
         m_reglagesMicro->Appliquer(e);
 }
 
+QString TPreferences::RelireEtendues()
+{
+    const auto lue = [](const QComboBox *basse, const QComboBox *haute) {
+        return EtenduePortee{NumeroNote(basse->currentData().toInt()),
+                             NumeroNote(haute->currentData().toInt())};
+    };
+    return m_regles.ChoisirEtendues(lue(m_solBasse, m_solHaute), lue(m_faBasse, m_faHaute));
+}
+
 void TPreferences::setExercice(TypeDeCle cle, NumeroNote bas, NumeroNote haut)
 {
     m_cle = cle;
@@ -262,13 +382,34 @@ void TPreferences::btNotesChoisiesClick()
 {
     // The clef the exercise will be written in, as the dialog now chooses it.
     const TypeDeCle cle = CleEnVigueur(m_cle, m_regles.brouillon.Cle);
-    TNotesChoisies choix(ReglesNotesChoisies(cle,
-                                             m_bas,
-                                             m_haut,
-                                             m_regles.brouillon.NotesChoisies,
-                                             m_statistiques ? m_statistiques(cle, m_bas, m_haut)
-                                                            : std::vector<StatistiqueNote>{}),
-                         this);
+    // The grand staff's notes are chosen as they sound, on one treble staff over both ranges
+    // (its draw numbers them so).
+    NumeroNote bas = m_bas;
+    NumeroNote haut = m_haut;
+    const bool piano = m_regles.brouillon.Cle == CleChoisie::piano;
+    const EtenduePortee &sol = m_regles.brouillon.EtendueSol;
+    const EtenduePortee &fa = m_regles.brouillon.EtendueFa;
+    std::vector<StatistiqueNote> stats;
+    if (piano) {
+        RelireEtendues();
+        const EtenduePortee e = EtendueSonnante(sol, fa);
+        bas = e.basse;
+        haut = e.haute;
+        // Each staff's answers are kept under its clef; here they count as they sound.
+        if (m_statistiques) {
+            stats = m_statistiques(TypeDeCle::sol, sol.basse, sol.haute);
+            for (StatistiqueNote s : m_statistiques(TypeDeCle::fa, fa.basse, fa.haute)) {
+                s.note = SonnanteDe({s.note, TypeDeCle::fa});
+                stats.push_back(s);
+            }
+        }
+    } else if (m_statistiques) {
+        stats = m_statistiques(cle, bas, haut);
+    }
+    ReglesNotesChoisies regles(cle, bas, haut, m_regles.brouillon.NotesChoisies, stats);
+    if (piano)
+        regles.setPiano(sol, fa);
+    TNotesChoisies choix(std::move(regles), this);
     if (choix.exec() != QDialog::Accepted)
         return;
     m_regles.brouillon.NotesChoisies = choix.Choisies();
@@ -278,6 +419,8 @@ void TPreferences::btNotesChoisiesClick()
 void TPreferences::btOkClick()
 {
     Relire();
+    if (const QString refus = RelireEtendues(); !refus.isEmpty())
+        m_presentateur->Afficher(this, refus);
     const QString erreur = m_regles.Confirmer();
     if (!erreur.isEmpty())
         m_presentateur->Afficher(this, erreur);

@@ -11,6 +11,7 @@
 #include <vector>
 
 class PresentateurMessages;
+class QComboBox;
 class QLabel;
 class QShowEvent;
 class ReglagesEcoute;
@@ -47,6 +48,13 @@ public:
     // When they cannot be stored, they stay in force until the program ends, and the French
     // message to show is returned; otherwise an empty text.
     QString Confirmer();
+
+    // The grand staff's ranges can be chosen while it is the clef chosen.
+    bool EtenduesDisponibles() const { return brouillon.Cle == CleChoisie::piano; }
+    // The ranges shown, as each staff's clef writes them. A range upside down is refused and the
+    // draft keeps the one before: the French message says which and what to do (empty when
+    // both are taken).
+    QString ChoisirEtendues(const EtenduePortee &sol, const EtenduePortee &fa);
 
     Extras brouillon;
 
@@ -86,10 +94,13 @@ private:
     void MontrerReglagesMicro();
     void MontrerEtatVoix();
     void Relire();
+    QString RelireEtendues();
     void btOkClick();
     void btMaVoixClick();
     void btNotesChoisiesClick();
     void MontrerNotesChoisies();
+    void PreparerEtendues();
+    void MontrerEtendues();
 
     std::unique_ptr<Ui::TPreferences> m_ui;
     ReglesPreferences m_regles;
@@ -102,4 +113,10 @@ private:
     NumeroNote m_bas = 0;
     NumeroNote m_haut = 0;
     LectureStatistiques m_statistiques;
+    // The grand staff's ranges: each staff's lowest and highest note.
+    QComboBox *m_solBasse = nullptr;
+    QComboBox *m_solHaute = nullptr;
+    QComboBox *m_faBasse = nullptr;
+    QComboBox *m_faHaute = nullptr;
+    QWidget *m_contenu = nullptr; // what scrolls: every group box
 };

@@ -136,6 +136,7 @@ private slots:
     void allerRetour();
     void statistiquesDesDernieresReponses();
     void chaqueCleASonHistoire();
+    void grandePorteeNoteChaqueCle();
     void medianeParJour();
     void exportCsv();
     void orthographeEnregistree();
@@ -314,6 +315,34 @@ void TestJournal::chaqueCleASonHistoire()
         QCOMPARE(lecture.Jours(cles[i]).size(), std::size_t(1));
         QCOMPARE(SchemaJournal::CleDuTexte(SchemaJournal::TexteDeCle(cles[i])), cles[i]);
     }
+}
+
+void TestJournal::grandePorteeNoteChaqueCle()
+{
+    // One exercise on the grand staff: each answer is kept under its own staff's clef, and a
+    // line without one under the exercise's.
+    {
+        Journal journal(m_chemin);
+        LigneJournal basse = Ligne(1, 32, IssueReponse::juste, Nom(4), 600);
+        basse.cle = TypeDeCle::fa;
+        LigneJournal haute = Ligne(1, 32, IssueReponse::fausse, Nom(2), 700);
+        haute.cle = TypeDeCle::sol;
+        LigneJournal manquee = Ligne(1, 35, IssueReponse::manquee);
+        manquee.cle = TypeDeCle::fa;
+        const LigneJournal extra = Ligne(1, -1, IssueReponse::extra, Nom(0), 150);
+        Ecrire(journal, {{basse, haute, manquee, extra}});
+    }
+    LectureJournal lecture(m_chemin);
+    const auto fa = lecture.Statistiques(TypeDeCle::fa, 32, 35);
+    QCOMPARE(fa.at(0).justes, 1);
+    QCOMPARE(fa.at(0).fausses, 0);
+    QCOMPARE(fa.at(3).manquees, 1);
+    const auto sol = lecture.Statistiques(TypeDeCle::sol, 32, 32);
+    QCOMPARE(sol.at(0).justes, 0);
+    QCOMPARE(sol.at(0).fausses, 1);
+    BaseDeTest base(m_chemin);
+    QCOMPARE(Texte(base.Lignes(QStringLiteral("SELECT attendue, cle FROM reponses ORDER BY id"))),
+             QStringList({"32 1", "32 0", "35 1", "- 0"}));
 }
 
 void TestJournal::medianeParJour()

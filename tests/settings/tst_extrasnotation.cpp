@@ -11,6 +11,8 @@ class TestExtrasNotation : public QObject
 private slots:
     void lueEtRelue_data();
     void lueEtRelue();
+    void portees_data();
+    void portees();
 };
 
 void TestExtrasNotation::lueEtRelue_data()
@@ -54,6 +56,82 @@ void TestExtrasNotation::lueEtRelue_data()
                                           << 0 << false << aucune << specifiee << false;
     QTest::newRow("unknown clef: skipped") << "Cle=ut1\n"
                                            << 0 << false << aucune << specifiee << false;
+    QTest::newRow("grand staff") << "Cle=piano\n"
+                                 << 0 << false << aucune << int(CleChoisie::piano) << true;
+}
+
+namespace {
+
+Extras ChargerDepuis(const QString &lignes, const Extras &avant, const QString &chemin)
+{
+    QFile fichier(chemin);
+    if (fichier.open(QIODevice::WriteOnly))
+        fichier.write(("[Extras]\n" + lignes).toUtf8());
+    fichier.close();
+    Extras e = avant;
+    ChargerExtras(e, chemin);
+    return e;
+}
+
+} // namespace
+
+void TestExtrasNotation::portees_data()
+{
+    QTest::addColumn<QString>("lignes");
+    QTest::addColumn<int>("cle");
+    QTest::addColumn<QString>("sol");
+    QTest::addColumn<QString>("fa");
+
+    // What stood before reading: the tenor clef, treble Ré4–Ré5, bass written La4–La5.
+    QTest::newRow("both ranges and the grand staff")
+            << "Cle=piano\nEtendueSol=Si3 Do6\nEtendueFa=Mi4 Mi6\n"
+            << int(CleChoisie::piano) << "Si3 Do6"
+            << "Mi4 Mi6";
+    QTest::newRow("one note on each staff") << "EtendueSol=Sol4 Sol4\nEtendueFa=Sol4 Sol4\n"
+                                            << int(CleChoisie::ut4) << "Sol4 Sol4"
+                                            << "Sol4 Sol4";
+    // On the fourth ledger line below Mi4 stands Ré3; above the bass clef's top line, written Si6.
+    QTest::newRow("at four ledger lines") << "EtendueSol=Ré3 Sol6\nEtendueFa=Fa3 Si6\n"
+                                          << int(CleChoisie::ut4) << "Ré3 Sol6"
+                                          << "Fa3 Si6";
+    QTest::newRow("beyond four ledger lines: old values kept")
+            << "EtendueSol=Do3 Sol5\nEtendueFa=Sol4 Do7\n"
+            << int(CleChoisie::ut4) << "Ré4 Ré5"
+            << "La4 La5";
+    QTest::newRow("upside down: old values kept") << "EtendueSol=Sol5 Do4\n"
+                                                  << int(CleChoisie::ut4) << "Ré4 Ré5"
+                                                  << "La4 La5";
+    QTest::newRow("not notes: old values kept")
+            << "Cle=piano2\nEtendueSol=Do4\nEtendueFa=Sol4 Do6 Mi6\n"
+            << int(CleChoisie::ut4) << "Ré4 Ré5"
+            << "La4 La5";
+    QTest::newRow("an unknown name: old value kept") << "EtendueFa=Sol4 Ut6\n"
+                                                     << int(CleChoisie::ut4) << "Ré4 Ré5"
+                                                     << "La4 La5";
+}
+
+void TestExtrasNotation::portees()
+{
+    QFETCH(QString, lignes);
+    QFETCH(int, cle);
+    QFETCH(QString, sol);
+    QFETCH(QString, fa);
+
+    QTemporaryDir dossier;
+    const QString chemin = dossier.filePath(QStringLiteral("reglages.ini"));
+    Extras avant;
+    avant.Cle = CleChoisie::ut4;
+    avant.EtendueSol = {29, 36};
+    avant.EtendueFa = {33, 40};
+    const Extras e = ChargerDepuis(lignes, avant, chemin);
+    QCOMPARE(int(e.Cle), cle);
+    QCOMPARE(TexteDEtendue(e.EtendueSol), sol);
+    QCOMPARE(TexteDEtendue(e.EtendueFa), fa);
+
+    QVERIFY(EnregistrerExtras(e, nullptr, chemin));
+    Extras relu;
+    ChargerExtras(relu, chemin);
+    QCOMPARE(relu, e);
 }
 
 void TestExtrasNotation::lueEtRelue()

@@ -1,6 +1,7 @@
 #include "app/portelecteurfrm.h"
 #include "inputs/voixgabarits.h"
 #include "ui/noteschoisies.h"
+#include "ui/notesgravees.h"
 #include "ui/preferences.h"
 #include "ui/presentateur.h"
 
@@ -12,6 +13,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -63,6 +65,10 @@ private slots:
     void porteeAdapteeCocheeEtEnregistree();
     void notesATravaillerChoisiesSurLaPortee();
     void notationChoisieEtEnregistree();
+    void grandePorteeEtSesEtendues();
+    void tientDansUnPetitEcran();
+    void notesATravaillerSurLaGrandePortee_data();
+    void notesATravaillerSurLaGrandePortee();
 
 private:
     // Runs `action` on the dialog once its modal loop has started.
@@ -600,6 +606,115 @@ void TestPreferences::notationChoisieEtEnregistree()
     QCOMPARE(preferences.exec(), int(QDialog::Accepted));
     QCOMPARE(Stockees().Armure, -7);
     QVERIFY(!Stockees().ArmureAuHasard);
+}
+
+void TestPreferences::grandePorteeEtSesEtendues()
+{
+    Extras extras;
+    TPreferences preferences(extras);
+    PresentateurEnregistreur presentateur;
+    preferences.setPresentateur(&presentateur);
+    PendantLeDialogue([](TPreferences &d) {
+        auto *cle = Enfant<QComboBox>(d, "cbCle");
+        auto *solBasse = Enfant<QComboBox>(d, "cbEtendueSolBasse");
+        auto *solHaute = Enfant<QComboBox>(d, "cbEtendueSolHaute");
+        auto *faBasse = Enfant<QComboBox>(d, "cbEtendueFaBasse");
+        auto *faHaute = Enfant<QComboBox>(d, "cbEtendueFaHaute");
+        QVERIFY(cle && solBasse && solHaute && faBasse && faHaute);
+        // Named as they sound; usable only once the grand staff is chosen.
+        QCOMPARE(solBasse->currentText(), QStringLiteral("Do4"));
+        QCOMPARE(solHaute->currentText(), QStringLiteral("Sol5"));
+        QCOMPARE(faBasse->currentText(), QStringLiteral("Sol2"));
+        QCOMPARE(faHaute->currentText(), QStringLiteral("Do4"));
+        QVERIFY(!faBasse->isEnabled());
+        cle->setCurrentIndex(cle->findText(QStringLiteral("Grande portée (piano)")));
+        QVERIFY(faBasse->isEnabled() && solHaute->isEnabled());
+        solHaute->setCurrentIndex(solHaute->findText(QStringLiteral("La5")));
+        faBasse->setCurrentIndex(faBasse->findText(QStringLiteral("Mi2")));
+        Enfant<QPushButton>(d, "btOk")->click();
+    });
+    QCOMPARE(preferences.exec(), int(QDialog::Accepted));
+    QVERIFY(presentateur.messages.isEmpty());
+    QCOMPARE(extras.Cle, CleChoisie::piano);
+    QCOMPARE(TexteDEtendue(extras.EtendueSol), QStringLiteral("Do4 La5"));
+    QCOMPARE(TexteDEtendue(extras.EtendueFa), QStringLiteral("Mi4 Do6")); // written, Mi2 sounding
+    QCOMPARE(Stockees(), extras);
+
+    // A range upside down is refused, once, in French, and the one before is kept.
+    PendantLeDialogue([](TPreferences &d) {
+        Enfant<QComboBox>(d, "cbEtendueFaBasse")
+                ->setCurrentIndex(
+                        Enfant<QComboBox>(d, "cbEtendueFaBasse")->findText(QStringLiteral("Ré4")));
+        Enfant<QPushButton>(d, "btOk")->click();
+    });
+    QCOMPARE(preferences.exec(), int(QDialog::Accepted));
+    QCOMPARE(presentateur.messages.size(), 1);
+    QCOMPARE(presentateur.messages.first(),
+             QStringLiteral("Grande portée, portée de fa : la note la plus basse (Ré4) est "
+                            "au-dessus de la plus haute (Do4). L'étendue précédente (Mi2 à Do4) "
+                            "est conservée ; choisissez une note la plus basse au-dessous de la "
+                            "plus haute."));
+    QCOMPARE(TexteDEtendue(Stockees().EtendueFa), QStringLiteral("Mi4 Do6"));
+    QCOMPARE(Stockees().Cle, CleChoisie::piano);
+}
+
+void TestPreferences::tientDansUnPetitEcran()
+{
+    // On a 1024 × 768 screen every control is reached by scrolling, and the dialog fits.
+    Extras extras;
+    TPreferences preferences(extras);
+    PendantLeDialogue([](TPreferences &d) {
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        const QRect ecran = d.screen()->availableGeometry();
+        QVERIFY(d.height() <= ecran.height());
+        auto *defilement = Enfant<QScrollArea>(d, "defilementPreferences");
+        QVERIFY(defilement);
+        QVERIFY(defilement->isAncestorOf(Enfant<QComboBox>(d, "cbEtendueFaHaute")));
+        QVERIFY(defilement->isAncestorOf(Enfant<QCheckBox>(d, "cbAccent")));
+        QVERIFY(!defilement->isAncestorOf(Enfant<QPushButton>(d, "btOk")));
+        Enfant<QPushButton>(d, "btAnnuler")->click();
+    });
+    preferences.exec();
+}
+
+void TestPreferences::notesATravaillerSurLaGrandePortee_data()
+{
+    QTest::addColumn<int>("preset");
+    QTest::addColumn<QString>("notes"); // as they sound
+
+    using P = ReglesNotesChoisies::Preset;
+    // Treble Do4 to Sol5, bass Sol2 to Do4: Do4 stands on the treble staff, with its ledger line.
+    QTest::newRow("lines of both staves")
+            << int(P::lignes) << "Sol2 · Si2 · Ré3 · Fa3 · La3 · Mi4 · Sol4 · Si4 · Ré5 · Fa5";
+    QTest::newRow("spaces of both staves")
+            << int(P::interlignes) << "La2 · Do3 · Mi3 · Sol3 · Fa4 · La4 · Do5 · Mi5";
+    // The bass staff's Si3 stands just above its top line, with none.
+    QTest::newRow("ledger lines: Do4 alone") << int(P::lignesSupplementaires) << "Do4";
+}
+
+void TestPreferences::notesATravaillerSurLaGrandePortee()
+{
+    QFETCH(int, preset);
+    QFETCH(QString, notes);
+    const EtenduePortee sol{28, 39};
+    const EtenduePortee fa{32, 42};
+    ReglesNotesChoisies regles(TypeDeCle::sol, 18, 39, {});
+    regles.setPiano(sol, fa);
+    QCOMPARE(regles.Offertes().size(), std::size_t(22));
+    QVERIFY(regles.Appliquer(ReglesNotesChoisies::Preset(preset)).isEmpty());
+    QCOMPARE(ResumeDesNotesChoisies(regles.Choisies()), notes);
+
+    // Drawn on the grand staff: every note offered has its head, the bass staff's below.
+    std::vector<NoteDessinee> dessinees;
+    for (NumeroNote n : regles.Offertes())
+        dessinees.push_back({n, Qt::black, QString(), QString()});
+    const DessinProgres dessin
+            = DessinerNotesGravees(TypeDeCle::sol, dessinees, Qt::white, 1, regles.Piano());
+    QVERIFY(!dessin.image.isNull());
+    QCOMPARE(dessin.centres.size(), dessinees.size());
+    // Si3 (27), the bass staff's highest, stands below Do4 (28), the treble's lowest.
+    QVERIFY(dessin.centres[27 - 18].y() > dessin.centres[28 - 18].y());
+    QVERIFY(dessin.centres[0].y() > dessin.centres[27 - 18].y());
 }
 
 QTEST_MAIN(TestPreferences)

@@ -1,7 +1,7 @@
 #!/bin/sh
 # The README's pictures of keys, accidentals and clefs: the main window on a 1920 × 1080 virtual
 # screen with a window manager, during a checked exercise with a few answers typed, for each clef
-# and for seven flats with frequent accidentals.
+# for seven flats with frequent accidentals, and for the grand staff.
 #   tools/captures/notation.sh [build folder] [picture folder]
 # Needs Xvfb, openbox, xdotool and ImageMagick's import.
 set -eu
@@ -64,3 +64,4 @@ capturer cle-ut3 sol Do4 Sol5 "Cle=ut3 Armure=-1"
 capturer cle-ut4 sol Do4 Sol5 "Cle=ut4 Armure=4"
 capturer cle-sol8 sol Do4 Sol5 "Cle=sol8 Armure=1"
 capturer sept-bemols-alterations sol Do4 Sol5 "Armure=-7 Alterations=frequentes"
+capturer grande-portee sol Do4 Sol5 "Cle=piano Armure=2 Alterations=rares"
