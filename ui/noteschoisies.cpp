@@ -136,16 +136,18 @@ void PorteeDeChoix::Redessiner()
     std::vector<NoteDessinee> notes;
     for (NumeroNote note : m_regles->Offertes()) {
         const bool choisie = m_regles->EstChoisie(note);
-        notes.push_back({note,
-                         choisie ? QColor(Qt::black) : QColor(190, 190, 190),
-                         TexteSonnant(m_regles->Cle(), note),
-                         choisie ? QStringLiteral("✓") : QString()});
+        notes.push_back(
+                {note,
+                 choisie ? QColor(Qt::black) : QColor(190, 190, 190),
+                 TexteSonnant(m_regles->Cle(), note, AlterationDeLArmure(m_regles->Armure(), note)),
+                 choisie ? QStringLiteral("✓") : QString()});
     }
     DessinProgres dessin = DessinerNotesGravees(m_regles->Cle(),
                                                 notes,
                                                 palette().color(QPalette::Window),
                                                 devicePixelRatioF(),
-                                                m_regles->Piano());
+                                                m_regles->Piano(),
+                                                m_regles->Armure());
     m_image = std::move(dessin.image);
     m_centres = std::move(dessin.centres);
     setFixedSize(m_image.isNull() ? QSize(200, 100) : m_image.deviceIndependentSize().toSize());

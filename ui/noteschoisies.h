@@ -35,6 +35,9 @@ public:
     // treble clef's numbering, each shown on its staff, and the presets look at that staff.
     void setPiano(const EtenduePortee &sol, const EtenduePortee &fa) { m_piano = {{sol, fa}}; }
     const std::optional<std::pair<EtenduePortee, EtenduePortee>> &Piano() const { return m_piano; }
+    // The key its staff shows, and names its notes in.
+    void setArmure(int armure) { m_armure = armure; }
+    int Armure() const { return m_armure; }
     // From the low note upwards, as many as a staff of the dialog holds.
     const std::vector<NumeroNote> &Offertes() const { return m_offertes; }
     bool EstChoisie(NumeroNote note) const { return m_choisies.contains(note); }
@@ -53,6 +56,7 @@ private:
     std::set<NumeroNote> m_choisies;
     std::vector<StatistiqueNote> m_statistiques;
     std::optional<std::pair<EtenduePortee, EtenduePortee>> m_piano;
+    int m_armure = 0;
 };
 
 // "Mi4 · Sol4 · Si4", or « toutes les notes de l'étendue » for none: what Préférences shows.

@@ -409,6 +409,10 @@ void TPreferences::btNotesChoisiesClick()
     ReglesNotesChoisies regles(cle, bas, haut, m_regles.brouillon.NotesChoisies, stats);
     if (piano)
         regles.setPiano(sol, fa);
+    // In the key as the dialog now chooses it; a key drawn at each exercise has none yet: the
+    // notes are then shown as written.
+    if (const int armure = m_ui->cbArmure->currentData().toInt(); armure != ArmureAuHasard)
+        regles.setArmure(armure);
     TNotesChoisies choix(std::move(regles), this);
     if (choix.exec() != QDialog::Accepted)
         return;

@@ -571,6 +571,7 @@ void TestPreferences::notationChoisieEtEnregistree()
 {
     Extras extras;
     TPreferences preferences(extras);
+    preferences.setExercice(TypeDeCle::sol, 28, 46);
     PendantLeDialogue([](TPreferences &d) {
         auto *cle = Enfant<QComboBox>(d, "cbCle");
         auto *armure = Enfant<QComboBox>(d, "cbArmure");
@@ -600,7 +601,22 @@ void TestPreferences::notationChoisieEtEnregistree()
         auto *armure = Enfant<QComboBox>(d, "cbArmure");
         QCOMPARE(Enfant<QComboBox>(d, "cbCle")->currentText(), QStringLiteral("Ut 3e (alto)"));
         QCOMPARE(armure->currentText(), QStringLiteral("Au hasard à chaque exercice"));
+        // « Notes à travailler… » shows its staff in the key being chosen: the seven flats
+        // stand between the clef and the first note.
+        int premiere = 0;
+        PendantLeChoix([&premiere](TNotesChoisies &choix) {
+            premiere = choix.Portee()->CentreDeNote(28).x();
+            choix.reject();
+        });
+        Enfant<QPushButton>(d, "btNotesChoisies")->click();
         armure->setCurrentIndex(armure->findText(QStringLiteral("7 bémols (Do♭ majeur)")));
+        PendantLeChoix([premiere](TNotesChoisies &choix) {
+            const int apres = choix.Portee()->CentreDeNote(28).x();
+            QVERIFY2(apres > premiere + 40,
+                     qPrintable(QStringLiteral("%1 %2").arg(premiere).arg(apres)));
+            choix.reject();
+        });
+        Enfant<QPushButton>(d, "btNotesChoisies")->click();
         Enfant<QPushButton>(d, "btOk")->click();
     });
     QCOMPARE(preferences.exec(), int(QDialog::Accepted));
