@@ -58,6 +58,8 @@ struct EntreeVoix::Ecoute
     }
 
     ReconnaisseurVoix reconnaisseur;
+    AlterationsVoix alterations;
+    int affichages = 0; // the displays whose opening was taken into account
     SRC_STATE *convertisseur = nullptr;
     int frequence = 0;
     std::array<float, 4 * EchantillonsParBloc> sortie{};
@@ -88,8 +90,14 @@ void EntreeVoix::setPorteClic(PorteClic porte)
 bool EntreeVoix::Ouvrir(const Extras &extras, QString *erreur)
 {
     m_adaptation = extras.AdapterVoix;
-    if (!Entendre(erreur, m_dossier))
+    const bool alterations = extras.Armure != 0 || extras.ArmureAuHasard
+                             || extras.Alterations != NiveauAlterations::aucune;
+    if (!Entendre(erreur, m_dossier, alterations))
         return false;
+    if (alterations && !m_ecoute->reconnaisseur.Gabarits().AlterationsCompletes(erreur)) {
+        Arreter();
+        return false;
+    }
     CaptureAudio::Options options;
     options.source = extras.Micro;
     options.reprendre = true;
@@ -100,9 +108,9 @@ bool EntreeVoix::Ouvrir(const Extras &extras, QString *erreur)
     return true;
 }
 
-bool EntreeVoix::Entendre(QString *erreur, const QString &dossier)
+bool EntreeVoix::Entendre(QString *erreur, const QString &dossier, bool alterations)
 {
-    ChargementVoix chargement = ChargerPrises(dossier);
+    ChargementVoix chargement = ChargerPrises(dossier, alterations);
     if (!chargement.cause.isEmpty()) {
         if (erreur)
             *erreur = chargement.cause;
@@ -127,7 +135,12 @@ bool EntreeVoix::Entendre(GabaritsVoix gabarits, QString *erreur)
     m_ecoute = std::make_unique<Ecoute>(std::move(gabarits), m_reglages);
     m_ecoute->reconnaisseur.setPorteClic(m_porte);
     m_ecoute->reconnaisseur.setAdaptation(m_adaptation);
-    m_ecoute->reconnaisseur.setSortie([this](const DecisionVoix &d) { Publier(d); });
+    Ecoute *ecoute = m_ecoute.get();
+    ecoute->alterations.setSortie([this](const DecisionVoix &d) { Publier(d); });
+    ecoute->reconnaisseur.setSortie(
+            [ecoute](const DecisionVoix &d) { ecoute->alterations.Entendre(d); });
+    m_alterationsAffichees = false;
+    ecoute->affichages = m_affichages.load();
     m_anneau->blocs.Vider();
     m_anneau->confirmations.Vider();
     m_perdus = 0;
@@ -157,6 +170,14 @@ void EntreeVoix::Arreter()
     m_travailleur.join();
     m_ecoute.reset();
     ++m_generation;
+}
+
+void EntreeVoix::NouvelAffichage(bool alterations)
+{
+    // The name waiting for its accidental goes out on the hearing thread, which holds it.
+    m_alterationsAffichees = alterations;
+    m_affichages.fetch_add(1);
+    m_anneau->reveil.notify_one();
 }
 
 void EntreeVoix::Confirmer(const Reponse &reponse)
@@ -207,6 +228,10 @@ void EntreeVoix::Ecouter(Ecoute *ecoute)
         }
         while (const auto confirmation = a.confirmations.Retirer())
             ecoute->reconnaisseur.Affiner(confirmation->nom, confirmation->debut);
+        if (const int affichages = m_affichages.load(); affichages != ecoute->affichages) {
+            ecoute->affichages = affichages;
+            ecoute->alterations.setAttendre(m_alterationsAffichees.load());
+        }
         while (const Anneau::Bloc *suivant = a.blocs.ALire()) {
             const Anneau::Bloc &bloc = *suivant;
             if (bloc.frequence == Voix::Frequence) {
@@ -232,6 +257,8 @@ void EntreeVoix::Ecouter(Ecoute *ecoute)
                 }
             }
             a.blocs.Liberer();
+            ecoute->alterations.Avancer(ecoute->reconnaisseur.Entendu(),
+                                        ecoute->reconnaisseur.MotCommence());
         }
     }
 }
@@ -254,6 +281,7 @@ void EntreeVoix::Publier(const DecisionVoix &decision)
                 Reponse r;
                 r.genre = Reponse::Genre::nom;
                 r.valeur = qint16(decision.nom);
+                r.alteration = qint8(decision.alteration);
                 r.entree = EntreeReponse::voix;
                 r.instant = decision.debut;
                 emit moi->reponse(r);
