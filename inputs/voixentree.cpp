@@ -90,8 +90,7 @@ void EntreeVoix::setPorteClic(PorteClic porte)
 bool EntreeVoix::Ouvrir(const Extras &extras, QString *erreur)
 {
     m_adaptation = extras.AdapterVoix;
-    const bool alterations = extras.Armure != 0 || extras.ArmureAuHasard
-                             || extras.Alterations != NiveauAlterations::aucune;
+    const bool alterations = NotesAlterables(extras);
     if (!Entendre(erreur, m_dossier, alterations))
         return false;
     if (alterations && !m_ecoute->reconnaisseur.Gabarits().AlterationsCompletes(erreur)) {
