@@ -30,6 +30,14 @@ void AlterationsVoix::Entendre(const DecisionVoix &decision)
         Emettre(nom);
         return;
     }
+    if (m_tenu && !decision.sur && decision.debut - m_tenu->fin <= Ecart) {
+        // Heard unsurely right after the name, that word may be its accidental: the name is
+        // not known either, and one "say it again" asks for both.
+        DecisionVoix nom = *std::exchange(m_tenu, std::nullopt);
+        nom.sur = false;
+        Emettre(nom);
+        return;
+    }
     Liberer();
     if (decision.sur && m_attendre)
         m_tenu = decision;

@@ -9,8 +9,9 @@
 // Names said with their accidental: "fa dièse" is one answer, Fa♯. While the display shows
 // altered notes, a name heard surely waits for "dièse" or "bémol" to begin within `Ecart` of its
 // end, or for the word begun by then to be settled; a name alone is a natural, and "dièse" or
-// "bémol" alone answers nothing. Otherwise a name answers at once. Driven by the stream's own
-// instants, not by a clock, so that it decides alike live and in tests.
+// "bémol" alone answers nothing. A word heard unsurely within that gap may have been the
+// accidental: the name is then unsure too. Otherwise a name answers at once. Driven by the stream's
+// own instants, not by a clock, so that it decides alike live and in tests.
 class AlterationsVoix
 {
 public:

@@ -28,14 +28,6 @@ private slots:
     void anciennesPrisesSansLesDeuxMots();
 
 private:
-    struct Sortie
-    {
-        DecisionVoix decision;
-        qint64 echantillon = 0; // how far the stream had been heard when it came out
-    };
-    // Hears `son` (16 kHz) in 10 ms blocks through the recogniser, then the junction.
-    std::vector<Sortie>
-    Entendre(const GabaritsVoix &gabarits, const std::vector<float> &son, bool attendre);
     // The takes of the nine words, as recorded in a room of sox's `reverberance` (0: dry).
     bool Enroler(int reverberance, bool bruit, GabaritsVoix &gabarits) const;
 
@@ -55,13 +47,6 @@ struct Reglage
 };
 constexpr std::array<Reglage, 3> Enrolement = {{{150, 50}, {138, 44}, {165, 57}}};
 const QString Voix1 = QStringLiteral("fr+f2");
-
-QString TexteDuMot(int mot)
-{
-    return mot == Voix::Diese   ? QStringLiteral("dièse")
-           : mot == Voix::Bemol ? QStringLiteral("bémol")
-                                : Synthese::TexteDuNom(mot);
-}
 
 Instant A(qint64 ms)
 {
@@ -83,7 +68,7 @@ void TestVoixAlterations::initTestCase()
                  qPrintable(erreur));
         for (int mot = Voix::Diese; mot <= Voix::Bemol; ++mot) {
             std::vector<float> son;
-            QVERIFY2(Synthese::Dire(TexteDuMot(mot),
+            QVERIFY2(Synthese::Dire(Synthese::TexteDuMot(mot),
                                     Voix1,
                                     Enrolement[p].vitesse,
                                     Enrolement[p].hauteur,
@@ -166,6 +151,12 @@ void TestVoixAlterations::jonction_data()
     QTest::newRow("an unsure accidental makes the answer unsure")
             << true << "sol 0-200; dièse? 230-500"
             << "?Sol♯@1";
+    QTest::newRow("an unsure word within the gap may have been the accidental")
+            << true << "la 0-200; do? 360-500; @2000"
+            << "?La@1";
+    QTest::newRow("an unsure word after the gap is one of its own")
+            << true << "la 0-200; do? 460-600; @2000"
+            << "La@1 ?Do@1";
     QTest::newRow("an unsure name is asked again at once") << true << "mi? 0-200; dièse 210-500"
                                                            << "?Mi@0";
     QTest::newRow("without altered notes, at once, and the accidental is dropped")
@@ -221,188 +212,74 @@ void TestVoixAlterations::jonction()
     QCOMPARE(sorti.join(QLatin1Char(' ')), sorties);
 }
 
-std::vector<TestVoixAlterations::Sortie> TestVoixAlterations::Entendre(
-        const GabaritsVoix &gabarits, const std::vector<float> &son, bool attendre)
-{
-    ReconnaisseurVoix reconnaisseur(gabarits);
-    AlterationsVoix jonction;
-    jonction.setAttendre(attendre);
-    std::vector<Sortie> sorties;
-    qint64 entendus = 0;
-    reconnaisseur.setSortie([&](const DecisionVoix &d) { jonction.Entendre(d); });
-    jonction.setSortie([&](const DecisionVoix &d) { sorties.push_back({d, entendus}); });
-    for (qint64 n = 0; n < qint64(son.size()); n += Voix::Pas) {
-        const int nb = int(std::min<qint64>(Voix::Pas, qint64(son.size()) - n));
-        entendus = n + nb;
-        reconnaisseur.Ecrire(
-                son.data() + n,
-                nb,
-                m_origine + std::chrono::nanoseconds(n * 1'000'000'000 / Voix::Frequence));
-        jonction.Avancer(reconnaisseur.Entendu(), reconnaisseur.MotCommence());
-    }
-    reconnaisseur.Terminer();
-    jonction.Liberer();
-    return sorties;
-}
-
 void TestVoixAlterations::nomsAlteresEntendus_data()
 {
     QTest::addColumn<int>("reverberance"); // sox's, 0: dry
     QTest::addColumn<bool>("bruit");
-    QTest::newRow("dry") << 0 << false;
-    QTest::newRow("dry, pink noise 20 dB SNR") << 0 << true;
-    QTest::newRow("room of 0.6 s") << 29 << false;
-    QTest::newRow("room of 1.0 s, pink noise") << 42 << true;
+    QTest::addColumn<double>("objectif"); // share of phrases right, in percent
+    // In a room, "bémol" said fast after a name may be heard unsurely: asked again, never
+    // taken for a name.
+    QTest::newRow("dry") << 0 << false << 100.0;
+    QTest::newRow("dry, pink noise 20 dB SNR") << 0 << true << 100.0;
+    QTest::newRow("room of 0.6 s") << 29 << false << 85.0;
+    QTest::newRow("room of 1.0 s, pink noise") << 42 << true << 85.0;
 }
 
 void TestVoixAlterations::nomsAlteresEntendus()
 {
     QFETCH(int, reverberance);
     QFETCH(bool, bruit);
+    QFETCH(double, objectif);
     if (!m_disponible)
         QSKIP("espeak-ng or sox is not installed");
     // Phrases said in one breath, at speeds and pitches the takes do not have, 1.5 s apart:
-    // each is one answer, "dièse" or "bémol" alone none.
-    struct Phrase
-    {
-        int nom;
-        int alteration; // 2: "dièse" said alone
-    };
-    const std::vector<Phrase> phrases = {{3, 1},
-                                         {6, -1},
-                                         {5, 0},
-                                         {0, 1},
-                                         {2, -1},
-                                         {4, 0},
-                                         {1, 1},
-                                         {0, 2},
-                                         {4, -1},
-                                         {1, 0},
-                                         {5, 1},
-                                         {3, -1}};
-    const std::array<Reglage, 2> essais = {{{125, 38}, {180, 64}}};
-    int justes = 0;
-    int total = 0;
-    QStringList ecarts;
-    QStringList fautes;
-    qint64 ecartMax = 0;
-    // The takes recorded in the same room, as the learner would.
+    // each is one answer, "dièse" or "bémol" alone none. The takes are recorded in the same
+    // room, as the learner would.
     GabaritsVoix gabarits;
     QVERIFY(Enroler(reverberance, bruit, gabarits));
-    for (const Reglage &essai : essais) {
+    const std::array<Reglage, 2> essais = {{{125, 38}, {180, 64}}};
+    Synthese::Bilan bilan;
+    std::vector<qint64> ecarts;
+    QStringList fautes;
+    for (size_t i = 0; i < essais.size(); ++i) {
+        const std::vector<Synthese::PhraseAlteree> phrases
+                = Synthese::PhrasesAlterees(unsigned(5 + i));
         Synthese::Enregistrement enr;
-        qint64 position = Voix::Frequence / 2;
-        for (const Phrase &p : phrases) {
-            const QString texte
-                    = p.alteration == 2 ? TexteDuMot(Voix::Diese)
-                      : p.alteration == 0
-                              ? TexteDuMot(p.nom)
-                              : TexteDuMot(p.nom) + QLatin1Char(' ')
-                                        + TexteDuMot(p.alteration > 0 ? Voix::Diese : Voix::Bemol);
-            std::vector<float> son;
-            QString erreur;
-            QVERIFY2(Synthese::Dire(texte, Voix1, essai.vitesse, essai.hauteur, son, &erreur),
-                     qPrintable(erreur));
-            enr.audio.resize(size_t(position), 0.f);
-            enr.audio.insert(enr.audio.end(), son.begin(), son.end());
-            enr.mots.push_back({p.nom, position, position + qint64(son.size())});
-            position += qint64(son.size()) + 3 * Voix::Frequence / 2;
-        }
-        enr.audio.resize(size_t(position), 0.f);
+        QString erreur;
+        QVERIFY2(Synthese::DireLesPhrases(
+                         Voix1, essais[i].vitesse, essais[i].hauteur, phrases, 1.5, enr, &erreur),
+                 qPrintable(erreur));
         if (bruit)
             Synthese::AjouterBruitRose(enr, 20, 7);
-        QString erreur;
         QVERIFY2(Synthese::Reverberer(enr.audio, reverberance, &erreur), qPrintable(erreur));
-
-        // The gap between a name and its accidental, as the recogniser cuts them.
         ReconnaisseurVoix reconnaisseur(gabarits);
-        std::vector<DecisionVoix> mots;
-        reconnaisseur.setSortie([&](const DecisionVoix &d) { mots.push_back(d); });
-        for (qint64 n = 0; n < qint64(enr.audio.size()); n += Voix::Pas) {
-            reconnaisseur.Ecrire(
-                    enr.audio.data() + n,
-                    int(std::min<qint64>(Voix::Pas, qint64(enr.audio.size()) - n)),
-                    m_origine + std::chrono::nanoseconds(n * 1'000'000'000 / Voix::Frequence));
-        }
-        for (size_t i = 1; i < mots.size(); ++i) {
-            if (EstAlteration(mots[i].nom) && !EstAlteration(mots[i - 1].nom)) {
-                const qint64 ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                          mots[i].debut - mots[i - 1].fin)
-                                          .count();
-                ecartMax = std::max(ecartMax, ms);
-                ecarts << QString::number(ms);
-            }
-        }
-
-        const std::vector<Sortie> sorties = Entendre(gabarits, enr.audio, true);
-        std::vector<int> parPhrase(phrases.size(), 0);
-        for (const Sortie &s : sorties) {
-            // The phrase it ends in: its start may reach back into the quiet before.
-            const qint64 fin = std::chrono::duration_cast<std::chrono::nanoseconds>(s.decision.fin
-                                                                                    - m_origine)
-                                       .count()
-                               * Voix::Frequence / 1'000'000'000;
-            size_t i = 0;
-            while (i + 1 < enr.mots.size() && enr.mots[i + 1].debut < fin)
-                ++i;
-            ++parPhrase[i];
-            const Phrase &p = phrases[i];
-            const bool juste = s.decision.sur && p.alteration != 2 && s.decision.nom == p.nom
-                               && s.decision.alteration == p.alteration;
-            justes += juste ? 1 : 0;
-            if (!juste) {
-                fautes << QStringLiteral("phrase %1 (%2%3): %4%5%6")
-                                  .arg(i)
-                                  .arg(TexteDuMot(p.nom))
-                                  .arg(p.alteration)
-                                  .arg(s.decision.sur ? QString() : QStringLiteral("?"))
-                                  .arg(TexteDuMot(s.decision.nom))
-                                  .arg(s.decision.alteration);
-            }
-            // A name said alone waits no longer than the gap after the word's own end
-            // (and the echo, which holds the word open while it is heard).
-            if (qEnvironmentVariableIsSet("TRACE"))
-                qInfo("phrase %d: %s%s sur %d, fin dite %lld, fin %lld, décision %lld, sortie %lld",
-                      int(i),
-                      qPrintable(TexteDuMot(s.decision.nom)),
-                      qPrintable(TexteDAlteration(s.decision.alteration)),
-                      int(s.decision.sur),
-                      enr.mots[i].fin * 1000 / Voix::Frequence,
-                      qint64(std::chrono::duration_cast<std::chrono::milliseconds>(s.decision.fin
-                                                                                   - m_origine)
-                                     .count()),
-                      qint64(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                     s.decision.decision - m_origine)
-                                     .count()),
-                      s.echantillon * 1000 / Voix::Frequence);
-            if (p.alteration == 0 && reverberance == 0) {
-                const qint64 dite = enr.mots[i].fin;
-                QVERIFY2(s.echantillon - dite
-                                 <= Voix::Frequence * (AlterationsVoix::Ecart.count() + 150) / 1000,
-                         qPrintable(QStringLiteral("phrase %1 given %2 ms after its end")
-                                            .arg(i)
-                                            .arg((s.echantillon - dite) * 1000 / Voix::Frequence)));
-            }
-        }
-        for (size_t i = 0; i < phrases.size(); ++i) {
-            if (phrases[i].alteration != 2) {
-                ++total;
-                if (parPhrase[i] == 0)
-                    fautes << QStringLiteral("phrase %1 missed").arg(i);
-            } else {
-                QVERIFY2(parPhrase[i] == 0, "a lone « dièse » gave an answer");
-            }
-        }
+        bilan.Ajouter(Synthese::EcouterAlterees(reconnaisseur, enr, phrases, &ecarts, &fautes));
     }
-    qInfo("%d of %d phrases right; gaps from a name to its accidental (ms): %s",
-          justes,
-          total,
-          qPrintable(ecarts.join(QLatin1Char(' '))));
-    QVERIFY2(ecartMax < AlterationsVoix::Ecart.count(),
-             qPrintable(QStringLiteral("gap of %1 ms").arg(ecartMax)));
-    // At most one phrase of the 22 heard otherwise, and never a sure wrong one silently: the
-    // list says which.
-    QVERIFY2(justes >= total - 1, qPrintable(fautes.join(QStringLiteral("; "))));
+    QStringList textes;
+    for (qint64 e : ecarts)
+        textes << QString::number(e);
+    qInfo("%d of %d phrases right, median latency %.0f ms; gaps from a name to its accidental "
+          "(ms): %s; %s",
+          bilan.justes,
+          bilan.Mots(),
+          Synthese::Mediane(bilan.latences),
+          qPrintable(textes.join(QLatin1Char(' '))),
+          qPrintable(fautes.join(QStringLiteral(", "))));
+    QCOMPARE(bilan.Mots(), 2 * 10);
+    QVERIFY2(std::all_of(ecarts.begin(),
+                         ecarts.end(),
+                         [](qint64 e) { return e < AlterationsVoix::Ecart.count(); }),
+             qPrintable(textes.join(QLatin1Char(' '))));
+    // A lone "dièse" never answers, and no phrase is surely wrong: what is not right is asked
+    // again.
+    QVERIFY2(bilan.extras == 0 && bilan.fausses == 0 && bilan.manques == 0
+                     && 100.0 * bilan.justes >= objectif * bilan.Mots(),
+             qPrintable(fautes.join(QStringLiteral("; "))));
+    // A name said alone waits for its accidental no longer than the gap, after the word's own
+    // end and the echo that holds it open.
+    QVERIFY2(Synthese::Centile(bilan.latences, 1)
+                     <= AlterationsVoix::Ecart.count() + 150 + 10 * reverberance,
+             qPrintable(QString::number(Synthese::Centile(bilan.latences, 1))));
 }
 
 void TestVoixAlterations::entreeVoixDonneLAlteration()
