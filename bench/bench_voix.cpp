@@ -670,7 +670,8 @@ bool MesurerAlterees(Alterees &t, QString *erreur)
                                                       e,
                                                       phrases,
                                                       &t.ecarts,
-                                                      g_options.trace ? &fautes : nullptr));
+                                                      g_options.trace ? &fautes : nullptr,
+                                                      g_options.reglages.ecartMin));
                     for (const QString &f : fautes)
                         std::fprintf(stderr,
                                      "%s | %s | altérés %zu | %s\n",

@@ -30,9 +30,13 @@ void AlterationsVoix::Entendre(const DecisionVoix &decision)
         Emettre(nom);
         return;
     }
-    if (m_tenu && !decision.sur && decision.debut - m_tenu->fin <= Ecart) {
-        // Heard unsurely right after the name, that word may be its accidental: the name is
-        // not known either, and one "say it again" asks for both.
+    const bool douteux
+            = !decision.sur
+              || (EstAlteration(decision.second)
+                  && decision.ecart < ExigenceApresUnNom * m_ecartMin * decision.exigence);
+    if (m_tenu && douteux && decision.debut - m_tenu->fin <= Ecart) {
+        // Heard unsurely right after the name, or hardly told from an accidental, that word may
+        // be its accidental: the name is not known either, and one "say it again" asks for both.
         DecisionVoix nom = *std::exchange(m_tenu, std::nullopt);
         nom.sur = false;
         Emettre(nom);

@@ -23,6 +23,15 @@ public:
     static constexpr std::chrono::milliseconds Ecart{250};
     // However long the word begun within `Ecart` lasts, the name waits no longer than this.
     static constexpr std::chrono::milliseconds AttenteMax{1500};
+    // A name heard within `Ecart` after the one waiting, with "dièse" or "bémol" next nearest,
+    // must stand out this many times more than a name has to: said fast, "fa bémol" is
+    // heard as "fa" and a "sol" made of "-mol".
+    static constexpr float ExigenceApresUnNom = 3;
+
+    // `ecartMin`: the share by which a name must beat the next one, as the recogniser asks.
+    explicit AlterationsVoix(float ecartMin = ReglagesVoix{}.ecartMin)
+        : m_ecartMin(ecartMin)
+    {}
 
     void setSortie(Sortie sortie) { m_sortie = std::move(sortie); }
     // Whether names wait for an accidental; a name waiting goes out first.
@@ -42,6 +51,7 @@ private:
     void Emettre(const DecisionVoix &decision);
 
     Sortie m_sortie;
+    float m_ecartMin = 0;
     bool m_attendre = false;
     std::optional<DecisionVoix> m_tenu;
 };

@@ -50,6 +50,7 @@ struct EntreeVoix::Ecoute
 {
     explicit Ecoute(GabaritsVoix gabarits, const ReglagesVoix &reglages)
         : reconnaisseur(std::move(gabarits), reglages)
+        , alterations(reglages.ecartMin)
     {}
     ~Ecoute()
     {

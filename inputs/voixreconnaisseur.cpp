@@ -626,8 +626,10 @@ void ReconnaisseurVoix::Decider(int gabarit, qint64 debut, qint64 fin, qint64 ap
         }
         float second = Infini;
         for (int n = 0; n < Voix::NbMots; ++n) {
-            if (n != premier)
-                second = std::min(second, parNom[n]);
+            if (n != premier && parNom[n] < second) {
+                second = parNom[n];
+                decision.second = n;
+            }
         }
         const float d1 = parNom[premier];
         if (d1 < Inatteignable) {

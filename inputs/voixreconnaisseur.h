@@ -25,6 +25,7 @@ struct DecisionVoix
     Instant decision{};      // when the word was settled: the end of the last frame heard then
     float distance = 0;      // per frame, to the nearest take
     float ecart = 0;         // (second name's distance - best) / best
+    int second = -1;         // that second name
     float exigence = 1;      // how many times the usual share `ecart` had to reach
     bool dansLEcho = false;  // heard in the echo of the last word, far softer than it
     float sousLeDernier = 0; // dB under the last word answered, at their loudest

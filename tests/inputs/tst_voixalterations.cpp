@@ -116,7 +116,8 @@ bool TestVoixAlterations::Enroler(int reverberance, bool bruit, GabaritsVoix &ga
 }
 
 // A script of what the recogniser settles and how far the stream is heard, in ms:
-//   "fa 0-200" a name heard surely, "fa? 0-200" unsurely, "dièse 220-500", "bémol …";
+//   "fa 0-200" a name heard surely, "fa? 0-200" unsurely, "fa~ 0-200" surely but hardly told
+//   from "bémol", "dièse 220-500", "bémol …";
 //   "@450" the stream heard up to 450 ms between words, "@450 mot 300" with a word begun at
 //   300 ms being heard.
 // What comes out: "Fa♯@1" for a sure answer given at the script's second step, "?Fa@1" unsure.
@@ -157,6 +158,12 @@ void TestVoixAlterations::jonction_data()
     QTest::newRow("an unsure word after the gap is one of its own")
             << true << "la 0-200; do? 460-600; @2000"
             << "La@1 ?Do@1";
+    QTest::newRow("a name hardly told from « bémol » within the gap is as unsure")
+            << true << "fa 0-200; sol~ 210-500; @2000"
+            << "?Fa@1";
+    QTest::newRow("a name told from « bémol » well enough is a name")
+            << true << "fa 0-200; sol 210-500; @2000"
+            << "Fa@1 Sol@2";
     QTest::newRow("an unsure name is asked again at once") << true << "mi? 0-200; dièse 210-500"
                                                            << "?Mi@0";
     QTest::newRow("without altered notes, at once, and the accidental is dropped")
@@ -187,14 +194,20 @@ void TestVoixAlterations::jonction()
         texte[d.sur ? 0 : 1] = texte[d.sur ? 0 : 1].toUpper();
         sorti << texte + TexteDAlteration(d.alteration) + QStringLiteral("@%1").arg(etape);
     });
-    static const QRegularExpression mot(QStringLiteral("^(\\S+?)(\\?)? (\\d+)-(\\d+)$"));
+    static const QRegularExpression mot(QStringLiteral("^(\\S+?)(\\?|~)? (\\d+)-(\\d+)$"));
     static const QRegularExpression avance(QStringLiteral("^@(\\d+)(?: mot (\\d+))?$"));
     for (const QString &pas : script.split(QStringLiteral("; "))) {
         if (const auto m = mot.match(pas); m.hasMatch()) {
             DecisionVoix d;
             d.nom = int(noms.indexOf(m.captured(1)));
             QVERIFY2(d.nom >= 0, qPrintable(pas));
-            d.sur = m.captured(2).isEmpty();
+            d.sur = m.captured(2) != QStringLiteral("?");
+            d.ecart = 1;
+            if (m.captured(2) == QStringLiteral("~")) {
+                // Sure, but "bémol" next nearest, by a margin a name has barely to reach.
+                d.second = Voix::Bemol;
+                d.ecart = 0.1f;
+            }
             d.debut = A(m.captured(3).toInt());
             d.fin = A(m.captured(4).toInt());
             d.decision = d.fin + std::chrono::milliseconds(60);

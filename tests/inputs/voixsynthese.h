@@ -630,14 +630,15 @@ inline Bilan EcouterAlterees(ReconnaisseurVoix &reconnaisseur,
                              const Enregistrement &e,
                              const std::vector<PhraseAlteree> &phrases,
                              std::vector<qint64> *ecarts = nullptr,
-                             QStringList *fautes = nullptr)
+                             QStringList *fautes = nullptr,
+                             float ecartMin = ReglagesVoix{}.ecartMin)
 {
     const Instant origine = Horloge::now();
     const auto echantillonDe = [&](Instant t) {
         return qint64(std::chrono::duration_cast<std::chrono::nanoseconds>(t - origine).count()
                       * Voix::Frequence / 1'000'000'000);
     };
-    AlterationsVoix jonction;
+    AlterationsVoix jonction(ecartMin);
     jonction.setAttendre(true);
     struct Sortie
     {
@@ -688,7 +689,12 @@ inline Bilan EcouterAlterees(ReconnaisseurVoix &reconnaisseur,
         while (i + 1 < e.mots.size() && e.mots[i + 1].debut < fin)
             ++i;
         const PhraseAlteree &p = phrases[i];
-        const QString dit = texte(s.decision.nom, s.decision.alteration);
+        const QString dit = texte(s.decision.nom, s.decision.alteration)
+                            + QStringLiteral(" (écart %1, exigence %2, puis %3)")
+                                      .arg(double(s.decision.ecart), 0, 'f', 3)
+                                      .arg(double(s.decision.exigence), 0, 'f', 2)
+                                      .arg(s.decision.second >= 0 ? TexteDuMot(s.decision.second)
+                                                                  : QStringLiteral("-"));
         if (p.nom < 0 || parPhrase[i]++ > 0) {
             ++bilan.extras;
             bilan.extrasSurs += s.decision.sur ? 1 : 0;
