@@ -12,9 +12,18 @@ void AlterationsVoix::setAttendre(bool attendre)
 
 void AlterationsVoix::Entendre(const DecisionVoix &decision)
 {
+    const Instant finDuPrecedent = std::exchange(m_finDuDernier, decision.fin);
     if (EstAlteration(decision.nom)) {
-        if (!m_tenu)
+        if (!m_tenu) {
+            if (m_attendre && decision.debut - decision.son > SonAvant
+                && finDuPrecedent < decision.son) {
+                DecisionVoix redite = decision;
+                redite.sur = false;
+                redite.debut = decision.son;
+                Emettre(redite);
+            }
             return;
+        }
         DecisionVoix nom = *std::exchange(m_tenu, std::nullopt);
         if (decision.debut - nom.fin > Ecart) {
             // Too late to belong to the name: that name was a natural.

@@ -10,8 +10,9 @@
 // altered notes, a name heard surely waits for "dièse" or "bémol" to begin within `Ecart` of its
 // end, or for the word begun by then to be settled; a name alone is a natural, and "dièse" or
 // "bémol" alone answers nothing. A word heard unsurely within that gap may have been the
-// accidental: the name is then unsure too. Otherwise a name answers at once. Driven by the stream's
-// own instants, not by a clock, so that it decides alike live and in tests.
+// accidental: the name is then unsure too; and an accidental heard without its name, though
+// something was said just before it, asks for the whole again. Otherwise a name answers at once.
+// Driven by the stream's own instants, not by a clock, so that it decides alike live and in tests.
 class AlterationsVoix
 {
 public:
@@ -27,6 +28,10 @@ public:
     // must stand out this many times more than a name has to: said fast, "fa bémol" is
     // heard as "fa" and a "sol" made of "-mol".
     static constexpr float ExigenceApresUnNom = 3;
+
+    // "dièse" or "bémol" heard this long after the sound it is part of began, with no word
+    // settled in between: a short name said before it was swallowed, and it is asked again.
+    static constexpr std::chrono::milliseconds SonAvant{80};
 
     // `ecartMin`: the share by which a name must beat the next one, as the recogniser asks.
     explicit AlterationsVoix(float ecartMin = ReglagesVoix{}.ecartMin)
@@ -54,4 +59,5 @@ private:
     float m_ecartMin = 0;
     bool m_attendre = false;
     std::optional<DecisionVoix> m_tenu;
+    Instant m_finDuDernier{}; // of the last word settled
 };

@@ -613,6 +613,9 @@ void ReconnaisseurVoix::Decider(int gabarit, qint64 debut, qint64 fin, qint64 ap
     decision.debut = m_memoire.De(m_memoire.Valide(premiere) ? premiere : debut).debut;
     decision.fin = m_memoire.De(fin).debut + DureeEchantillons(Voix::Fenetre);
     decision.decision = m_dernierInstant;
+    decision.son = m_memoire.Valide(m_sonDuMot) && m_sonDuMot <= fin
+                           ? m_memoire.De(m_sonDuMot).debut
+                           : decision.debut;
     if (longueur <= m_reglages.tramesMaxMot) {
         // "dièse" and "bémol" compete with the names when they have takes.
         std::array<float, Voix::NbMots> parNom;

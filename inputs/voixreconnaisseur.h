@@ -22,6 +22,7 @@ struct DecisionVoix
     int alteration = 0;      // a name with "dièse" or "bémol" said after it: +1 or −1
     Instant debut{};         // the word's first frame
     Instant fin{};           // the word's last frame's end
+    Instant son{};           // where the sound it was heard in began, words before it included
     Instant decision{};      // when the word was settled: the end of the last frame heard then
     float distance = 0;      // per frame, to the nearest take
     float ecart = 0;         // (second name's distance - best) / best

@@ -117,7 +117,7 @@ bool TestVoixAlterations::Enroler(int reverberance, bool bruit, GabaritsVoix &ga
 
 // A script of what the recogniser settles and how far the stream is heard, in ms:
 //   "fa 0-200" a name heard surely, "fa? 0-200" unsurely, "fa~ 0-200" surely but hardly told
-//   from "bémol", "dièse 220-500", "bémol …";
+//   from "bémol", "dièse 220-500", "bémol 150-500 son 0" in a sound that began at 0 ms;
 //   "@450" the stream heard up to 450 ms between words, "@450 mot 300" with a word begun at
 //   300 ms being heard.
 // What comes out: "Fa♯@1" for a sure answer given at the script's second step, "?Fa@1" unsure.
@@ -147,6 +147,14 @@ void TestVoixAlterations::jonction_data()
     QTest::newRow("a lone accidental is no answer")
             << true << "dièse 0-300; @900; bémol 1000-1300; @2000"
             << "";
+    QTest::newRow("an accidental whose name was swallowed asks for both")
+            << true << "bémol 150-500 son 0"
+            << "?Bémol@0";
+    QTest::newRow("not when the sound before it was a word already settled")
+            << true << "fa 0-200; @500; bémol 600-900 son 0"
+            << "Fa@1";
+    QTest::newRow("nor without altered notes") << false << "bémol 150-500 son 0"
+                                               << "";
     QTest::newRow("two names, two naturals") << true << "do 0-200; ré 210-400; @1000"
                                              << "Do@1 Ré@2";
     QTest::newRow("an unsure accidental makes the answer unsure")
@@ -194,7 +202,8 @@ void TestVoixAlterations::jonction()
         texte[d.sur ? 0 : 1] = texte[d.sur ? 0 : 1].toUpper();
         sorti << texte + TexteDAlteration(d.alteration) + QStringLiteral("@%1").arg(etape);
     });
-    static const QRegularExpression mot(QStringLiteral("^(\\S+?)(\\?|~)? (\\d+)-(\\d+)$"));
+    static const QRegularExpression mot(
+            QStringLiteral("^(\\S+?)(\\?|~)? (\\d+)-(\\d+)(?: son (\\d+))?$"));
     static const QRegularExpression avance(QStringLiteral("^@(\\d+)(?: mot (\\d+))?$"));
     for (const QString &pas : script.split(QStringLiteral("; "))) {
         if (const auto m = mot.match(pas); m.hasMatch()) {
@@ -209,6 +218,9 @@ void TestVoixAlterations::jonction()
                 d.ecart = 0.1f;
             }
             d.debut = A(m.captured(3).toInt());
+            d.son = d.debut;
+            if (const int son = m.captured(5).toInt(); !m.captured(5).isEmpty())
+                d.son = A(son);
             d.fin = A(m.captured(4).toInt());
             d.decision = d.fin + std::chrono::milliseconds(60);
             jonction.Entendre(d);

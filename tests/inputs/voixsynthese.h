@@ -646,6 +646,7 @@ inline Bilan EcouterAlterees(ReconnaisseurVoix &reconnaisseur,
         qint64 entendus = 0;
     };
     std::vector<Sortie> sorties;
+    std::vector<DecisionVoix> brutes; // every word the recogniser settled, for `fautes`
     qint64 entendus = 0;
     DecisionVoix precedente;
     reconnaisseur.setSortie([&](const DecisionVoix &d) {
@@ -657,6 +658,8 @@ inline Bilan EcouterAlterees(ReconnaisseurVoix &reconnaisseur,
                             .count());
         }
         precedente = d;
+        if (fautes)
+            brutes.push_back(d);
         jonction.Entendre(d);
     });
     jonction.setSortie([&](const DecisionVoix &d) { sorties.push_back({d, entendus}); });
@@ -722,10 +725,25 @@ inline Bilan EcouterAlterees(ReconnaisseurVoix &reconnaisseur,
     for (size_t i = 0; i < phrases.size(); ++i) {
         if (phrases[i].nom >= 0 && parPhrase[i] == 0) {
             ++bilan.manques;
-            if (fautes)
-                *fautes << QStringLiteral("%1: %2 manqué")
+            if (fautes) {
+                // What the recogniser heard there, and why nothing came of it.
+                QStringList mots;
+                for (const DecisionVoix &d : brutes) {
+                    const qint64 fin = echantillonDe(d.fin);
+                    if (fin > e.mots[i].debut && fin <= e.mots[i].fin + Voix::Frequence)
+                        mots << QStringLiteral("%1%2 %3-%4 ms")
+                                        .arg(TexteDuMot(d.nom),
+                                             d.sur ? QString() : QStringLiteral("?"))
+                                        .arg(echantillonDe(d.debut) * 1000 / Voix::Frequence)
+                                        .arg(fin * 1000 / Voix::Frequence);
+                }
+                *fautes << QStringLiteral("%1: %2 manqué (%3-%4 ms ; entendu : %5)")
                                    .arg(i)
-                                   .arg(texte(phrases[i].nom, phrases[i].alteration));
+                                   .arg(texte(phrases[i].nom, phrases[i].alteration))
+                                   .arg(e.mots[i].debut * 1000 / Voix::Frequence)
+                                   .arg(e.mots[i].fin * 1000 / Voix::Frequence)
+                                   .arg(mots.join(QStringLiteral(", ")));
+            }
         }
     }
     return bilan;
