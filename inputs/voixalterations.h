@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <utility>
 
 // Names said with their accidental: "fa dièse" is one answer, Fa♯. While the display shows
 // altered notes, a name heard surely waits for "dièse" or "bémol" to begin within `Ecart` of its
@@ -50,6 +51,8 @@ public:
     void Avancer(Instant maintenant, std::optional<Instant> motCommence);
     // The name waiting goes out as a natural.
     void Liberer();
+    // The name waiting, taken away without going out: its owner gives it.
+    std::optional<DecisionVoix> Retirer() { return std::exchange(m_tenu, std::nullopt); }
     bool EnAttente() const { return m_tenu.has_value(); }
 
 private:

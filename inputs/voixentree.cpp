@@ -2,6 +2,7 @@
 
 #include "commun/filesansverrou.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
 
@@ -60,7 +61,9 @@ struct EntreeVoix::Ecoute
 
     ReconnaisseurVoix reconnaisseur;
     AlterationsVoix alterations;
-    int affichages = 0; // the displays whose opening was taken into account
+    // Held while a block is heard, and by the window's thread when a display opens: the name
+    // waiting for its accidental then answers the display it was said for.
+    std::mutex verrou;
     SRC_STATE *convertisseur = nullptr;
     int frequence = 0;
     std::array<float, 4 * EchantillonsParBloc> sortie{};
@@ -139,8 +142,6 @@ bool EntreeVoix::Entendre(GabaritsVoix gabarits, QString *erreur)
     ecoute->alterations.setSortie([this](const DecisionVoix &d) { Publier(d); });
     ecoute->reconnaisseur.setSortie(
             [ecoute](const DecisionVoix &d) { ecoute->alterations.Entendre(d); });
-    m_alterationsAffichees = false;
-    ecoute->affichages = m_affichages.load();
     m_anneau->blocs.Vider();
     m_anneau->confirmations.Vider();
     m_perdus = 0;
@@ -174,10 +175,27 @@ void EntreeVoix::Arreter()
 
 void EntreeVoix::NouvelAffichage(bool alterations)
 {
-    // The name waiting for its accidental goes out on the hearing thread, which holds it.
-    m_alterationsAffichees = alterations;
-    m_affichages.fetch_add(1);
-    m_anneau->reveil.notify_one();
+    if (!m_ecoute)
+        return;
+    std::optional<DecisionVoix> tenu;
+    {
+        std::lock_guard<std::mutex> verrou(m_ecoute->verrou);
+        tenu = m_ecoute->alterations.Retirer();
+        m_ecoute->alterations.setAttendre(alterations);
+    }
+    // The name waiting was said for the display going away: it answers that one, after the
+    // words heard before it.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    if (tenu)
+        Delivrer(*tenu);
+}
+
+bool EntreeVoix::NomEnAttente() const
+{
+    if (!m_ecoute)
+        return false;
+    std::lock_guard<std::mutex> verrou(m_ecoute->verrou);
+    return m_ecoute->alterations.EnAttente();
 }
 
 void EntreeVoix::Confirmer(const Reponse &reponse)
@@ -228,12 +246,9 @@ void EntreeVoix::Ecouter(Ecoute *ecoute)
         }
         while (const auto confirmation = a.confirmations.Retirer())
             ecoute->reconnaisseur.Affiner(confirmation->nom, confirmation->debut);
-        if (const int affichages = m_affichages.load(); affichages != ecoute->affichages) {
-            ecoute->affichages = affichages;
-            ecoute->alterations.setAttendre(m_alterationsAffichees.load());
-        }
         while (const Anneau::Bloc *suivant = a.blocs.ALire()) {
             const Anneau::Bloc &bloc = *suivant;
+            std::lock_guard<std::mutex> verrouAlterations(ecoute->verrou);
             if (bloc.frequence == Voix::Frequence) {
                 ecoute->reconnaisseur.Ecrire(bloc.echantillons.data(), bloc.nb, bloc.instant);
             } else {
@@ -272,21 +287,27 @@ void EntreeVoix::Publier(const DecisionVoix &decision)
     QMetaObject::invokeMethod(
             this,
             [moi, generation, decision] {
-                if (!moi || moi->m_generation != generation || !moi->Ouverte())
-                    return;
-                if (!decision.sur) {
-                    emit moi->incertain(decision.debut);
-                    return;
-                }
-                Reponse r;
-                r.genre = Reponse::Genre::nom;
-                r.valeur = qint16(decision.nom);
-                r.alteration = qint8(decision.alteration);
-                r.entree = EntreeReponse::voix;
-                r.instant = decision.debut;
-                emit moi->reponse(r);
+                if (moi && moi->m_generation == generation)
+                    moi->Delivrer(decision);
             },
             Qt::QueuedConnection);
+}
+
+void EntreeVoix::Delivrer(const DecisionVoix &decision)
+{
+    if (!Ouverte())
+        return;
+    if (!decision.sur) {
+        emit incertain(decision.debut);
+        return;
+    }
+    Reponse r;
+    r.genre = Reponse::Genre::nom;
+    r.valeur = qint16(decision.nom);
+    r.alteration = qint8(decision.alteration);
+    r.entree = EntreeReponse::voix;
+    r.instant = decision.debut;
+    emit reponse(r);
 }
 
 // The module "ecoute": names said aloud, heard from the same inputs as the microphone.

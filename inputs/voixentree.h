@@ -57,6 +57,9 @@ public:
     // What does not fit (the hearing thread stalled for seconds) is dropped.
     void Alimenter(const float *echantillons, int nb, int frequence, Instant instant);
 
+    // Whether a name heard waits for its accidental.
+    bool NomEnAttente() const;
+
     // Blocks dropped since Ouvrir() because the ring was full.
     int BlocsPerdus() const { return m_perdus.load(std::memory_order_relaxed); }
 
@@ -66,6 +69,8 @@ private:
 
     void Ecouter(Ecoute *ecoute);
     void Publier(const DecisionVoix &decision);
+    // On the window's thread: the answer, or the request to say it again.
+    void Delivrer(const DecisionVoix &decision);
     void Arreter();
 
     QString m_dossier = DossierDesPrises();
@@ -78,9 +83,6 @@ private:
     std::atomic<bool> m_arret = false;
     std::atomic<bool> m_ouverte = false; // what the capture's thread may read
     std::atomic<int> m_perdus = 0;
-    // The displays opened, and whether the last one shows altered notes: names wait then.
-    std::atomic<int> m_affichages = 0;
-    std::atomic<bool> m_alterationsAffichees = false;
     int m_generation = 0; // answers of an earlier opening are not delivered
     bool m_adaptation = false;
 };

@@ -357,6 +357,16 @@ void TestVoixAlterations::entreeVoixDonneLAlteration()
     QTRY_COMPARE_WITH_TIMEOUT(reponses.size(), 4, 10000);
     const Reponse r = reponses[3][0].value<Reponse>();
     QCOMPARE(std::pair(int(r.valeur), int(r.alteration)), std::pair(5, 0));
+
+    // A name still waiting for its accidental when the display changes answers the display it
+    // was said for, before the change.
+    entree.NouvelAffichage(true);
+    alimenter(la, m_origine + std::chrono::seconds(40));
+    QTRY_VERIFY_WITH_TIMEOUT(entree.NomEnAttente(), 10000);
+    QCOMPARE(reponses.size(), 4);
+    entree.NouvelAffichage(false);
+    QCOMPARE(reponses.size(), 5);
+    QCOMPARE(int(reponses[4][0].value<Reponse>().valeur), 5);
     entree.Fermer();
 }
 
