@@ -3,14 +3,16 @@
 // clean, with the metronome's clicks and with white noise. Then in rooms: sox's reverberation
 // of 0.3, 0.6 and 1.0 s, each with and without pink noise, at 1, 2 and 3 names a second, on the
 // voices the settings were tuned on and on voices held out from the tuning, each on rows of
-// their own. Prints the tables, the latency from a word's end to its answer, and the share of
-// one core that hearing takes.
+// their own. Then names said with their accidental ("fa dièse", "si bémol"), "dièse" and "bémol"
+// alone among them, on a display with altered notes, in three of those rooms. Prints the tables,
+// the latency from a word's end to its answer, and the share of one core that hearing takes.
 //   bench_voix [--rapide] [--salles] [--salle=N …] [--ensemble=0] [--voix=fr+m3] [--cache=DIR]
-//              [--reglage=nom=valeur …] [--trace[=tout]] [Google Benchmark options]
+//              [--alterees] [--reglage=nom=valeur …] [--trace[=tout]] [Google Benchmark options]
 // --salles measures the rooms alone, --salle=N only the room N (0 to 7); --ensemble=0 the rooms
 // on the tuned voices alone (1: the held-out ones); --voix replaces both sets of voices; --cache
 // keeps the rooms' sounds in DIR for the next runs; --trace writes every word of the rooms not
-// heard right, and every answer too many, on the standard error (=tout: every word).
+// heard right, and every answer too many, on the standard error (=tout: every word); --alterees
+// measures the names with accidentals alone.
 
 #include "rapport.h"
 
@@ -107,6 +109,7 @@ struct Options
     int ensemble = -1;      // the rooms on this set of voices alone (0 tuned, 1 held out); -1: both
     bool trace = false;     // every word not heard right in the rooms, on the standard error
     bool traceTout = false; // and the right ones
+    bool altereesSeules = false;
     ReglagesVoix reglages;
 };
 
@@ -578,6 +581,159 @@ void AfficherSalles(const Salles2 &t)
     }
 }
 
+// Names with their accidental, in a dry room, a room of 0.6 s and one of 1.0 s with noise: the
+// nine words enrolled there, three takes each, then phrases said one by one at two of the
+// rooms' variants, names waiting for their accidental.
+const int SallesAlterees[] = {0, 4, 7};
+constexpr int NbSallesAlterees = int(std::size(SallesAlterees));
+
+struct Alterees
+{
+    Synthese::Bilan cases[2][NbSallesAlterees];
+    std::vector<qint64> ecarts; // ms from a name to its accidental, every room and voice
+};
+
+bool MesurerAlterees(Alterees &t, QString *erreur)
+{
+    for (int ensemble = 0; ensemble < 2; ++ensemble) {
+        if (g_options.ensemble >= 0 && ensemble != g_options.ensemble)
+            continue;
+        std::vector<QString> voix = g_options.voix;
+        if (voix.empty()) {
+            if (ensemble == 0) {
+                for (const char *v : Voix7)
+                    voix.push_back(QString::fromLatin1(v));
+            } else {
+                for (const char *v : VoixALEcart)
+                    voix.push_back(QString::fromLatin1(v));
+            }
+            if (g_options.rapide)
+                voix.resize(3);
+        }
+        unsigned graine = 5000 * unsigned(ensemble + 1);
+        for (const QString &v : voix) {
+            std::array<std::array<std::vector<float>, Voix::NbMots>, Enrolement.size()> prises;
+            for (size_t p = 0; p < Enrolement.size(); ++p) {
+                for (int mot = 0; mot < Voix::NbMots; ++mot) {
+                    if (!Synthese::Dire(Synthese::TexteDuMot(mot),
+                                        v,
+                                        Enrolement[p].vitesse,
+                                        Enrolement[p].hauteur,
+                                        prises[p][size_t(mot)],
+                                        erreur))
+                        return false;
+                }
+            }
+            for (int s = 0; s < NbSallesAlterees; ++s) {
+                const Salle &salle = Salles[SallesAlterees[s]];
+                GabaritsVoix gabarits;
+                AnalyseVoix analyse;
+                for (size_t p = 0; p < Enrolement.size(); ++p) {
+                    for (int mot = 0; mot < Voix::NbMots; ++mot) {
+                        Synthese::Enregistrement prise;
+                        prise.audio = Synthese::AvecSilence(prises[p][size_t(mot)]);
+                        prise.mots.push_back({mot, 0, qint64(prise.audio.size())});
+                        if (!DansLaSalle(prise, salle, graine++, erreur))
+                            return false;
+                        QString raison;
+                        if (!AjouterPrise(gabarits,
+                                          analyse,
+                                          mot,
+                                          int(p) + 1,
+                                          prise.audio.data(),
+                                          int(prise.audio.size()),
+                                          &raison)) {
+                            *erreur = v + QStringLiteral(", ") + Synthese::TexteDuMot(mot)
+                                      + QStringLiteral(": ") + raison;
+                            return false;
+                        }
+                    }
+                }
+                PreparerGabarits(gabarits, analyse);
+                for (size_t i : {size_t(0), size_t(2)}) {
+                    const std::vector<Synthese::PhraseAlteree> phrases
+                            = Synthese::PhrasesAlterees(graine++);
+                    Synthese::Enregistrement e;
+                    if (!Synthese::DireLesPhrases(v,
+                                                  Variantes[i].vitesse,
+                                                  Variantes[i].hauteur,
+                                                  phrases,
+                                                  1.5,
+                                                  e,
+                                                  erreur)
+                        || !DansLaSalle(e, salle, graine++, erreur))
+                        return false;
+                    ReconnaisseurVoix reconnaisseur(gabarits, g_options.reglages);
+                    QStringList fautes;
+                    t.cases[ensemble][s].Ajouter(
+                            Synthese::EcouterAlterees(reconnaisseur,
+                                                      e,
+                                                      phrases,
+                                                      &t.ecarts,
+                                                      g_options.trace ? &fautes : nullptr,
+                                                      g_options.reglages.ecartMin));
+                    for (const QString &f : fautes)
+                        std::fprintf(stderr,
+                                     "%s | %s | altérés %zu | %s\n",
+                                     qPrintable(v),
+                                     salle.nom,
+                                     i,
+                                     qPrintable(f));
+                }
+            }
+            std::fprintf(stderr, "voix %s entendue avec ses altérations\n", qPrintable(v));
+        }
+    }
+    return true;
+}
+
+void AfficherAlterees(const Alterees &t)
+{
+    const char *const ensembles[] = {"réglées", "à l'écart"};
+    std::printf("\nNoms altérés (« fa dièse », « si bémol », noms seuls, « dièse » seul), les noms "
+                "attendant leur altération : justes / sûrs mais faux / « redites » / manqués, "
+                "réponses en trop, latence de la fin de la phrase à la réponse (attente "
+                "comprise), médiane et p99\n");
+    std::printf("%-10s %-13s %6s %8s %9s %8s %8s %6s %14s\n",
+                "voix",
+                "salle",
+                "phrases",
+                "justes",
+                "sûrs faux",
+                "redites",
+                "manqués",
+                "extras",
+                "latence");
+    for (int ensemble = 0; ensemble < 2; ++ensemble) {
+        for (int s = 0; s < NbSallesAlterees; ++s) {
+            const Synthese::Bilan &b = t.cases[ensemble][s];
+            if (b.Mots() == 0)
+                continue;
+            std::printf("%-10s %-13s %6d %7.2f%% %8.2f%% %7.2f%% %7.2f%% %6d %5.0f / %3.0f ms\n",
+                        ensembles[ensemble],
+                        Salles[SallesAlterees[s]].nom,
+                        b.Mots(),
+                        Part(b.justes, b.Mots()),
+                        Part(b.fausses, b.Mots()),
+                        Part(b.incertains, b.Mots()),
+                        Part(b.manques, b.Mots()),
+                        b.extras,
+                        Synthese::Mediane(b.latences),
+                        Synthese::Centile(b.latences, 0.99));
+        }
+    }
+    if (!t.ecarts.empty()) {
+        const qint64 plusLong = *std::max_element(t.ecarts.begin(), t.ecarts.end());
+        AfficherCible(
+                Texte("de la fin d'un nom au début de son altération : %lld ms au plus "
+                      "(%zu mesures)",
+                      (long long)plusLong,
+                      t.ecarts.size()),
+                Texte("moins que l'attente, %lld ms", (long long)AlterationsVoix::Ecart.count()),
+                plusLong < AlterationsVoix::Ecart.count());
+    }
+}
+
 // Hearing a minute of names at one a second with noise, in blocks of 10 ms as they come.
 void BM_Ecoute(benchmark::State &state)
 {
@@ -617,12 +773,15 @@ BENCHMARK(BM_Ecoute)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Us
 
 Tableau g_tableau;
 Salles2 g_salles;
+Alterees g_alterees;
 
 void AfficherLesCibles(const RapporteurDeCibles &rapport)
 {
-    if (!g_options.sallesSeules)
+    if (!g_options.sallesSeules && !g_options.altereesSeules)
         Afficher(g_tableau);
-    AfficherSalles(g_salles);
+    if (!g_options.altereesSeules)
+        AfficherSalles(g_salles);
+    AfficherAlterees(g_alterees);
     if (const auto *run = rapport.Resultat("BM_Ecoute")) {
         const double part = 100 * run->GetAdjustedCPUTime() / 1000 / (run->counters.at("audio_s"));
         AfficherCible(Texte("%.2f %% d'un cœur pour entendre en continu", part),
@@ -652,6 +811,8 @@ int main(int argc, char *argv[])
             g_options.traceTout = std::strcmp(a, "--trace=tout") == 0;
         } else if (std::strcmp(a, "--salles") == 0) {
             g_options.sallesSeules = true;
+        } else if (std::strcmp(a, "--alterees") == 0) {
+            g_options.altereesSeules = true;
         } else if (std::strncmp(a, "--voix=", 7) == 0) {
             g_options.voix.push_back(QString::fromUtf8(a + 7));
         } else if (std::strncmp(a, "--reglage=", 10) == 0) {
@@ -677,8 +838,10 @@ int main(int argc, char *argv[])
         return 1;
     }
     QString erreur;
-    if (!ChargerClic(&erreur) || (!g_options.sallesSeules && !Mesurer(g_tableau, &erreur))
-        || !MesurerSalles(g_salles, &erreur)) {
+    const bool toutes = !g_options.sallesSeules && !g_options.altereesSeules;
+    if (!ChargerClic(&erreur) || (toutes && !Mesurer(g_tableau, &erreur))
+        || (!g_options.altereesSeules && !MesurerSalles(g_salles, &erreur))
+        || (g_options.salles.empty() && !MesurerAlterees(g_alterees, &erreur))) {
         std::printf("ÉCHEC : %s\n", qPrintable(erreur));
         return 1;
     }

@@ -19,7 +19,7 @@ void ModeleEnrolement::Actualiser()
 {
     AnalyseVoix analyse;
     std::vector<float> echantillons;
-    for (int nom = 0; nom < Voix::NbNoms; ++nom) {
+    for (int nom = 0; nom < Voix::NbMots; ++nom) {
         for (int prise = 1; prise <= Voix::PrisesParNom; ++prise) {
             Prise &p = m_prises[size_t(nom)][size_t(prise - 1)];
             p = Prise{};
@@ -47,7 +47,7 @@ void ModeleEnrolement::Actualiser()
 const ModeleEnrolement::Prise &ModeleEnrolement::PriseDe(int nom, int prise) const
 {
     static const Prise aucune;
-    if (nom < 0 || nom >= Voix::NbNoms || prise < 1 || prise > Voix::PrisesParNom)
+    if (nom < 0 || nom >= Voix::NbMots || prise < 1 || prise > Voix::PrisesParNom)
         return aucune;
     return m_prises[size_t(nom)][size_t(prise - 1)];
 }
@@ -65,18 +65,26 @@ QString ModeleEnrolement::TexteDe(int nom, int prise) const
     return QStringLiteral("à enregistrer");
 }
 
+int ModeleEnrolement::PrisesDemandees() const
+{
+    return (m_alterations ? Voix::NbMots : Voix::NbNoms) * Voix::PrisesParNom;
+}
+
 bool ModeleEnrolement::Suivante(int &nom, int &prise) const
 {
-    for (int p = 1; p <= Voix::PrisesParNom; ++p) {
-        for (int n = 0; n < Voix::NbNoms; ++n) {
-            if (PriseDe(n, p).etat != Etat::prete) {
-                nom = n;
-                prise = p;
-                return true;
+    const auto chercher = [&](int premier, int fin) {
+        for (int p = 1; p <= Voix::PrisesParNom; ++p) {
+            for (int n = premier; n < fin; ++n) {
+                if (PriseDe(n, p).etat != Etat::prete) {
+                    nom = n;
+                    prise = p;
+                    return true;
+                }
             }
         }
-    }
-    return false;
+        return false;
+    };
+    return chercher(0, Voix::NbNoms) || (m_alterations && chercher(Voix::NbNoms, Voix::NbMots));
 }
 
 QString ModeleEnrolement::Consigne(int nom, int prise)
@@ -111,7 +119,7 @@ bool ModeleEnrolement::Garder(int nom,
                               const std::vector<float> &echantillons,
                               QString *erreur)
 {
-    if (nom < 0 || nom >= Voix::NbNoms || prise < 1 || prise > Voix::PrisesParNom)
+    if (nom < 0 || nom >= Voix::NbMots || prise < 1 || prise > Voix::PrisesParNom)
         return false;
     AnalyseVoix analyse;
     const AnalyseComplete complete
@@ -145,7 +153,7 @@ bool ModeleEnrolement::Supprimer(int nom, int prise, QString *erreur)
             *erreur = QStringLiteral("« %1 » ne peut pas être supprimé.").arg(chemin);
         return false;
     }
-    if (nom >= 0 && nom < Voix::NbNoms && prise >= 1 && prise <= Voix::PrisesParNom)
+    if (nom >= 0 && nom < Voix::NbMots && prise >= 1 && prise <= Voix::PrisesParNom)
         m_prises[size_t(nom)][size_t(prise - 1)] = Prise{};
     return true;
 }

@@ -26,14 +26,21 @@ public:
 
     const QString &Dossier() const { return m_dossier; }
 
+    // Whether "dièse" and "bémol" are asked for too, after the names: for a key or accidentals,
+    // or when the learner wants them.
+    void setAlterations(bool alterations) { m_alterations = alterations; }
+    bool Alterations() const { return m_alterations; }
+    // The takes asked for: 21, or 27 with "dièse" and "bémol".
+    int PrisesDemandees() const;
+
     // Reads every take of the folder again.
     void Actualiser();
     const Prise &PriseDe(int nom, int prise) const;
     // The text of a take's cell: "prête", "à enregistrer" or "inutilisable".
     QString TexteDe(int nom, int prise) const;
 
-    // The first take that is not ready, the seven names in turn, three times: false when all
-    // 21 are.
+    // The first take that is not ready, the seven names in turn, three times, then "dièse" and
+    // "bémol" in turn, three times, when they are asked for: false when all are.
     bool Suivante(int &nom, int &prise) const;
     // "Dites « ré » (prise 2 sur 3)."
     static QString Consigne(int nom, int prise);
@@ -48,7 +55,8 @@ public:
 
 private:
     QString m_dossier;
-    std::array<std::array<Prise, Voix::PrisesParNom>, Voix::NbNoms> m_prises{};
+    bool m_alterations = false;
+    std::array<std::array<Prise, Voix::PrisesParNom>, Voix::NbMots> m_prises{};
 };
 
 // Cuts takes out of what the microphone hears without a pause: each word the learner says,

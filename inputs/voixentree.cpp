@@ -2,6 +2,7 @@
 
 #include "commun/filesansverrou.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
 
@@ -50,6 +51,7 @@ struct EntreeVoix::Ecoute
 {
     explicit Ecoute(GabaritsVoix gabarits, const ReglagesVoix &reglages)
         : reconnaisseur(std::move(gabarits), reglages)
+        , alterations(reglages.ecartMin)
     {}
     ~Ecoute()
     {
@@ -58,6 +60,10 @@ struct EntreeVoix::Ecoute
     }
 
     ReconnaisseurVoix reconnaisseur;
+    AlterationsVoix alterations;
+    // Held while a block is heard, and by the window's thread when a display opens: the name
+    // waiting for its accidental then answers the display it was said for.
+    std::mutex verrou;
     SRC_STATE *convertisseur = nullptr;
     int frequence = 0;
     std::array<float, 4 * EchantillonsParBloc> sortie{};
@@ -88,8 +94,13 @@ void EntreeVoix::setPorteClic(PorteClic porte)
 bool EntreeVoix::Ouvrir(const Extras &extras, QString *erreur)
 {
     m_adaptation = extras.AdapterVoix;
-    if (!Entendre(erreur, m_dossier))
+    const bool alterations = NotesAlterables(extras);
+    if (!Entendre(erreur, m_dossier, alterations))
         return false;
+    if (alterations && !m_ecoute->reconnaisseur.Gabarits().AlterationsCompletes(erreur)) {
+        Arreter();
+        return false;
+    }
     CaptureAudio::Options options;
     options.source = extras.Micro;
     options.reprendre = true;
@@ -100,9 +111,9 @@ bool EntreeVoix::Ouvrir(const Extras &extras, QString *erreur)
     return true;
 }
 
-bool EntreeVoix::Entendre(QString *erreur, const QString &dossier)
+bool EntreeVoix::Entendre(QString *erreur, const QString &dossier, bool alterations)
 {
-    ChargementVoix chargement = ChargerPrises(dossier);
+    ChargementVoix chargement = ChargerPrises(dossier, alterations);
     if (!chargement.cause.isEmpty()) {
         if (erreur)
             *erreur = chargement.cause;
@@ -127,7 +138,10 @@ bool EntreeVoix::Entendre(GabaritsVoix gabarits, QString *erreur)
     m_ecoute = std::make_unique<Ecoute>(std::move(gabarits), m_reglages);
     m_ecoute->reconnaisseur.setPorteClic(m_porte);
     m_ecoute->reconnaisseur.setAdaptation(m_adaptation);
-    m_ecoute->reconnaisseur.setSortie([this](const DecisionVoix &d) { Publier(d); });
+    Ecoute *ecoute = m_ecoute.get();
+    ecoute->alterations.setSortie([this](const DecisionVoix &d) { Publier(d); });
+    ecoute->reconnaisseur.setSortie(
+            [ecoute](const DecisionVoix &d) { ecoute->alterations.Entendre(d); });
     m_anneau->blocs.Vider();
     m_anneau->confirmations.Vider();
     m_perdus = 0;
@@ -157,6 +171,31 @@ void EntreeVoix::Arreter()
     m_travailleur.join();
     m_ecoute.reset();
     ++m_generation;
+}
+
+void EntreeVoix::NouvelAffichage(bool alterations)
+{
+    if (!m_ecoute)
+        return;
+    std::optional<DecisionVoix> tenu;
+    {
+        std::lock_guard<std::mutex> verrou(m_ecoute->verrou);
+        tenu = m_ecoute->alterations.Retirer();
+        m_ecoute->alterations.setAttendre(alterations);
+    }
+    // The name waiting was said for the display going away: it answers that one, after the
+    // words heard before it.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    if (tenu)
+        Delivrer(*tenu);
+}
+
+bool EntreeVoix::NomEnAttente() const
+{
+    if (!m_ecoute)
+        return false;
+    std::lock_guard<std::mutex> verrou(m_ecoute->verrou);
+    return m_ecoute->alterations.EnAttente();
 }
 
 void EntreeVoix::Confirmer(const Reponse &reponse)
@@ -209,6 +248,7 @@ void EntreeVoix::Ecouter(Ecoute *ecoute)
             ecoute->reconnaisseur.Affiner(confirmation->nom, confirmation->debut);
         while (const Anneau::Bloc *suivant = a.blocs.ALire()) {
             const Anneau::Bloc &bloc = *suivant;
+            std::lock_guard<std::mutex> verrouAlterations(ecoute->verrou);
             if (bloc.frequence == Voix::Frequence) {
                 ecoute->reconnaisseur.Ecrire(bloc.echantillons.data(), bloc.nb, bloc.instant);
             } else {
@@ -232,6 +272,8 @@ void EntreeVoix::Ecouter(Ecoute *ecoute)
                 }
             }
             a.blocs.Liberer();
+            ecoute->alterations.Avancer(ecoute->reconnaisseur.Entendu(),
+                                        ecoute->reconnaisseur.MotCommence());
         }
     }
 }
@@ -245,20 +287,27 @@ void EntreeVoix::Publier(const DecisionVoix &decision)
     QMetaObject::invokeMethod(
             this,
             [moi, generation, decision] {
-                if (!moi || moi->m_generation != generation || !moi->Ouverte())
-                    return;
-                if (!decision.sur) {
-                    emit moi->incertain(decision.debut);
-                    return;
-                }
-                Reponse r;
-                r.genre = Reponse::Genre::nom;
-                r.valeur = qint16(decision.nom);
-                r.entree = EntreeReponse::voix;
-                r.instant = decision.debut;
-                emit moi->reponse(r);
+                if (moi && moi->m_generation == generation)
+                    moi->Delivrer(decision);
             },
             Qt::QueuedConnection);
+}
+
+void EntreeVoix::Delivrer(const DecisionVoix &decision)
+{
+    if (!Ouverte())
+        return;
+    if (!decision.sur) {
+        emit incertain(decision.debut);
+        return;
+    }
+    Reponse r;
+    r.genre = Reponse::Genre::nom;
+    r.valeur = qint16(decision.nom);
+    r.alteration = qint8(decision.alteration);
+    r.entree = EntreeReponse::voix;
+    r.instant = decision.debut;
+    emit reponse(r);
 }
 
 // The module "ecoute": names said aloud, heard from the same inputs as the microphone.

@@ -2,6 +2,7 @@
 
 #include "inputs/capture.h"
 #include "inputs/entree.h"
+#include "inputs/voixalterations.h"
 #include "inputs/voixreconnaisseur.h"
 
 #include <QString>
@@ -12,7 +13,9 @@
 
 // Names said aloud as answers: the samples of the microphone, brought to 16 kHz, heard by the
 // recogniser on a thread of its own; each name heard surely becomes a name answer, each word
-// heard unsurely a request to say it again. Runs only between Ouvrir() and Fermer().
+// heard unsurely a request to say it again. With a key or accidentals in force, "dièse" and
+// "bémol" are heard too, and alter the name before them while the display shows altered notes.
+// Runs only between Ouvrir() and Fermer().
 class EntreeVoix : public Entree
 {
     Q_OBJECT
@@ -22,10 +25,11 @@ public:
     ~EntreeVoix() override;
 
     // Loads the learner's takes and listens to the input `extras.Micro` (empty: the default
-    // one). False, with the French reason, when some name has no usable take or the input
-    // cannot be opened.
+    // one). False, with the French reason, when some name has no usable take (or "dièse" or
+    // "bémol", when the notes may be altered) or the input cannot be opened.
     bool Ouvrir(const Extras &extras, QString *erreur) override;
     void Fermer() override;
+    void NouvelAffichage(bool alterations) override;
     // Where the takes are kept (tests give their own).
     void setDossier(const QString &dossier) { m_dossier = dossier; }
 
@@ -38,10 +42,13 @@ public:
     void Confirmer(const Reponse &reponse) override;
     void setAdaptation(bool adapter) { m_adaptation = adapter; }
 
-    // Starts hearing what Alimenter() gives, without the capture: with the takes of `dossier`,
-    // or with takes already loaded (the enrolment window's, or a test's). False, with the French
-    // reason, when some name has no usable take.
-    bool Entendre(QString *erreur = nullptr, const QString &dossier = DossierDesPrises());
+    // Starts hearing what Alimenter() gives, without the capture: with the takes of `dossier`
+    // (and those of "dièse" and "bémol" with `alterations`), or with takes already loaded (the
+    // enrolment window's, or a test's). False, with the French reason, when some name has no
+    // usable take.
+    bool Entendre(QString *erreur = nullptr,
+                  const QString &dossier = DossierDesPrises(),
+                  bool alterations = false);
     bool Entendre(GabaritsVoix gabarits, QString *erreur = nullptr);
     bool Ouverte() const { return m_travailleur.joinable(); }
 
@@ -49,6 +56,9 @@ public:
     // Safe from the capture's thread: copies into a fixed ring, never blocks, never allocates.
     // What does not fit (the hearing thread stalled for seconds) is dropped.
     void Alimenter(const float *echantillons, int nb, int frequence, Instant instant);
+
+    // Whether a name heard waits for its accidental.
+    bool NomEnAttente() const;
 
     // Blocks dropped since Ouvrir() because the ring was full.
     int BlocsPerdus() const { return m_perdus.load(std::memory_order_relaxed); }
@@ -59,6 +69,8 @@ private:
 
     void Ecouter(Ecoute *ecoute);
     void Publier(const DecisionVoix &decision);
+    // On the window's thread: the answer, or the request to say it again.
+    void Delivrer(const DecisionVoix &decision);
     void Arreter();
 
     QString m_dossier = DossierDesPrises();

@@ -15,10 +15,10 @@
 
 namespace {
 
-constexpr std::array<const char *, Voix::NbNoms> NomsDeFichier
-        = {"do", "re", "mi", "fa", "sol", "la", "si"};
-constexpr std::array<const char *, Voix::NbNoms> NomsEnTexte
-        = {"do", "ré", "mi", "fa", "sol", "la", "si"};
+constexpr std::array<const char *, Voix::NbMots> NomsDeFichier
+        = {"do", "re", "mi", "fa", "sol", "la", "si", "diese", "bemol"};
+constexpr std::array<const char *, Voix::NbMots> NomsEnTexte
+        = {"do", "ré", "mi", "fa", "sol", "la", "si", "dièse", "bémol"};
 
 // A take longer than this is not a take: its file is not even read.
 constexpr sf_count_t EchantillonsMaxParPrise = 10 * Voix::Frequence;
@@ -68,12 +68,12 @@ void CalculerTraits(GabaritVoix &g, const TraitsVoix &echelle)
 
 QString NomDeFichierVoix(int nom)
 {
-    return nom >= 0 && nom < Voix::NbNoms ? QString::fromLatin1(NomsDeFichier[nom]) : QString();
+    return nom >= 0 && nom < Voix::NbMots ? QString::fromLatin1(NomsDeFichier[nom]) : QString();
 }
 
 QString TexteDuNomVoix(int nom)
 {
-    return nom >= 0 && nom < Voix::NbNoms ? QString::fromUtf8(NomsEnTexte[nom]) : QString();
+    return nom >= 0 && nom < Voix::NbMots ? QString::fromUtf8(NomsEnTexte[nom]) : QString();
 }
 
 QString CheminDePrise(const QString &dossier, int nom, int prise)
@@ -139,11 +139,11 @@ bool EcrirePrise(const QString &chemin, const float *echantillons, int nb, QStri
     return true;
 }
 
-std::array<int, Voix::NbNoms> GabaritsVoix::Prises() const
+std::array<int, Voix::NbMots> GabaritsVoix::Prises() const
 {
-    std::array<int, Voix::NbNoms> prises{};
+    std::array<int, Voix::NbMots> prises{};
     for (const GabaritVoix &g : gabarits) {
-        if (g.nom >= 0 && g.nom < Voix::NbNoms)
+        if (g.nom >= 0 && g.nom < Voix::NbMots)
             ++prises[g.nom];
     }
     return prises;
@@ -163,6 +163,24 @@ bool GabaritsVoix::Complets(QString *raison) const
                  QStringLiteral("Aucune prise utilisable pour %1 : enregistrez votre voix dans "
                                 "« Ma voix… » avant de vérifier vos réponses à la voix.")
                          .arg(manquants.join(QStringLiteral(", "))));
+}
+
+bool GabaritsVoix::AlterationsCompletes(QString *raison) const
+{
+    const auto prises = Prises();
+    QStringList manquants;
+    for (int mot : {Voix::Diese, Voix::Bemol}) {
+        if (prises[size_t(mot)] == 0)
+            manquants << QStringLiteral("« %1 »").arg(TexteDuNomVoix(mot));
+    }
+    if (manquants.isEmpty())
+        return true;
+    return Echec(raison,
+                 QStringLiteral("Les notes affichées peuvent porter un dièse ou un bémol, mais "
+                                "votre voix n’a pas encore de prise pour %1 : enregistrez ces "
+                                "mots dans « Ma voix… » pour répondre « fa dièse » ou "
+                                "« si bémol » à la voix.")
+                         .arg(manquants.join(QStringLiteral(" et "))));
 }
 
 float DecroissanceApres(const float *energie, int nb, float plancher)
@@ -269,7 +287,7 @@ bool AjouterPrise(GabaritsVoix &gabarits,
                   int nb,
                   QString *erreur)
 {
-    if (nom < 0 || nom >= Voix::NbNoms)
+    if (nom < 0 || nom >= Voix::NbMots)
         return Echec(erreur, QStringLiteral("nom de note inconnu"));
     const AnalyseComplete complete = AnalyserTout(analyse, echantillons, std::max(nb, 0));
     int debut = 0;
@@ -387,7 +405,7 @@ void CompenserGabarits(GabaritsVoix &gabarits,
     }
 }
 
-ChargementVoix ChargerPrises(const QString &dossier)
+ChargementVoix ChargerPrises(const QString &dossier, bool alterations)
 {
     ChargementVoix resultat;
     // A folder that cannot be read hides its takes: say so, not that they are missing.
@@ -409,7 +427,7 @@ ChargementVoix ChargerPrises(const QString &dossier)
     }
     AnalyseVoix analyse;
     std::vector<float> echantillons;
-    for (int nom = 0; nom < Voix::NbNoms; ++nom) {
+    for (int nom = 0; nom < (alterations ? Voix::NbMots : Voix::NbNoms); ++nom) {
         for (int prise = 1; prise <= Voix::PrisesParNom; ++prise) {
             const QString chemin = CheminDePrise(dossier, nom, prise);
             if (!QFileInfo::exists(chemin))

@@ -2,6 +2,7 @@
 
 #include "inputs/voixanalyse.h"
 #include "settings/dossiers.h"
+#include "settings/extras.h"
 
 #include <QString>
 #include <QStringList>
@@ -11,6 +12,11 @@
 
 namespace Voix {
 inline constexpr int NbNoms = 7;
+// After the names, the two words that alter the name said before them: "dièse" and "bémol".
+// They are taken only for a display that may show altered notes.
+inline constexpr int Diese = 7;
+inline constexpr int Bemol = 8;
+inline constexpr int NbMots = 9;
 inline constexpr int PrisesParNom = 3;
 // A take is the name and a breath around it: longer than this, it is not one name.
 inline constexpr int TramesMaxParGabarit = 150;
@@ -22,10 +28,26 @@ inline constexpr float DecroissanceSeche = 6;
 inline constexpr float ChuteDebutEcho = 12;
 } // namespace Voix
 
-// The file name part of each note name: "do", "re", "mi", "fa", "sol", "la", "si".
+// The file name part of each word: "do", "re", "mi", "fa", "sol", "la", "si", "diese", "bemol".
 QString NomDeFichierVoix(int nom);
-// The name as the learner reads it: "do", "ré" …
+// The word as the learner reads it: "do", "ré" … "dièse", "bémol".
 QString TexteDuNomVoix(int nom);
+// Whether `mot` is "dièse" or "bémol", and the semitones it adds to the name before it.
+inline bool EstAlteration(int mot)
+{
+    return mot == Voix::Diese || mot == Voix::Bemol;
+}
+inline int AlterationDuMot(int mot)
+{
+    return mot == Voix::Diese ? 1 : mot == Voix::Bemol ? -1 : 0;
+}
+// Whether a key or accidentals are chosen: notes may be altered, and "dièse" and "bémol" are
+// asked for and heard.
+inline bool NotesAlterables(const Extras &extras)
+{
+    return extras.Armure != 0 || extras.ArmureAuHasard
+           || extras.Alterations != NiveauAlterations::aucune;
+}
 
 // "<dossier>/<nom>-<prise>.wav", `prise` from 1 to 3.
 QString CheminDePrise(const QString &dossier, int nom, int prise);
@@ -40,7 +62,7 @@ bool EcrirePrise(const QString &chemin, const float *echantillons, int nb, QStri
 // One take of one name, cut to the word and ready to compare.
 struct GabaritVoix
 {
-    int nom = 0;   // 0 (do) to 6 (si)
+    int nom = 0;   // 0 (do) to 6 (si), or Voix::Diese, Voix::Bemol
     int prise = 1; // 1 to 3
     int longueur = 0;
     float niveau = 0;                  // dB: the word's loud frames, in band
@@ -62,10 +84,12 @@ struct GabaritsVoix
     // steep in a dry room, 0.6 or so where the echo lasts a second.
     float decroissance = Voix::DecroissanceSeche;
 
-    // Takes per name.
-    std::array<int, Voix::NbNoms> Prises() const;
+    // Takes per word.
+    std::array<int, Voix::NbMots> Prises() const;
     // Whether every name has at least one take; otherwise `raison` says which are missing.
     bool Complets(QString *raison = nullptr) const;
+    // Whether "dièse" and "bémol" have a take each; otherwise `raison` says what to do.
+    bool AlterationsCompletes(QString *raison = nullptr) const;
 };
 
 // Finds the word in a take: from its first to its last loud frame, with a little of the
@@ -114,7 +138,9 @@ struct ChargementVoix
     QStringList erreurs;
     QString cause; // the folder itself cannot be read: why, and what to do; empty otherwise
 };
-ChargementVoix ChargerPrises(const QString &dossier = DossierDesPrises());
+// With `alterations`, the takes of "dièse" and "bémol" too: without, what is heard is the
+// seven names alone, as before those two words were enrolled.
+ChargementVoix ChargerPrises(const QString &dossier = DossierDesPrises(), bool alterations = false);
 
 // Whether checking by voice can start: every name has at least one usable take. Otherwise
 // false, with the French reason for the learner.

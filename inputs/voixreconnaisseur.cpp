@@ -159,9 +159,10 @@ void ReconnaisseurVoix::TraiterFenetre()
         // what the room foresaw.
         if (m_mots.Guetter(Echo(rang, m_reglages.margeEcho) ? -1000.f : energie,
                            m_plancher.Valeur())
-            && m_pret)
+            && m_pret) {
+            m_sonDuMot = rang - m_reglages.tramesDebut + 1;
             Demarrer(rang - m_reglages.tramesDebut + 1 - m_reglages.tramesAvant);
-        else if (m_bruit.Connu())
+        } else if (m_bruit.Connu())
             Compenser();
     }
     if (!m_mots.Actif())
@@ -173,6 +174,13 @@ void ReconnaisseurVoix::TraiterFenetre()
     }
     if (m_mots.Fini(m_scoreSilence <= m_reglages.penaliteMot))
         Clore();
+}
+
+std::optional<Instant> ReconnaisseurVoix::MotCommence() const
+{
+    if (!m_mots.Actif())
+        return std::nullopt;
+    return m_memoire.Valide(m_sonDuMot) ? m_memoire.De(m_sonDuMot).debut : m_dernierInstant;
 }
 
 void ReconnaisseurVoix::Compenser()
@@ -605,20 +613,26 @@ void ReconnaisseurVoix::Decider(int gabarit, qint64 debut, qint64 fin, qint64 ap
     decision.debut = m_memoire.De(m_memoire.Valide(premiere) ? premiere : debut).debut;
     decision.fin = m_memoire.De(fin).debut + DureeEchantillons(Voix::Fenetre);
     decision.decision = m_dernierInstant;
+    decision.son = m_memoire.Valide(m_sonDuMot) && m_sonDuMot <= fin
+                           ? m_memoire.De(m_sonDuMot).debut
+                           : decision.debut;
     if (longueur <= m_reglages.tramesMaxMot) {
-        std::array<float, Voix::NbNoms> parNom;
+        // "dièse" and "bémol" compete with the names when they have takes.
+        std::array<float, Voix::NbMots> parNom;
         parNom.fill(Infini);
         for (const GabaritVoix &g : m_gabarits.gabarits)
             parNom[g.nom] = std::min(parNom[g.nom], Rescorer(g, debut, fin));
         int premier = 0;
-        for (int n = 1; n < Voix::NbNoms; ++n) {
+        for (int n = 1; n < Voix::NbMots; ++n) {
             if (parNom[n] < parNom[premier])
                 premier = n;
         }
         float second = Infini;
-        for (int n = 0; n < Voix::NbNoms; ++n) {
-            if (n != premier)
-                second = std::min(second, parNom[n]);
+        for (int n = 0; n < Voix::NbMots; ++n) {
+            if (n != premier && parNom[n] < second) {
+                second = parNom[n];
+                decision.second = n;
+            }
         }
         const float d1 = parNom[premier];
         if (d1 < Inatteignable) {

@@ -11,18 +11,22 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // What was heard for one word.
 struct DecisionVoix
 {
     bool sur = false;        // false: not sure enough, the learner is asked to say it again
-    int nom = -1;            // 0 (do) to 6 (si): the nearest name, even when unsure
+    int nom = -1;            // 0 (do) to 6 (si), or "dièse", "bémol": the nearest, even unsure
+    int alteration = 0;      // a name with "dièse" or "bémol" said after it: +1 or −1
     Instant debut{};         // the word's first frame
     Instant fin{};           // the word's last frame's end
+    Instant son{};           // where the sound it was heard in began, words before it included
     Instant decision{};      // when the word was settled: the end of the last frame heard then
     float distance = 0;      // per frame, to the nearest take
     float ecart = 0;         // (second name's distance - best) / best
+    int second = -1;         // that second name
     float exigence = 1;      // how many times the usual share `ecart` had to reach
     bool dansLEcho = false;  // heard in the echo of the last word, far softer than it
     float sousLeDernier = 0; // dB under the last word answered, at their loudest
@@ -65,6 +69,11 @@ public:
 
     // Whether every name has a take: without, nothing is heard.
     bool Pret() const { return m_pret; }
+    // While a word is being heard: when its sound began. What is said then may still be
+    // answered; none between words.
+    std::optional<Instant> MotCommence() const;
+    // The end of the last frame heard.
+    Instant Entendu() const { return m_dernierInstant; }
     qint64 TramesEntendues() const { return m_memoire.Prochain(); }
     qint64 TramesIgnorees() const { return m_ignorees; }
 
@@ -139,6 +148,7 @@ private:
     TraitsVoix m_traitsSilence{};
 
     ReperageMots m_mots{m_reglages};
+    qint64 m_sonDuMot = -1; // the first loud frame of the word being heard
     // The last words answered surely, while adaptation is on.
     struct MotSur
     {

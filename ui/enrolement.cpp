@@ -3,6 +3,9 @@
 
 #include "ui_enrolement.h"
 
+#include "settings/extras.h"
+
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QHeaderView>
@@ -15,20 +18,21 @@
 #include <cmath>
 #include <type_traits>
 
-FenetreEnrolement::FenetreEnrolement(QWidget *parent, const QString &dossier)
+FenetreEnrolement::FenetreEnrolement(QWidget *parent, const QString &dossier, bool alterations)
     : QDialog(parent)
     , m_ui(std::make_unique<Ui::FenetreEnrolement>())
     , m_modele(dossier)
 {
     m_ui->setupUi(this);
+    m_ui->tablePrises->setRowCount(Voix::NbMots);
     QStringList noms;
-    for (int nom = 0; nom < Voix::NbNoms; ++nom)
+    for (int nom = 0; nom < Voix::NbMots; ++nom)
         noms << TexteDuNomVoix(nom);
     m_ui->tablePrises->setVerticalHeaderLabels(noms);
     m_ui->tablePrises->setHorizontalHeaderLabels(
             {QStringLiteral("Prise 1"), QStringLiteral("Prise 2"), QStringLiteral("Prise 3")});
     m_ui->tablePrises->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    for (int nom = 0; nom < Voix::NbNoms; ++nom) {
+    for (int nom = 0; nom < Voix::NbMots; ++nom) {
         for (int prise = 0; prise < Voix::PrisesParNom; ++prise)
             m_ui->tablePrises->setItem(nom, prise, new QTableWidgetItem);
     }
@@ -55,6 +59,7 @@ FenetreEnrolement::FenetreEnrolement(QWidget *parent, const QString &dossier)
     connect(m_ui->boutonEcouter, &QPushButton::clicked, this, &FenetreEnrolement::Ecouter);
     connect(m_ui->boutonSupprimer, &QPushButton::clicked, this, &FenetreEnrolement::Supprimer);
     connect(m_ui->tablePrises, &QTableWidget::currentCellChanged, this, [this] { Afficher(); });
+    connect(m_ui->cbAlterations, &QCheckBox::toggled, this, &FenetreEnrolement::setAlterations);
     connect(this, &QDialog::finished, this, [this] {
         if (m_ecoute) {
             m_ecoute = false;
@@ -62,17 +67,42 @@ FenetreEnrolement::FenetreEnrolement(QWidget *parent, const QString &dossier)
         }
     });
 
+    // Takes of the two words already kept show that the learner wanted them.
+    bool dejaLa = false;
+    for (int mot = Voix::NbNoms; mot < Voix::NbMots; ++mot) {
+        for (int prise = 1; prise <= Voix::PrisesParNom; ++prise)
+            dejaLa = dejaLa || m_modele.PriseDe(mot, prise).etat != ModeleEnrolement::Etat::absente;
+    }
+    m_ui->cbAlterations->setChecked(alterations || dejaLa);
+    setAlterations(m_ui->cbAlterations->isChecked());
     int nom = 0;
     int prise = 1;
     m_modele.Suivante(nom, prise);
     Selectionner(nom, prise);
 }
 
+void FenetreEnrolement::setAlterations(bool alterations)
+{
+    m_ui->cbAlterations->setChecked(alterations);
+    m_modele.setAlterations(alterations);
+    for (int mot = Voix::NbNoms; mot < Voix::NbMots; ++mot)
+        m_ui->tablePrises->setRowHidden(mot, !alterations);
+    // The take that is now asked for first.
+    int nom = 0;
+    int prise = 1;
+    if (!m_ecoute && m_modele.Suivante(nom, prise))
+        Selectionner(nom, prise);
+    else if (!alterations && NomChoisi() >= Voix::NbNoms)
+        Selectionner(Voix::NbNoms - 1, PriseChoisie());
+    Afficher();
+}
+
 FenetreEnrolement::~FenetreEnrolement() = default;
 
 void FenetreEnrolement::Selectionner(int nom, int prise)
 {
-    m_ui->tablePrises->setCurrentCell(std::clamp(nom, 0, Voix::NbNoms - 1),
+    const int derniere = m_modele.Alterations() ? Voix::NbMots - 1 : Voix::NbNoms - 1;
+    m_ui->tablePrises->setCurrentCell(std::clamp(nom, 0, derniere),
                                       std::clamp(prise, 1, Voix::PrisesParNom) - 1);
     Afficher();
 }
@@ -117,8 +147,9 @@ QPushButton *FenetreEnrolement::BoutonEnEvidence() const
 bool FenetreEnrolement::eventFilter(QObject *objet, QEvent *evenement)
 {
     // Space, like Return, presses the highlighted button, wherever the focus is; but the check
-    // box keeps its own Space.
-    if (evenement->type() == QEvent::KeyPress && objet != m_ui->cbAdapterVoix) {
+    // boxes keep their own Space.
+    if (evenement->type() == QEvent::KeyPress && objet != m_ui->cbAdapterVoix
+        && objet != m_ui->cbAlterations) {
         const auto *touche = static_cast<QKeyEvent *>(evenement);
         if (touche->key() == Qt::Key_Space && touche->modifiers() == Qt::NoModifier) {
             if (QPushButton *b = BoutonEnEvidence(); b && b->isEnabled())
@@ -131,7 +162,7 @@ bool FenetreEnrolement::eventFilter(QObject *objet, QEvent *evenement)
 
 void FenetreEnrolement::Afficher()
 {
-    for (int nom = 0; nom < Voix::NbNoms; ++nom) {
+    for (int nom = 0; nom < Voix::NbMots; ++nom) {
         for (int prise = 1; prise <= Voix::PrisesParNom; ++prise) {
             QTableWidgetItem *item = m_ui->tablePrises->item(nom, prise - 1);
             const ModeleEnrolement::Prise &p = m_modele.PriseDe(nom, prise);
@@ -150,7 +181,8 @@ void FenetreEnrolement::Afficher()
     if (m_ecoute)
         m_ui->consigne->setText(ModeleEnrolement::Consigne(m_nom, m_prise));
     else if (!reste && etat == ModeleEnrolement::Etat::prete)
-        m_ui->consigne->setText(QStringLiteral("Vos 21 prises sont prêtes."));
+        m_ui->consigne->setText(
+                QStringLiteral("Vos %1 prises sont prêtes.").arg(m_modele.PrisesDemandees()));
     else
         m_ui->consigne->setText(ModeleEnrolement::Consigne(nom, prise));
     m_ui->boutonEnregistrer->setText(m_ecoute ? QStringLiteral("Arrêter")
@@ -160,6 +192,7 @@ void FenetreEnrolement::Afficher()
     m_ui->boutonEcouter->setEnabled(!m_ecoute && etat == ModeleEnrolement::Etat::prete);
     m_ui->boutonSupprimer->setEnabled(!m_ecoute && etat != ModeleEnrolement::Etat::absente);
     m_ui->tablePrises->setEnabled(!m_ecoute);
+    m_ui->cbAlterations->setEnabled(!m_ecoute);
     QPushButton *evidence = BoutonEnEvidence();
     for (QPushButton *b : findChildren<QPushButton *>())
         b->setDefault(b == evidence);
@@ -310,7 +343,11 @@ extern "C" void portelecteur_ma_voix(QWidget *parent,
                                      bool *adapterVoix)
 {
     static_assert(std::is_same_v<decltype(portelecteur_ma_voix), FenetreMaVoix>);
-    FenetreEnrolement fenetre(parent, *dossier);
+    // "dièse" and "bémol" are asked for while a key or accidentals are chosen.
+    Extras extras;
+    ChargerExtras(extras);
+    const bool alterations = NotesAlterables(extras);
+    FenetreEnrolement fenetre(parent, *dossier, alterations);
     if (adapterVoix)
         fenetre.setAdapterVoix(*adapterVoix);
     MicroEnrolement micro(fenetre, *source);

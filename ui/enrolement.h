@@ -13,7 +13,8 @@ class FenetreEnrolement;
 class QPushButton;
 class QSoundEffect;
 
-// "Ma voix…": shows each name in turn, the seven three times, and listens without a pause:
+// "Ma voix…": shows each name in turn, the seven three times (then "dièse" and "bémol" three
+// times, when a key or accidentals ask for them or the learner does), and listens without a pause:
 // each word said is cut as a take and kept, and the next name comes. The learner may hear, redo
 // or remove any take; Return and Space do what the highlighted button says, and a message never
 // moves the buttons. The microphone is the owner's: the window asks for it with
@@ -23,8 +24,10 @@ class FenetreEnrolement : public QDialog
     Q_OBJECT
 
 public:
+    // `alterations`: a key or accidentals are in force, and "dièse" and "bémol" are asked for.
     explicit FenetreEnrolement(QWidget *parent = nullptr,
-                               const QString &dossier = DossierDesPrises());
+                               const QString &dossier = DossierDesPrises(),
+                               bool alterations = false);
     ~FenetreEnrolement() override;
 
     const ModeleEnrolement &Modele() const { return m_modele; }
@@ -41,6 +44,8 @@ public:
     // keeps.
     bool AdapterVoix() const;
     void setAdapterVoix(bool adapter);
+    // Whether "dièse" and "bémol" are asked for too.
+    void setAlterations(bool alterations);
 
     // The microphone's samples, mono, at `frequence`, on the window's thread.
     void Alimenter(const float *echantillons, int nb, int frequence);

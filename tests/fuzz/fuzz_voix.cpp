@@ -2,10 +2,12 @@
 // infinities, full-scale noise, blocks of any size, a gate that opens and shuts at random) and
 // whatever a take file holds: no crash, no read outside a buffer (the sanitizers watch), and
 // each word heard once at most: answers come in order, never overlapping, with a name from do
-// to si.
+// to si or "dièse" or "bémol"; and once "dièse" and "bémol" are joined to the names before them,
+// each answer is a name, altered only while names wait for it, and no word gives two.
 
 #include "invariants.h"
 
+#include "inputs/voixalterations.h"
 #include "inputs/voixreconnaisseur.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -19,7 +21,7 @@
 
 namespace {
 
-// Seven made-up "names": two formant-like tones each, gliding their own way, so that the
+// Nine made-up words: two formant-like tones each, gliding their own way, so that the
 // recogniser has takes to compare with and no speech synthesiser is needed.
 std::vector<float> NomFactice(int nom)
 {
@@ -45,7 +47,7 @@ const GabaritsVoix &Gabarits()
     static const GabaritsVoix gabarits = [] {
         GabaritsVoix g;
         AnalyseVoix analyse;
-        for (int nom = 0; nom < Voix::NbNoms; ++nom) {
+        for (int nom = 0; nom < Voix::NbMots; ++nom) {
             const std::vector<float> prise = NomFactice(nom);
             AjouterPrise(g, analyse, nom, 1, prise.data(), int(prise.size()), nullptr);
         }
@@ -68,9 +70,20 @@ void Ecouter(ReconnaisseurVoix &reconnaisseur, FuzzedDataProvider &donnees)
     const Instant origine{};
     std::vector<DecisionVoix> decisions;
     decisions.reserve(256);
+    std::vector<DecisionVoix> reponses;
+    reponses.reserve(256);
+    AlterationsVoix alterations;
+    const bool attendre = donnees.ConsumeBool();
+    alterations.setAttendre(attendre);
+    alterations.setSortie([&](const DecisionVoix &d) {
+        if (reponses.size() < reponses.capacity())
+            reponses.push_back(d);
+    });
     reconnaisseur.setSortie([&](const DecisionVoix &d) {
-        if (decisions.size() < decisions.capacity())
+        if (decisions.size() < decisions.capacity()) {
             decisions.push_back(d);
+            alterations.Entendre(d);
+        }
     });
     const std::vector<uint8_t> porte = donnees.ConsumeBytes<uint8_t>(8);
     if (!porte.empty()) {
@@ -109,8 +122,12 @@ void Ecouter(ReconnaisseurVoix &reconnaisseur, FuzzedDataProvider &donnees)
                 = origine + std::chrono::nanoseconds(position * 1'000'000'000 / Voix::Frequence);
         reconnaisseur.Ecrire(bloc.data(), int(bloc.size()), instant);
         position += qint64(bloc.size());
+        const std::optional<Instant> commence = reconnaisseur.MotCommence();
+        EXIGER(!commence || *commence <= reconnaisseur.Entendu());
+        alterations.Avancer(reconnaisseur.Entendu(), commence);
     }
     reconnaisseur.Terminer();
+    alterations.Liberer();
 
     const Instant finDuFlux
             = origine + std::chrono::nanoseconds(position * 1'000'000'000 / Voix::Frequence);
@@ -119,13 +136,23 @@ void Ecouter(ReconnaisseurVoix &reconnaisseur, FuzzedDataProvider &donnees)
             = std::chrono::nanoseconds(qint64(Voix::Fenetre) * 1'000'000'000 / Voix::Frequence);
     Instant dernierePrecedente = Instant::min();
     for (const DecisionVoix &d : decisions) {
-        EXIGER(d.nom >= 0 && d.nom < Voix::NbNoms);
+        EXIGER(d.nom >= 0 && d.nom < Voix::NbMots);
+        EXIGER(d.alteration == 0);
         EXIGER(d.debut < d.fin);
         EXIGER(d.fin <= d.decision);
         EXIGER(d.decision <= finDuFlux);
         EXIGER(d.debut > dernierePrecedente); // one answer per word
         EXIGER(!d.sur || (std::isfinite(d.distance) && d.ecart > 0));
         dernierePrecedente = d.fin - fenetre;
+    }
+    EXIGER(reponses.size() <= decisions.size());
+    Instant reponsePrecedente = Instant::min();
+    for (const DecisionVoix &r : reponses) {
+        EXIGER(r.nom >= 0 && r.nom < Voix::NbNoms);
+        EXIGER(r.alteration >= -1 && r.alteration <= 1);
+        EXIGER(attendre || r.alteration == 0);
+        EXIGER(r.debut > reponsePrecedente); // one answer per name, accidental and all
+        reponsePrecedente = r.fin - fenetre;
     }
 }
 

@@ -23,6 +23,7 @@ private slots:
     void decoupeurCoupeChaqueMot();
     void fenetreEcouteSansArret();
     void retourEtEspacePressentLeBoutonEnEvidence();
+    void dieseEtBemolApresLesNomsQuandDemandes();
 
 private:
     // The names `suite` said one after the other with `pause` seconds between them, as a
@@ -32,7 +33,7 @@ private:
                              int reverberance = 0,
                              bool bruit = false) const;
 
-    std::array<std::vector<float>, Voix::NbNoms> m_mots;
+    std::array<std::vector<float>, Voix::NbMots> m_mots; // the names, "dièse", "bémol"
     bool m_disponible = false;
 };
 
@@ -44,7 +45,21 @@ void TestEnrolement::initTestCase()
     QString erreur;
     QVERIFY2(Synthese::DireLesNoms(QStringLiteral("fr+m3"), 150, 50, noms, &erreur),
              qPrintable(erreur));
-    m_mots = noms.mots;
+    std::copy(noms.mots.begin(), noms.mots.end(), m_mots.begin());
+    QVERIFY2(Synthese::Dire(QStringLiteral("dièse"),
+                            QStringLiteral("fr+m3"),
+                            150,
+                            50,
+                            m_mots[Voix::Diese],
+                            &erreur),
+             qPrintable(erreur));
+    QVERIFY2(Synthese::Dire(QStringLiteral("bémol"),
+                            QStringLiteral("fr+m3"),
+                            150,
+                            50,
+                            m_mots[Voix::Bemol],
+                            &erreur),
+             qPrintable(erreur));
     m_disponible = true;
 }
 
@@ -288,6 +303,60 @@ void TestEnrolement::retourEtEspacePressentLeBoutonEnEvidence()
     QVERIFY(!fenetre.Ecoute());
     QCOMPARE(capture.size(), 2);
     QVERIFY(fenetre.isVisible());
+}
+
+void TestEnrolement::dieseEtBemolApresLesNomsQuandDemandes()
+{
+    if (!m_disponible)
+        QSKIP("espeak-ng or sox is not installed");
+    // The 21 takes of a learner who enrolled before the two words were asked for.
+    QTemporaryDir dossier;
+    {
+        ModeleEnrolement modele(dossier.path());
+        QString erreur;
+        for (int prise = 1; prise <= Voix::PrisesParNom; ++prise) {
+            for (int nom = 0; nom < Voix::NbNoms; ++nom)
+                QVERIFY2(modele.Garder(
+                                 nom, prise, Synthese::AvecSilence(m_mots[size_t(nom)]), &erreur),
+                         qPrintable(erreur));
+        }
+    }
+    auto *table = static_cast<QTableWidget *>(nullptr);
+    auto *consigne = static_cast<QLabel *>(nullptr);
+    {
+        // No key chosen: the enrolment is done as it always was, the two words offered.
+        FenetreEnrolement fenetre(nullptr, dossier.path());
+        table = fenetre.findChild<QTableWidget *>(QStringLiteral("tablePrises"));
+        consigne = fenetre.findChild<QLabel *>(QStringLiteral("consigne"));
+        QVERIFY(table->isRowHidden(Voix::Diese) && table->isRowHidden(Voix::Bemol));
+        QCOMPARE(consigne->text(), QStringLiteral("Vos 21 prises sont prêtes."));
+        QCOMPARE(fenetre.BoutonEnEvidence()->text(), QStringLiteral("Fermer"));
+        fenetre.setAlterations(true);
+        QVERIFY(!table->isRowHidden(Voix::Diese));
+        QCOMPARE(consigne->text(), QStringLiteral("Dites « dièse » (prise 1 sur 3)."));
+    }
+    // A key chosen: the window asks for them at once, after the names, and records them as the
+    // names, the two in turn three times.
+    FenetreEnrolement fenetre(nullptr, dossier.path(), true);
+    table = fenetre.findChild<QTableWidget *>(QStringLiteral("tablePrises"));
+    consigne = fenetre.findChild<QLabel *>(QStringLiteral("consigne"));
+    QCOMPARE(consigne->text(), QStringLiteral("Dites « dièse » (prise 1 sur 3)."));
+    QCOMPARE(fenetre.NomChoisi(), Voix::Diese);
+    fenetre.Enregistrer();
+    const std::vector<float> deux = Dites({Voix::Diese, Voix::Bemol}, 0.5);
+    for (int fois = 0; fois < Voix::PrisesParNom; ++fois) {
+        for (size_t n = 0; n + 960 <= deux.size(); n += 960)
+            fenetre.Alimenter(deux.data() + n, 960, 48000);
+    }
+    QVERIFY2(!fenetre.Ecoute(), qPrintable(fenetre.Message()));
+    QCOMPARE(consigne->text(), QStringLiteral("Vos 27 prises sont prêtes."));
+    for (int mot : {Voix::Diese, Voix::Bemol}) {
+        for (int prise = 1; prise <= Voix::PrisesParNom; ++prise) {
+            QCOMPARE(table->item(mot, prise - 1)->text(), QStringLiteral("prête"));
+            QVERIFY(QFile::exists(CheminDePrise(dossier.path(), mot, prise)));
+        }
+    }
+    QVERIFY(ChargerPrises(dossier.path(), true).gabarits.AlterationsCompletes());
 }
 
 QTEST_MAIN(TestEnrolement)

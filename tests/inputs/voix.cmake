@@ -8,3 +8,5 @@ portelecteur_add_test(tst_enrolement ${CMAKE_CURRENT_LIST_DIR}/tst_enrolement.cp
 portelecteur_add_test(tst_voixserveur ${CMAKE_CURRENT_LIST_DIR}/tst_voixserveur.cpp
     ${CMAKE_CURRENT_LIST_DIR}/voixsynthese.h)
 set_tests_properties(tst_voixserveur PROPERTIES RESOURCE_LOCK serveur_son)
+portelecteur_add_test(tst_voixalterations ${CMAKE_CURRENT_LIST_DIR}/tst_voixalterations.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/voixsynthese.h)

@@ -3,6 +3,7 @@
 // Spoken names made at test time with espeak-ng and sox, laid out as a learner would say them,
 // with the metronome's clicks or white noise mixed in; and the tally of what was heard.
 
+#include "inputs/voixalterations.h"
 #include "inputs/voixgabarits.h"
 #include "inputs/voixreconnaisseur.h"
 
@@ -548,6 +549,201 @@ inline Bilan Ecouter(ReconnaisseurVoix &reconnaisseur,
                          m,
                          m > 0 ? " après " : "",
                          m > 0 ? NomEcrit(e.mots[m - 1].nom) : "");
+        }
+    }
+    return bilan;
+}
+
+// What espeak-ng is given for a name or for "dièse" and "bémol".
+inline QString TexteDuMot(int mot)
+{
+    return mot == Voix::Diese   ? QStringLiteral("dièse")
+           : mot == Voix::Bemol ? QStringLiteral("bémol")
+                                : TexteDuNom(mot);
+}
+
+// A name said with its accidental in one breath ("fa dièse"), the name alone (0), or "dièse"
+// alone (`nom` -1), which answers nothing.
+struct PhraseAlteree
+{
+    int nom = 0;
+    int alteration = 0;
+};
+
+// Names and their accidentals mixed, "dièse" and "bémol" alone among them: `fois` times twelve.
+inline std::vector<PhraseAlteree> PhrasesAlterees(unsigned graine, int fois = 1)
+{
+    std::mt19937 generateur(graine);
+    std::vector<PhraseAlteree> phrases;
+    for (int f = 0; f < fois; ++f) {
+        std::vector<PhraseAlteree> tour;
+        for (int nom = 0; nom < Voix::NbNoms; ++nom)
+            tour.push_back({nom, int(generateur() % 3) - 1});
+        tour.push_back({-1, 1});
+        tour.push_back({-1, -1});
+        for (int alteration : {1, -1, 1})
+            tour.push_back({int(generateur() % Voix::NbNoms), alteration});
+        std::shuffle(tour.begin(), tour.end(), generateur);
+        phrases.insert(phrases.end(), tour.begin(), tour.end());
+    }
+    return phrases;
+}
+
+// The phrases said one by one, `pause` seconds apart; `e.mots` holds where each one is.
+inline bool DireLesPhrases(const QString &voix,
+                           int vitesse,
+                           int hauteur,
+                           const std::vector<PhraseAlteree> &phrases,
+                           double pause,
+                           Enregistrement &e,
+                           QString *erreur)
+{
+    qint64 position = Voix::Frequence / 2;
+    for (const PhraseAlteree &p : phrases) {
+        QString texte;
+        if (p.nom < 0)
+            texte = TexteDuMot(p.alteration > 0 ? Voix::Diese : Voix::Bemol);
+        else if (p.alteration == 0)
+            texte = TexteDuMot(p.nom);
+        else
+            texte = TexteDuMot(p.nom) + QLatin1Char(' ')
+                    + TexteDuMot(p.alteration > 0 ? Voix::Diese : Voix::Bemol);
+        std::vector<float> son;
+        if (!Dire(texte, voix, vitesse, hauteur, son, erreur))
+            return false;
+        e.audio.resize(size_t(position), 0.f);
+        e.audio.insert(e.audio.end(), son.begin(), son.end());
+        e.mots.push_back({p.nom, position, position + qint64(son.size())});
+        position += qint64(son.size()) + qint64(pause * Voix::Frequence);
+    }
+    e.audio.resize(size_t(position), 0.f);
+    return true;
+}
+
+// Runs `e` through the recogniser and the joining of accidentals, names waiting for theirs,
+// in blocks of 10 ms, and tallies each answer against the phrase it ends in: right when its
+// name and accidental are; a lone "dièse" that answers is one too many. The latency runs from
+// the phrase's end to the moment its answer came out, the wait included. `ecarts`, when given:
+// the ms from each name to the accidental after it in the same phrase, as the recogniser cut
+// them; `fautes`: what was not heard right, phrase by phrase.
+inline Bilan EcouterAlterees(ReconnaisseurVoix &reconnaisseur,
+                             const Enregistrement &e,
+                             const std::vector<PhraseAlteree> &phrases,
+                             std::vector<qint64> *ecarts = nullptr,
+                             QStringList *fautes = nullptr,
+                             float ecartMin = ReglagesVoix{}.ecartMin)
+{
+    const Instant origine = Horloge::now();
+    const auto echantillonDe = [&](Instant t) {
+        return qint64(std::chrono::duration_cast<std::chrono::nanoseconds>(t - origine).count()
+                      * Voix::Frequence / 1'000'000'000);
+    };
+    AlterationsVoix jonction(ecartMin);
+    jonction.setAttendre(true);
+    struct Sortie
+    {
+        DecisionVoix decision;
+        qint64 entendus = 0;
+    };
+    std::vector<Sortie> sorties;
+    std::vector<DecisionVoix> brutes; // every word the recogniser settled, for `fautes`
+    qint64 entendus = 0;
+    DecisionVoix precedente;
+    reconnaisseur.setSortie([&](const DecisionVoix &d) {
+        // Within one phrase: its words are less than a second apart.
+        if (ecarts && EstAlteration(d.nom) && precedente.nom >= 0 && !EstAlteration(precedente.nom)
+            && d.debut - precedente.fin < std::chrono::seconds(1)) {
+            ecarts->push_back(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(d.debut - precedente.fin)
+                            .count());
+        }
+        precedente = d;
+        if (fautes)
+            brutes.push_back(d);
+        jonction.Entendre(d);
+    });
+    jonction.setSortie([&](const DecisionVoix &d) { sorties.push_back({d, entendus}); });
+    reconnaisseur.Reinitialiser();
+    for (qint64 n = 0; n < qint64(e.audio.size()); n += Voix::Pas) {
+        const int nb = int(std::min<qint64>(Voix::Pas, qint64(e.audio.size()) - n));
+        entendus = n + nb;
+        reconnaisseur.Ecrire(
+                e.audio.data() + n,
+                nb,
+                origine + std::chrono::nanoseconds(n * 1'000'000'000 / Voix::Frequence));
+        jonction.Avancer(reconnaisseur.Entendu(), reconnaisseur.MotCommence());
+    }
+    reconnaisseur.Terminer();
+    jonction.Liberer();
+    reconnaisseur.setSortie(nullptr);
+
+    const auto texte = [](int nom, int alteration) {
+        return (nom < 0 ? QStringLiteral("-") : TexteDuMot(nom))
+               + (alteration > 0   ? QStringLiteral("♯")
+                  : alteration < 0 ? QStringLiteral("♭")
+                                   : QString());
+    };
+    Bilan bilan;
+    std::vector<int> parPhrase(phrases.size(), 0);
+    for (const Sortie &s : sorties) {
+        // The phrase it ends in: its start may reach back into the quiet before.
+        const qint64 fin = echantillonDe(s.decision.fin);
+        size_t i = 0;
+        while (i + 1 < e.mots.size() && e.mots[i + 1].debut < fin)
+            ++i;
+        const PhraseAlteree &p = phrases[i];
+        const QString dit = texte(s.decision.nom, s.decision.alteration)
+                            + QStringLiteral(" (écart %1, exigence %2, puis %3)")
+                                      .arg(double(s.decision.ecart), 0, 'f', 3)
+                                      .arg(double(s.decision.exigence), 0, 'f', 2)
+                                      .arg(s.decision.second >= 0 ? TexteDuMot(s.decision.second)
+                                                                  : QStringLiteral("-"));
+        if (p.nom < 0 || parPhrase[i]++ > 0) {
+            ++bilan.extras;
+            bilan.extrasSurs += s.decision.sur ? 1 : 0;
+            if (fautes)
+                *fautes << QStringLiteral("%1: %2 en trop").arg(i).arg(dit);
+            continue;
+        }
+        if (!s.decision.sur) {
+            ++bilan.incertains;
+            if (fautes)
+                *fautes << QStringLiteral("%1: %2 redemandé")
+                                   .arg(i)
+                                   .arg(texte(p.nom, p.alteration));
+        } else if (s.decision.nom == p.nom && s.decision.alteration == p.alteration) {
+            ++bilan.justes;
+        } else {
+            ++bilan.fausses;
+            if (fautes)
+                *fautes << QStringLiteral("%1: %2 pour %3")
+                                   .arg(i)
+                                   .arg(dit, texte(p.nom, p.alteration));
+        }
+        bilan.latences.push_back(double(s.entendus - e.mots[i].fin) * 1000 / Voix::Frequence);
+    }
+    for (size_t i = 0; i < phrases.size(); ++i) {
+        if (phrases[i].nom >= 0 && parPhrase[i] == 0) {
+            ++bilan.manques;
+            if (fautes) {
+                // What the recogniser heard there, and why nothing came of it.
+                QStringList mots;
+                for (const DecisionVoix &d : brutes) {
+                    const qint64 fin = echantillonDe(d.fin);
+                    if (fin > e.mots[i].debut && fin <= e.mots[i].fin + Voix::Frequence)
+                        mots << QStringLiteral("%1%2 %3-%4 ms")
+                                        .arg(TexteDuMot(d.nom),
+                                             d.sur ? QString() : QStringLiteral("?"))
+                                        .arg(echantillonDe(d.debut) * 1000 / Voix::Frequence)
+                                        .arg(fin * 1000 / Voix::Frequence);
+                }
+                *fautes << QStringLiteral("%1: %2 manqué (%3-%4 ms ; entendu : %5)")
+                                   .arg(i)
+                                   .arg(texte(phrases[i].nom, phrases[i].alteration))
+                                   .arg(e.mots[i].debut * 1000 / Voix::Frequence)
+                                   .arg(e.mots[i].fin * 1000 / Voix::Frequence)
+                                   .arg(mots.join(QStringLiteral(", ")));
+            }
         }
     }
     return bilan;
