@@ -26,6 +26,9 @@ constexpr float FondamentaleMin = -20.f;
 // At an attack, a pitch of which the last note is neither the pitch itself nor a harmonic may be
 // that much weaker: a violin's or a bassoon's low notes, a harp's, a double bass's.
 constexpr float FondamentaleFaible = -30.f;
+// The last note's sound this much under the one that follows its attack cannot lend it a
+// period: the last note may then be a harmonic of the pitch.
+constexpr float QueueEteinte = 15.f;
 // A pitch whose odd partials are this much weaker than its even ones is an octave too low.
 constexpr float ImpairsAbsents = 18.f;
 // Farther than this from every note, a pitch waits to hold twice as long, whatever the tolerance.
@@ -40,7 +43,7 @@ constexpr float MonteeDAttaqueLente = 8.f;
 constexpr double DureeDAttaqueLente = 0.1;
 // The same note again this much softer than its peak is its echo in the room or its tail
 // breaking up, not the player: p to f spans about 20 dB.
-constexpr float ChuteMaxRepetee = 30.f;
+constexpr float ChuteMaxRepetee = 22.f;
 // A harmonic of the held note becomes a note of its own without an attack only once the held
 // note's own partial has fallen this much since it was given: until then YIN slipped to it.
 constexpr float ChuteDuTenu = 6.f;
@@ -138,8 +141,11 @@ DecisionNote::Decision DecisionNote::Decider(qint64 echantillons,
     const std::optional<Partiels> maintenant
             = m_partiels.Mesurer(hauteur, echantillons, echantillons);
     // …plainly when it came without an attack or may be inferred from the last note; a low
-    // note of weak fundamental (a violin's, a bassoon's) only at an attack.
-    const bool faibleAdmise = attaque.ouverte && !SousHarmoniqueDe(hauteur, tenue);
+    // note of weak fundamental (a violin's, a bassoon's) only at an attack, and an octave or
+    // more under the last note only once that note has died away far under it.
+    const bool queueEteinte = attaque.niveauAvant < stable->niveau - QueueEteinte;
+    const bool faibleAdmise
+            = attaque.ouverte && (!SousHarmoniqueDe(hauteur, tenue) || queueEteinte);
     if (!maintenant
         || maintenant->fondamentale
                    < maintenant->forte + (faibleAdmise ? FondamentaleFaible : FondamentaleMin))
@@ -185,14 +191,16 @@ DecisionNote::Decision DecisionNote::Decider(qint64 echantillons,
             return {};
         if (*remontee || attaque.niveauAvant < porteNiveau) {
             // The onset detector marks a slow attack late; the note's own partial, when it is
-            // not the last note's, tells where it began.
+            // not the last note's, tells where it began. A partial that rose well after the
+            // attack began later: the attack was something else (a swell of the room's noise)
+            // and the note rose too softly to be heard as one.
             qint64 debut = attaque.debut;
             if (!memeNote) {
                 const qint64 selonPartiel
                         = DebutSansAttaque(hauteur, stable->debut, echantillons, tenue);
-                if (selonPartiel < debut
-                    && debut - selonPartiel
-                               < qint64(SuiviAttaque::ReattaqueMin * m_cadre.frequence))
+                const qint64 proche = qint64(SuiviAttaque::ReattaqueMin * m_cadre.frequence);
+                if ((selonPartiel < debut && debut - selonPartiel < proche)
+                    || selonPartiel - debut > proche)
                     debut = selonPartiel;
             }
             return {Decision::Genre::note, hauteur, debut};

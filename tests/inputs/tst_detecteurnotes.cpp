@@ -60,6 +60,31 @@ const std::vector<float> &Clic()
     return clic;
 }
 
+// Adds a tone of harmonics `db` (dB, the fundamental first) at `midi` from `debut` for
+// `duree` seconds, swelling over `attaque` seconds and released in 20 ms.
+void AjouterHarmoniques(std::vector<float> &son,
+                        double midi,
+                        double debut,
+                        double duree,
+                        const QList<double> &db,
+                        float amplitude = 0.2f,
+                        double attaque = 0.02)
+{
+    const double hertz = HertzDe(midi);
+    const qint64 premier = qint64(debut * Frequence);
+    const qint64 dernier = qint64((debut + duree) * Frequence);
+    son.resize(std::max(son.size(), size_t(dernier)), 0.f);
+    for (qint64 n = premier; n < dernier; ++n) {
+        const double t = double(n - premier) / Frequence;
+        const double enveloppe = std::min({1.0, t / attaque, (duree - t) / 0.02});
+        double x = 0;
+        for (qsizetype k = 0; k < db.size(); ++k)
+            x += std::pow(10.0, db[k] / 20)
+                 * std::sin(2 * std::numbers::pi * double(k + 1) * hertz * t);
+        son[size_t(n)] += float(amplitude * enveloppe * x);
+    }
+}
+
 } // namespace
 
 // The note detector on generated sound, without any server; the transposition of its answers.
@@ -78,6 +103,8 @@ private slots:
     void echantillonsInvalidesNeDonnentRien();
     void periodeMultiple_data();
     void periodeMultiple();
+    void apresLeSonPrecedent_data();
+    void apresLeSonPrecedent();
     void noteLaPlusProche_data();
     void noteLaPlusProche();
     void transposition_data();
@@ -400,6 +427,56 @@ void TestDetecteurNotes::periodeMultiple()
     QCOMPARE(partiels.Multiple(Hertz, Fenetre, Fenetre, 4, 18.f), multiple);
     // The samples before the window are no longer kept: nothing to say.
     QCOMPARE(partiels.Multiple(Hertz, Fenetre, 3 * Fenetre, 4, 18.f), 1);
+}
+
+// What the last sound leaves: a note whose fundamental is weak (a violin's or a bassoon's low
+// string) an octave under the last note is heard once that note has died away; a note that
+// comes some time after a swell of the room's noise is dated from its own start, not the swell's.
+void TestDetecteurNotes::apresLeSonPrecedent_data()
+{
+    QTest::addColumn<std::vector<float>>("son");
+    QTest::addColumn<QString>("attendu");
+    QTest::addColumn<double>("debut"); // of the last note heard, in seconds
+
+    const QList<double> plein = {0, -6, -10, -14};
+    const QList<double> fondamentaleFaible = {-25, 0, -4, -8, -10, -12};
+    {
+        std::vector<float> son(size_t(2.0 * Frequence), 0.f);
+        AjouterHarmoniques(son, 69, 0.2, 0.4, plein);
+        AjouterHarmoniques(son, 57, 1.0, 0.6, fondamentaleFaible);
+        QTest::newRow("weak fundamental an octave under the last note") << son << "69 57" << 1.0;
+        std::vector<float> apresUneQuinte(size_t(2.0 * Frequence), 0.f);
+        AjouterHarmoniques(apresUneQuinte, 64, 0.2, 0.4, plein);
+        AjouterHarmoniques(apresUneQuinte, 57, 1.0, 0.6, fondamentaleFaible);
+        QTest::newRow("weak fundamental after another note") << apresUneQuinte << "64 57" << 1.0;
+    }
+    {
+        // Noise at -50 dBFS swelling to -38 for 40 ms, then, 120 ms after the swell, a soft
+        // note that rises slowly out of the noise, with no attack of its own to hear.
+        std::vector<float> son(size_t(1.5 * Frequence), 0.f);
+        std::mt19937 generateur(7);
+        std::normal_distribution<double> loi(0.0, 1.0);
+        for (size_t i = 0; i < son.size(); ++i) {
+            const double t = double(i) / Frequence;
+            const double db = t >= 0.68 && t < 0.72 ? -38 : -50;
+            son[i] = float(std::pow(10.0, db / 20) * loi(generateur));
+        }
+        AjouterHarmoniques(son, 76, 0.8, 0.5, plein, 0.03f, 0.1);
+        QTest::newRow("a note after a swell of noise") << son << "76" << 0.8;
+    }
+}
+
+void TestDetecteurNotes::apresLeSonPrecedent()
+{
+    QFETCH(std::vector<float>, son);
+    QFETCH(QString, attendu);
+    QFETCH(double, debut);
+
+    DetecteurNotes detecteur(Frequence);
+    const std::vector<NoteEntendue> notes = Entendre(detecteur, son);
+    QCOMPARE(Resume(notes), attendu);
+    QVERIFY2(std::abs(SecondesDe(notes.back().debut) - debut) < 0.035,
+             qPrintable(QString::number(SecondesDe(notes.back().debut))));
 }
 
 void TestDetecteurNotes::noteLaPlusProche_data()
