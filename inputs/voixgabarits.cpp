@@ -452,14 +452,17 @@ ChargementVoix ChargerPrises(const QString &dossier, bool alterations)
     return resultat;
 }
 
-bool VoixPrete(QString *raison, const QString &dossier)
+bool VoixPrete(QString *raison, const QString &dossier, bool alterations)
 {
-    const ChargementVoix chargement = ChargerPrises(dossier);
+    const ChargementVoix chargement = ChargerPrises(dossier, alterations);
     if (!chargement.cause.isEmpty())
         return Echec(raison, chargement.cause);
     QString manque;
-    if (chargement.gabarits.Complets(&manque))
-        return true;
+    if (chargement.gabarits.Complets(&manque)) {
+        if (!alterations || chargement.gabarits.AlterationsCompletes(&manque))
+            return true;
+        return Echec(raison, manque);
+    }
     QString message = manque;
     if (!chargement.erreurs.isEmpty())
         message += QLatin1Char('\n') + chargement.erreurs.join(QLatin1Char('\n'));

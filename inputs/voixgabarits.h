@@ -142,6 +142,8 @@ struct ChargementVoix
 // seven names alone, as before those two words were enrolled.
 ChargementVoix ChargerPrises(const QString &dossier = DossierDesPrises(), bool alterations = false);
 
-// Whether checking by voice can start: every name has at least one usable take. Otherwise
-// false, with the French reason for the learner.
-bool VoixPrete(QString *raison, const QString &dossier = DossierDesPrises());
+// Whether checking by voice can start: every name has at least one usable take, and with
+// `alterations` "dièse" and "bémol" too. Otherwise false, with the French reason for the learner.
+bool VoixPrete(QString *raison,
+               const QString &dossier = DossierDesPrises(),
+               bool alterations = false);

@@ -22,8 +22,8 @@ bool EnregistrerMaVoix(QWidget *parent,
     return true;
 }
 
-bool VoixEnregistree(const QString &dossier, QString *raison)
+bool VoixEnregistree(const QString &dossier, bool alterations, QString *raison)
 {
     auto *etat = PointDEntree<EtatDeLaVoix>("ecoute", "portelecteur_voix_prete", raison);
-    return etat && etat(&dossier, raison);
+    return etat && etat(&dossier, alterations, raison);
 }

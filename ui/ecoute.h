@@ -35,12 +35,13 @@ bool EnregistrerMaVoix(QWidget *parent,
                        bool *adapterVoix,
                        QString *erreur);
 
-// Whether every name has a usable take in `dossier`; otherwise the French reason (which names
-// lack one, or why the takes cannot be read).
-bool VoixEnregistree(const QString &dossier, QString *raison);
+// Whether every name has a usable take in `dossier`, and with `alterations` « dièse » and
+// « bémol » too; otherwise the French reason (which words lack one, or why the takes cannot be
+// read).
+bool VoixEnregistree(const QString &dossier, bool alterations, QString *raison);
 
 // The module's entry points.
 using FabriqueReglagesMicro = ReglagesEcoute *(QWidget *parent);
 using FenetreMaVoix
         = void(QWidget *parent, const QString *dossier, const QString *source, bool *adapterVoix);
-using EtatDeLaVoix = bool(const QString *dossier, QString *raison);
+using EtatDeLaVoix = bool(const QString *dossier, bool alterations, QString *raison);

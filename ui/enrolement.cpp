@@ -356,8 +356,8 @@ extern "C" void portelecteur_ma_voix(QWidget *parent,
         *adapterVoix = fenetre.AdapterVoix();
 }
 
-extern "C" bool portelecteur_voix_prete(const QString *dossier, QString *raison)
+extern "C" bool portelecteur_voix_prete(const QString *dossier, bool alterations, QString *raison)
 {
     static_assert(std::is_same_v<decltype(portelecteur_voix_prete), EtatDeLaVoix>);
-    return VoixPrete(raison, *dossier);
+    return VoixPrete(raison, *dossier, alterations);
 }

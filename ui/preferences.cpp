@@ -127,9 +127,14 @@ TPreferences::TPreferences(Extras &extras, QWidget *parent)
     for (int armure = -Extras::ArmureMax; armure <= Extras::ArmureMax; ++armure)
         m_ui->cbArmure->addItem(NomDeLArmure(armure), armure);
     m_ui->cbArmure->addItem(QStringLiteral("Au hasard à chaque exercice"), ArmureAuHasard);
+    connect(m_ui->cbArmure, &QComboBox::currentIndexChanged, this, &TPreferences::MontrerEtatVoix);
     m_ui->cbAlterations->addItem(QStringLiteral("Aucune"), int(NiveauAlterations::aucune));
     m_ui->cbAlterations->addItem(QStringLiteral("Rares"), int(NiveauAlterations::rares));
     m_ui->cbAlterations->addItem(QStringLiteral("Fréquentes"), int(NiveauAlterations::frequentes));
+    connect(m_ui->cbAlterations,
+            &QComboBox::currentIndexChanged,
+            this,
+            &TPreferences::MontrerEtatVoix);
     connect(m_ui->btMaVoix, &QPushButton::clicked, this, &TPreferences::btMaVoixClick);
     connect(m_ui->btNotesChoisies,
             &QPushButton::clicked,
@@ -307,7 +312,12 @@ void TPreferences::MontrerReglagesMicro()
 void TPreferences::MontrerEtatVoix()
 {
     QString raison;
-    m_ui->lblEtatVoix->setText(VoixEnregistree(m_dossierVoix, &raison)
+    // With a key or accidentals chosen in the dialog, « dièse » and « bémol » are needed too.
+    const int armure = m_ui->cbArmure->currentData().toInt();
+    const bool alterations = armure != 0
+                             || NiveauAlterations(m_ui->cbAlterations->currentData().toInt())
+                                        != NiveauAlterations::aucune;
+    m_ui->lblEtatVoix->setText(VoixEnregistree(m_dossierVoix, alterations, &raison)
                                        ? QStringLiteral("Votre voix est enregistrée.")
                                        : raison);
 }

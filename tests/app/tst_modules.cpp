@@ -99,8 +99,8 @@ void TestModules::chaqueModuleSeChargeQuandIlSertEtPasAvant_data()
             << std::function<bool(QString *)>([](QString *erreur) {
                    return CreerEntree(Verification::micro, erreur)
                           && CreerEntree(Verification::voix, erreur)
-                          && !VoixEnregistree(QDir::tempPath() + QStringLiteral("/sans-prises"),
-                                              erreur)
+                          && !VoixEnregistree(
+                                  QDir::tempPath() + QStringLiteral("/sans-prises"), false, erreur)
                           && erreur->contains(QStringLiteral("« do »"));
                });
     QTest::newRow("progress") << "progres" << QStringList{"libQt6Charts"}

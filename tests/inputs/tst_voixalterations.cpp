@@ -388,6 +388,9 @@ void TestVoixAlterations::anciennesPrisesSansLesDeuxMots()
         }
     }
     QVERIFY(VoixPrete(&erreur, dossier.path()));
+    // What Préférences says of them once a key is chosen: not ready, and why.
+    QVERIFY(!VoixPrete(&erreur, dossier.path(), true));
+    QVERIFY2(erreur.contains(QStringLiteral("« dièse » et « bémol »")), qPrintable(erreur));
     const ChargementVoix anciennes = ChargerPrises(dossier.path(), true);
     QVERIFY(anciennes.erreurs.isEmpty());
     QCOMPARE(anciennes.gabarits.gabarits.size(), size_t(21));
@@ -429,6 +432,7 @@ void TestVoixAlterations::anciennesPrisesSansLesDeuxMots()
     const ChargementVoix toutes = ChargerPrises(dossier.path(), true);
     QCOMPARE(toutes.gabarits.gabarits.size(), size_t(27));
     QVERIFY(toutes.gabarits.AlterationsCompletes());
+    QVERIFY(VoixPrete(&erreur, dossier.path(), true));
     QCOMPARE(ChargerPrises(dossier.path()).gabarits.gabarits.size(), size_t(21));
 }
 
