@@ -236,6 +236,18 @@ void EntreeVoix::Ecouter(Ecoute *ecoute)
     }
 }
 
+std::optional<Reponse> ReponseDeLaVoix(const DecisionVoix &decision)
+{
+    if (!decision.sur)
+        return std::nullopt;
+    Reponse r;
+    r.genre = Reponse::Genre::nom;
+    r.valeur = qint16(decision.nom);
+    r.entree = EntreeReponse::voix;
+    r.instant = decision.debut;
+    return r;
+}
+
 void EntreeVoix::Publier(const DecisionVoix &decision)
 {
     // On the hearing thread: the answer reaches the window's thread through its event queue,
@@ -247,16 +259,10 @@ void EntreeVoix::Publier(const DecisionVoix &decision)
             [moi, generation, decision] {
                 if (!moi || moi->m_generation != generation || !moi->Ouverte())
                     return;
-                if (!decision.sur) {
+                if (const std::optional<Reponse> r = ReponseDeLaVoix(decision))
+                    emit moi->reponse(*r);
+                else if (!decision.sur)
                     emit moi->incertain(decision.debut);
-                    return;
-                }
-                Reponse r;
-                r.genre = Reponse::Genre::nom;
-                r.valeur = qint16(decision.nom);
-                r.entree = EntreeReponse::voix;
-                r.instant = decision.debut;
-                emit moi->reponse(r);
             },
             Qt::QueuedConnection);
 }
