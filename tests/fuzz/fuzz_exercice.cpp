@@ -186,6 +186,7 @@ private:
         EXIGER(m_journal.ExerciceEnCours());
         m_reponses = 0;
         m_manquees = 0;
+        m_lignes = {};
     }
 
     void Terminer()
@@ -202,6 +203,16 @@ private:
                && q.next());
         EXIGER(q.value(0).toInt() == s.justes && q.value(1).toInt() == s.fausses
                && q.value(2).toInt() == s.manquees && q.value(3).toInt() == s.extras);
+        // Every row, with the spelling of the note and of the answer.
+        EXIGER(q.exec(QStringLiteral(
+                       "SELECT count(*), total(alteration_attendue), total(alteration),"
+                       " total(coalesce(attendue, 0)) FROM reponses"
+                       " WHERE exercice = (SELECT max(id) FROM exercices)"))
+               && q.next());
+        EXIGER(q.value(0).toLongLong() == m_lignes.nb
+               && q.value(1).toLongLong() == m_lignes.alterationsAttendues
+               && q.value(2).toLongLong() == m_lignes.alterations
+               && q.value(3).toLongLong() == m_lignes.notes);
         m_journal.Traiter(
                 CommandesJournal::Terminer{{s.justes, s.fausses, s.manquees, s.extras}, Moment()});
         EXIGER(!m_journal.ExerciceEnCours());
@@ -220,6 +231,13 @@ private:
             l.reponse = v.reponse;
             l.tempsMs = v.reponse ? v.tempsMs : -1;
             lignes.push_back(l);
+            ++m_lignes.nb;
+            if (l.attendue >= 0) {
+                m_lignes.alterationsAttendues += l.alterationAttendue;
+                m_lignes.notes += l.attendue;
+            }
+            if (l.reponse)
+                m_lignes.alterations += l.reponse->alteration;
             if (v.issue == IssueReponse::manquee)
                 ++m_manquees;
         }
@@ -327,7 +345,12 @@ private:
             r = Jouer(i.sonnant);
             break;
         case 3:
-            r = Entendre(i.sonnant);
+            // Wrong also when the note itself is played farther from it than is asked.
+            if (attendue && !i.juste && x.Justesse != JustesseExigee::lecture
+                && m_fdp.ConsumeBool())
+                r = HorsDeJustesse(MidiSonnant(m_cle, attendue->note, attendue->alteration));
+            else
+                r = Entendre(i.sonnant);
             break;
         case 4:
             r = Dire(i);
@@ -468,6 +491,24 @@ private:
         return r;
     }
 
+    // The pitch played beyond the tolerance asked, nearer to `sonnant` than to any other note:
+    // no note of the staff, and how far it was.
+    std::optional<Reponse> HorsDeJustesse(int sonnant)
+    {
+        const int joue = sonnant - x.Transposition;
+        const ReglagesDetecteur reglages = ReglagesDe(x);
+        const float cents
+                = float(m_fdp.ConsumeIntegralInRange(int(reglages.toleranceCents) + 2, 48))
+                  * (m_fdp.ConsumeBool() ? 1.f : -1.f);
+        const double hertz = reglages.diapason * std::exp2((joue - 69 + cents / 100.0) / 12.0);
+        const NoteEntendue note = NoteDeLaFrequence(hertz, reglages);
+        EXIGER(note.midi == joue && note.entreDeuxNotes);
+        const Reponse r = ReponseDeNote(note, x.Transposition);
+        EXIGER(r.genre == Reponse::Genre::sansNom && r.valeur == sonnant);
+        EXIGER(std::abs(r.cents - cents) <= 1 && r.cents != 0);
+        return r;
+    }
+
     // A name said: heard surely, or unsurely and then no answer. The voice names no accidental.
     std::optional<Reponse> Dire(const Intention &i)
     {
@@ -525,6 +566,14 @@ private:
     bool m_montre = false; // a display stands on the staff
     long m_reponses = 0;
     long m_manquees = 0;
+    // What the rows handed to the journal add up to.
+    struct
+    {
+        qint64 nb = 0;
+        qint64 alterationsAttendues = 0;
+        qint64 alterations = 0;
+        qint64 notes = 0;
+    } m_lignes;
 };
 
 EcrivainJournal *g_journal = nullptr;
