@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -595,6 +596,12 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
                                    .filePath(QStringLiteral("fuzz_exercice-%1.sqlite")
                                                      .arg(QCoreApplication::applicationPid()));
     QFile::remove(chemin);
+    // Gone at the end of the run, with its log; a run stopped by a finding leaves it behind.
+    static QString fichier = chemin;
+    std::atexit([] {
+        for (const char *suffixe : {"", "-wal", "-shm"})
+            QFile::remove(fichier + QLatin1String(suffixe));
+    });
     EcrivainJournal::Rapports rapports;
     // Switched off, the journal says why next: the message is the finding.
     rapports.avertir = [](const QString &message) {
