@@ -84,6 +84,27 @@ NoteProche NoteLaPlusProche(double hertz)
     return {int(proche), float((midi - proche) * 100.0)};
 }
 
+float DecalageDuDiapason(double diapason)
+{
+    return float(12.0 * std::log2(std::clamp(diapason, 400.0, 480.0) / 440.0));
+}
+
+NoteEntendue NoteDeLaHauteur(float hauteur, float decalage, float toleranceCents)
+{
+    NoteEntendue note;
+    const float corrigee = hauteur - decalage;
+    note.midi = int(std::lround(corrigee));
+    note.ecartCents = (corrigee - float(note.midi)) * 100.f;
+    note.entreDeuxNotes = std::abs(note.ecartCents) > toleranceCents;
+    return note;
+}
+
+NoteEntendue NoteDeLaFrequence(double hertz, const ReglagesDetecteur &reglages)
+{
+    return NoteDeLaHauteur(
+            MidiDeHertz(hertz), DecalageDuDiapason(reglages.diapason), reglages.toleranceCents);
+}
+
 DetecteurNotes::DetecteurNotes(int frequence, ModeMicro mode)
     : DetecteurNotes(frequence, ReglagesDuMode(mode))
 {}
@@ -96,8 +117,7 @@ DetecteurNotes::DetecteurNotes(int frequence, const ReglagesDetecteur &reglages)
     , m_fenetre(m_pas * 8)
     , m_pasStables(std::clamp(
               int(std::ceil(m_reglages.stabilite * m_frequence / m_pas)), 2, StabiliteMax))
-    , m_decalageDiapason(
-              float(12.0 * std::log2(std::clamp(m_reglages.diapason, 400.0, 480.0) / 440.0)))
+    , m_decalageDiapason(DecalageDuDiapason(m_reglages.diapason))
     , m_aubio(m_frequence, m_pas, m_fenetre, SuiviAttaque::ReattaqueMin, NiveauMin)
     , m_partiels(m_frequence, m_fenetre, FenetresGardees)
     , m_decision(
@@ -299,16 +319,12 @@ void DetecteurNotes::OuvrirAttaque(qint64 debut, bool apresClic)
 
 void DetecteurNotes::Emettre(float hauteur, qint64 debut, const SurNote &surNote)
 {
-    NoteEntendue note;
-    const float corrigee = hauteur - Decalage();
-    note.midi = int(std::lround(corrigee));
-    note.ecartCents = (corrigee - float(note.midi)) * 100.f;
+    NoteEntendue note = NoteDeLaHauteur(hauteur, Decalage(), m_reglages.toleranceCents);
     if (m_reglages.suivreDerive) {
         // A twentieth of each note's deviation: slow enough that no single note sways it.
         m_s.derive
                 = std::clamp(m_s.derive + 0.05f * note.ecartCents / 100.f, -DeriveMax, DeriveMax);
     }
-    note.entreDeuxNotes = std::abs(note.ecartCents) > m_reglages.toleranceCents;
     note.debut = InstantDe(debut);
     note.decision = InstantDe(m_s.echantillons);
 

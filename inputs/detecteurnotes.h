@@ -48,6 +48,16 @@ struct NoteProche
 };
 NoteProche NoteLaPlusProche(double hertz);
 
+// Semitones from La4 = 440 Hz to the reference pitch `diapason`, as the detector takes it.
+float DecalageDuDiapason(double diapason);
+// The note a pitch of `hauteur` (in MIDI numbers, fractional) is heard as, the reference being
+// `decalage` semitones from La4 = 440 Hz: its nearest note, and whether it lies farther than
+// `toleranceCents` from it. Its instants are left unset.
+NoteEntendue NoteDeLaHauteur(float hauteur, float decalage, float toleranceCents);
+// The same for a frequency, against the reference and tolerance of `reglages`: what the
+// detector makes of a pitch it measured, before its drift.
+NoteEntendue NoteDeLaFrequence(double hertz, const ReglagesDetecteur &reglages);
+
 // Hears notes in a stream of mono samples: aubio's onset detector and its YIN pitch detector
 // run on the same hop; each attack, or each stable change of pitch after a held note, whose
 // pitch then holds for the mode's stability gives one note. Silence, noise, the tail of a held

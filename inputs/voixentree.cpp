@@ -278,6 +278,19 @@ void EntreeVoix::Ecouter(Ecoute *ecoute)
     }
 }
 
+std::optional<Reponse> ReponseDeLaVoix(const DecisionVoix &decision)
+{
+    if (!decision.sur)
+        return std::nullopt;
+    Reponse r;
+    r.genre = Reponse::Genre::nom;
+    r.valeur = qint16(decision.nom);
+    r.alteration = qint8(decision.alteration);
+    r.entree = EntreeReponse::voix;
+    r.instant = decision.debut;
+    return r;
+}
+
 void EntreeVoix::Publier(const DecisionVoix &decision)
 {
     // On the hearing thread: the answer reaches the window's thread through its event queue,
@@ -297,17 +310,10 @@ void EntreeVoix::Delivrer(const DecisionVoix &decision)
 {
     if (!Ouverte())
         return;
-    if (!decision.sur) {
+    if (const std::optional<Reponse> r = ReponseDeLaVoix(decision))
+        emit reponse(*r);
+    else
         emit incertain(decision.debut);
-        return;
-    }
-    Reponse r;
-    r.genre = Reponse::Genre::nom;
-    r.valeur = qint16(decision.nom);
-    r.alteration = qint8(decision.alteration);
-    r.entree = EntreeReponse::voix;
-    r.instant = decision.debut;
-    emit reponse(r);
 }
 
 // The module "ecoute": names said aloud, heard from the same inputs as the microphone.

@@ -9,7 +9,12 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <thread>
+
+// The answer a word heard gives: its name and accidental, stamped with the word's first frame;
+// none for a word heard unsurely, which asks the learner to say it again.
+std::optional<Reponse> ReponseDeLaVoix(const DecisionVoix &decision);
 
 // Names said aloud as answers: the samples of the microphone, brought to 16 kHz, heard by the
 // recogniser on a thread of its own; each name heard surely becomes a name answer, each word

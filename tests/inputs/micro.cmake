@@ -9,8 +9,9 @@ target_compile_definitions(tst_detecteurnotes PRIVATE SON_METRONOME="${son_metro
 
 portelecteur_add_test(tst_microserveur
     ${CMAKE_CURRENT_LIST_DIR}/tst_microserveur.cpp ${CMAKE_CURRENT_LIST_DIR}/bancmicro.h
-    ${CMAKE_CURRENT_LIST_DIR}/sonsmicro.h)
-target_link_libraries(tst_microserveur PRIVATE PkgConfig::SNDFILE Qt6::Multimedia)
+    ${CMAKE_CURRENT_LIST_DIR}/sonsmicro.h ${CMAKE_CURRENT_LIST_DIR}/corpus.h)
+target_link_libraries(tst_microserveur PRIVATE PkgConfig::SNDFILE PkgConfig::FLUIDSYNTH
+    Qt6::Multimedia)
 target_compile_definitions(tst_microserveur PRIVATE SON_METRONOME="${son_metronome}")
 # It listens for whole sequences: alone on the machine, nothing else starves its streams. Its
 # minute and a half takes five or more under the sanitizers, where aligning the recordings is

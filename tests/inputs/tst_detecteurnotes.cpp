@@ -107,6 +107,8 @@ private slots:
     void apresLeSonPrecedent();
     void noteLaPlusProche_data();
     void noteLaPlusProche();
+    void noteDeLaFrequence_data();
+    void noteDeLaFrequence();
     void transposition_data();
     void transposition();
     void choixDeTransposition_data();
@@ -503,6 +505,46 @@ void TestDetecteurNotes::noteLaPlusProche()
     QCOMPARE(proche.midi, midi);
     QVERIFY2(std::abs(proche.ecartCents - cents) < 0.6,
              qPrintable(QString::number(proche.ecartCents)));
+}
+
+// A measured pitch against the reference pitch and the tolerance asked: La4 tuned to 466 Hz
+// is heard as La4, a semitone low played at 440 Hz as Sol♯4.
+void TestDetecteurNotes::noteDeLaFrequence_data()
+{
+    QTest::addColumn<double>("hertz");
+    QTest::addColumn<int>("diapason");
+    QTest::addColumn<int>("justesse"); // JustesseExigee
+    QTest::addColumn<int>("midi");
+    QTest::addColumn<double>("cents");
+    QTest::addColumn<bool>("entreDeux");
+
+    const int lecture = int(JustesseExigee::lecture);
+    const int strict = int(JustesseExigee::cents15);
+    QTest::newRow("La4 at 440 Hz") << 440.0 << 440 << lecture << 69 << 0.0 << false;
+    QTest::newRow("La4 at 466 Hz, tuned high") << 466.0 << 466 << lecture << 69 << 0.0 << false;
+    QTest::newRow("440 Hz against 466 Hz: Sol♯4") << 440.0 << 466 << lecture << 68 << 0.5 << false;
+    QTest::newRow("La3 at 415 Hz, tuned low") << 207.5 << 415 << lecture << 57 << 0.0 << false;
+    QTest::newRow("40 cents sharp, the nearest note")
+            << 450.3 << 440 << lecture << 69 << 40.0 << false;
+    QTest::newRow("40 cents sharp, 15 asked") << 450.3 << 440 << strict << 69 << 40.0 << true;
+    QTest::newRow("10 cents flat, 15 asked") << 437.5 << 440 << strict << 69 << -9.9 << false;
+}
+
+void TestDetecteurNotes::noteDeLaFrequence()
+{
+    QFETCH(double, hertz);
+    QFETCH(int, diapason);
+    QFETCH(int, justesse);
+    QFETCH(int, midi);
+    QFETCH(double, cents);
+    QFETCH(bool, entreDeux);
+    Extras extras;
+    extras.DiapasonLa = diapason;
+    extras.Justesse = JustesseExigee(justesse);
+    const NoteEntendue note = NoteDeLaFrequence(hertz, ReglagesDe(extras));
+    QCOMPARE(note.midi, midi);
+    QVERIFY2(std::abs(note.ecartCents - cents) < 0.6, qPrintable(QString::number(note.ecartCents)));
+    QCOMPARE(note.entreDeuxNotes, entreDeux);
 }
 
 // Written note = sounding note + transposition; what is between two notes, or a sharp, is

@@ -1,4 +1,7 @@
 #include "bancmicro.h"
+#include "corpus.h"
+
+#include "engine/tonalite.h"
 
 #include "practice/verificateur.h"
 
@@ -47,6 +50,8 @@ private slots:
     void lesClicsNeSontJamaisDesReponses();
     void uneEntreeAbsenteEstDiteEnFrancais();
     void lesNotesAltereesJoueesSontJustes();
+    void chaqueCleEtArmureJoueesSontJustes_data();
+    void chaqueCleEtArmureJoueesSontJustes();
     void leTesteurMontreLaNote();
     void lesReglagesGardentLeChoix();
 
@@ -308,6 +313,93 @@ void TestMicroServeur::lesNotesAltereesJoueesSontJustes()
         lues << TexteDeReponse(verificateur.Repondre(a.reponse, false)->reponse.value());
     QCOMPARE(lues, QStringList({"Fa♯4", "Si♭4", "Ré♭4", "Ré♯4"}));
     QCOMPARE(verificateur.Bilan().justes, 4);
+}
+
+// Each clef "Préférences…" offers, in a key with sharps or flats: the staff from its bottom line
+// to its top one as the key alters it, two notes carrying an accidental against it, played
+// detached by a recorded instrument whose range holds them. Every note is right, read as
+// written.
+void TestMicroServeur::chaqueCleEtArmureJoueesSontJustes_data()
+{
+    QTest::addColumn<int>("cle"); // TypeDeCle, as the staff is written
+    QTest::addColumn<int>("armure");
+    QTest::addColumn<QString>("instrument");
+    QTest::newRow("treble clef, 4 sharps, flute") << int(TypeDeCle::sol) << 4 << "flûte";
+    QTest::newRow("treble clef, 7 flats, piano") << int(TypeDeCle::sol) << -7 << "piano";
+    QTest::newRow("bass clef, 3 flats, trombone") << int(TypeDeCle::fa) << -3 << "trombone";
+    QTest::newRow("alto clef, 2 sharps, clarinet") << int(TypeDeCle::ut3) << 2 << "clarinette";
+    QTest::newRow("tenor clef, 5 flats, piano") << int(TypeDeCle::ut4) << -5 << "piano";
+    QTest::newRow("octave treble clef, 6 sharps, guitar") << int(TypeDeCle::sol8) << 6 << "guitare";
+}
+
+void TestMicroServeur::chaqueCleEtArmureJoueesSontJustes()
+{
+    QFETCH(int, cle);
+    QFETCH(int, armure);
+    QFETCH(QString, instrument);
+    const TypeDeCle c = TypeDeCle(cle);
+    const Corpus::Instrument *joueur = Corpus::InstrumentNomme(instrument);
+    QVERIFY(joueur);
+    static Corpus::Synthetiseur synthe(Corpus::Police::fluid);
+    if (!synthe.Pret())
+        QSKIP(qPrintable(synthe.Erreur()));
+
+    ContenuAffichage contenu;
+    std::vector<Corpus::NoteCorpus> jouees;
+    QStringList ecrites;
+    const NumeroNote bas = NumeroLigneDuBasDe(c);
+    for (int pas = 0; pas <= 8; ++pas) {
+        const auto note = NumeroNote(bas + pas);
+        int alteration = AlterationDeLArmure(armure, note);
+        if (pas == 2 || pas == 6) // a natural against the key, or a sharp or a flat
+            alteration = alteration != 0 ? 0 : (pas == 2 ? 1 : -1);
+        EntreeAffichee e;
+        e.mesure = 1;
+        e.note = qint16(note);
+        e.alteration = qint8(alteration);
+        contenu.Ajouter(e);
+        ecrites << TexteSonnant(c, note, alteration);
+        Corpus::NoteCorpus n;
+        n.midi = MidiSonnant(c, note, alteration);
+        QVERIFY2(n.midi >= joueur->bas && n.midi <= joueur->haut, qPrintable(ecrites.last()));
+        n.debut = 0.4 + 0.5 * pas;
+        n.duree = 0.3;
+        jouees.push_back(n);
+    }
+    const Rendu rendu = synthe.Jouer(*joueur, jouees);
+    EntreeMicro entree;
+    QString erreur;
+    QVERIFY2(entree.Ouvrir(BancMicro::Micro, ModeMicro::instrument, 0, &erreur),
+             qPrintable(erreur));
+    // Each answer read as the checker reads it against the display.
+    const auto lire = [&](const BancMicro::Ecoute &ecoute, int *justes) {
+        Verificateur verificateur;
+        verificateur.Commencer(c);
+        verificateur.NouvelAffichage(contenu, false, Horloge::now());
+        QStringList lues;
+        for (const BancMicro::Arrivee &a : ecoute.arrivees)
+            lues << TexteDeReponse(verificateur.Repondre(a.reponse, false)->reponse.value(), c);
+        *justes = verificateur.Bilan().justes;
+        return lues;
+    };
+    // A player starved by a busy machine leaves gaps, each rightly heard as a new attack: a
+    // sequence that they spoilt is played again. A fault shows without gaps too.
+    QStringList lues;
+    int justes = 0;
+    int trous = 0;
+    for (int essai = 0; essai < 4; ++essai) {
+        const BancMicro::Ecoute ecoute = BancMicro::Jouer(m_serveur, entree, rendu);
+        QVERIFY2(ecoute.reussie, qPrintable(ecoute.erreur));
+        lues = lire(ecoute, &justes);
+        trous = int(ecoute.trous.size());
+        if (lues == ecrites || trous == 0)
+            break;
+        qInfo("The player left %d gaps: the sequence is played again", trous);
+    }
+    QVERIFY2(
+            lues == ecrites,
+            qPrintable(QStringLiteral("%1 (%2 gaps)").arg(lues.join(QLatin1Char(' '))).arg(trous)));
+    QCOMPARE(justes, int(ecrites.size()));
 }
 
 void TestMicroServeur::uneEntreeAbsenteEstDiteEnFrancais()

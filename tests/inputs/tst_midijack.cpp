@@ -1,5 +1,6 @@
 #include "app/conduite.h"
 #include "commun/serveurjack.h"
+#include "engine/tonalite.h"
 #include "inputs/midientree.h"
 #include "practice/verificateur.h"
 
@@ -11,6 +12,8 @@
 #include <rtmidi/RtMidi.h>
 
 #include <chrono>
+#include <map>
+#include <memory>
 #include <optional>
 #include <set>
 
@@ -59,6 +62,8 @@ private slots:
     void lesNotesAltereesJoueesSontJustes_data();
     void lesNotesAltereesJoueesSontJustes();
     void sansClavierRienNeCommence();
+    void chaqueNoteEcriteJoueeEstJuste_data();
+    void chaqueNoteEcriteJoueeEstJuste();
 
 private:
     // The answers that `paquets` bring, sent `ecart` apart and followed by a closing note;
@@ -82,6 +87,9 @@ private:
     EntreeMidi *m_entree = nullptr;
     QList<Reponse> m_recues;
     QList<Instant> m_emissions; // when each answer reached this thread
+    // One run after another for the table of keys and clefs, in a home of its own.
+    std::unique_ptr<QTemporaryDir> m_maison;
+    std::unique_ptr<ConduiteExercice> m_conduite;
 };
 
 namespace {
@@ -154,6 +162,7 @@ bool TestMidiJack::OuvrirSurLeClavier()
 
 void TestMidiJack::cleanupTestCase()
 {
+    m_conduite.reset();
     delete m_entree;
     m_clavier.reset();
     m_leurre.reset();
@@ -504,6 +513,134 @@ void TestMidiJack::sansClavierRienNeCommence()
     QVERIFY(c.EnCours());
     QVERIFY(!c.reponses().Verifie());
     c.Stopper();
+}
+
+// Every clef "Préférences…" offers (the training parameters' own being either) in each of the
+// 15 keys, with frequent accidentals: each note of the staff, from its bottom line to its top
+// one, is drawn and played as it sounds, its key and accidentals included; every one is right.
+// Then the naturals of a display are played: wrong exactly where the key or a sign alters them.
+void TestMidiJack::chaqueNoteEcriteJoueeEstJuste_data()
+{
+    QTest::addColumn<int>("choisie");   // CleChoisie
+    QTest::addColumn<int>("specifiee"); // TypeDeCle
+    QTest::addColumn<int>("armure");
+    QTest::addColumn<int>("basSonnant"); // what the bottom line sounds, from no helper
+    // E4, G2, F3 (alto), D3 (tenor), E3 (an octave below the treble clef).
+    const std::map<TypeDeCle, int> bas{{TypeDeCle::sol, 64},
+                                       {TypeDeCle::fa, 43},
+                                       {TypeDeCle::ut3, 53},
+                                       {TypeDeCle::ut4, 50},
+                                       {TypeDeCle::sol8, 52}};
+    for (int i = 0; i < 256; ++i) {
+        const auto choisie = CleChoisie(i);
+        if (TexteDeCle(choisie).isEmpty())
+            continue;
+        for (TypeDeCle specifiee : {TypeDeCle::sol, TypeDeCle::fa}) {
+            if (choisie != CleChoisie::specifiee && specifiee == TypeDeCle::fa)
+                continue; // the clef chosen overrides it
+            for (int armure = -Extras::ArmureMax; armure <= Extras::ArmureMax; ++armure) {
+                const QString cle = choisie == CleChoisie::specifiee
+                                            ? QString(specifiee == TypeDeCle::fa ? "fa" : "sol")
+                                            : TexteDeCle(choisie);
+                const auto sonnant = bas.find(CleEnVigueur(specifiee, choisie));
+                QTest::addRow("%s, %+d", qPrintable(cle), armure)
+                        << int(choisie) << int(specifiee) << armure
+                        << (sonnant != bas.end() ? sonnant->second : -1);
+            }
+        }
+    }
+}
+
+void TestMidiJack::chaqueNoteEcriteJoueeEstJuste()
+{
+    QFETCH(int, choisie);
+    QFETCH(int, specifiee);
+    QFETCH(int, armure);
+    QFETCH(int, basSonnant);
+    if (!m_conduite) {
+        m_maison = std::make_unique<QTemporaryDir>();
+        qputenv("XDG_CONFIG_HOME", (m_maison->path() + QStringLiteral("/config")).toLocal8Bit());
+        qputenv("XDG_DATA_HOME", (m_maison->path() + QStringLiteral("/donnees")).toLocal8Bit());
+        m_conduite = std::make_unique<ConduiteExercice>();
+        m_conduite->Creer(m_maison->path() + QLatin1Char('/'));
+        m_conduite->exercice().setTailleImage(1920, 301);
+    }
+    ConduiteExercice &c = *m_conduite;
+    Parametres &p = c.parametres();
+    p.UseMetronome = false;
+    p.Intervalle = 60000; // no display comes by itself
+    p.MonTypeDeCle = TypeDeCle(specifiee);
+    p.MonTypeDeNotes = TypeDeNote::noire;
+    p.NbNotesParmesure = 4;
+    p.NbMesuresParAff = 4;
+    p.LectureDecallee = false;
+    const TypeDeCle cle = CleEnVigueur(TypeDeCle(specifiee), CleChoisie(choisie));
+    p.NoteBasse = NumeroLigneDuBasDe(cle);
+    QCOMPARE(MidiSonnant(cle, p.NoteBasse), basSonnant);
+    p.NoteHaute = NumeroNote(p.NoteBasse + 8);
+    Extras &x = c.extras();
+    x.Verif = Verification::midi;
+    x.ClavierMidi = PortDuClavier;
+    x.Cle = CleChoisie(choisie);
+    x.Armure = armure;
+    x.Alterations = NiveauAlterations::frequentes;
+    c.Preparer();
+    QCOMPARE(c.Lancer(), QString());
+    QCOMPARE(c.exercice().Cle(), cle);
+
+    const Verificateur &verificateur = c.reponses().verificateur();
+    const auto repondues = [&] {
+        return verificateur.Bilan().justes + verificateur.Bilan().fausses;
+    };
+    // Plays the display's notes from the one still waited for: again those that JACK dropped
+    // in a missed cycle.
+    int attendues = 0;
+    const auto jouer = [&](bool naturelles) {
+        const NotesAttendues &notes = verificateur.Attendues();
+        attendues += notes.nb;
+        for (int essai = 0; essai < 5; ++essai) {
+            const int xruns = m_serveur.XRuns();
+            const auto prochaine = verificateur.Prochaine();
+            for (int i = 0; prochaine && i < notes.nb; ++i) {
+                const NoteAttendue &n = notes.notes[i];
+                if (n.indice >= prochaine->indice)
+                    m_clavier->Envoyer(Octets(
+                            {0x90, MidiSonnant(cle, n.note, naturelles ? 0 : n.alteration), 90}));
+            }
+            if (QTest::qWaitFor([&] { return repondues() == attendues; }, 5000)
+                || m_serveur.XRuns() == xruns)
+                break;
+        }
+    };
+    std::set<int> vues;
+    std::set<int> alterees; // altered notes drawn, as note × 3 + accidental
+    for (int affichage = 0; affichage < 40 && vues.size() < 9; ++affichage) {
+        c.Timer1Timer();
+        const NotesAttendues &notes = verificateur.Attendues();
+        for (int i = 0; i < notes.nb; ++i) {
+            vues.insert(notes.notes[i].note);
+            if (notes.notes[i].alteration != 0)
+                alterees.insert(notes.notes[i].note * 3 + notes.notes[i].alteration);
+        }
+        jouer(false);
+        QCOMPARE(repondues(), attendues);
+    }
+    QCOMPARE(int(vues.size()), 9);
+    QVERIFY(armure == 0 || !alterees.empty());
+    QCOMPARE(verificateur.Bilan().fausses, 0);
+    QCOMPARE(verificateur.Bilan().justes, attendues);
+
+    c.Timer1Timer();
+    int alteresIci = 0;
+    for (int i = 0; i < verificateur.Attendues().nb; ++i)
+        alteresIci += verificateur.Attendues().notes[i].alteration != 0;
+    const int justesAvant = verificateur.Bilan().justes;
+    jouer(true);
+    QCOMPARE(repondues(), attendues);
+    QCOMPARE(verificateur.Bilan().fausses, alteresIci);
+    QCOMPARE(verificateur.Bilan().justes - justesAvant, verificateur.Attendues().nb - alteresIci);
+    c.Stopper();
+    c.reponses().journal().Attendre();
 }
 
 QTEST_MAIN(TestMidiJack)
