@@ -412,6 +412,7 @@ void Exercice::Noter(int mesure, const Mesure &entrees, int i, const EntreeDessi
     entree.type = entrees.types[size_t(i)];
     entree.alteration = entrees.alterations[size_t(i)];
     entree.signe = entrees.signes[size_t(i)];
+    entree.cle = entrees.cles[size_t(i)];
     const TypeDeNote type = entree.type;
     entree.x = dessinee.x;
     if (dessine.image) {
