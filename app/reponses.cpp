@@ -51,15 +51,24 @@ Journal &GestionDesReponses::journal()
 
 namespace {
 
-QString TexteHorsEtendue(const Parametres &p, std::optional<EtenduePortee> piano = std::nullopt)
+QString TexteHorsEtendue(const Parametres &p)
 {
-    const NumeroNote bas = piano ? piano->basse : std::min(p.NoteBasse, p.NoteHaute);
-    const NumeroNote haut = piano ? piano->haute : std::max(p.NoteBasse, p.NoteHaute);
+    const NumeroNote bas = std::min(p.NoteBasse, p.NoteHaute);
+    const NumeroNote haut = std::max(p.NoteBasse, p.NoteHaute);
     return QStringLiteral("Aucune des notes à travailler n'est dans l'étendue de l'exercice (%1 à "
                           "%2) : toutes les notes de l'étendue seront tirées. Choisissez d'autres "
                           "notes dans « Préférences… », « Notes à travailler… », ou élargissez "
                           "l'étendue dans les options.")
             .arg(NumeroNoteToString(bas), NumeroNoteToString(haut));
+}
+
+// The grand staff's ranges are chosen in Préférences, not in the options.
+QString TexteHorsDesPortees(const EtenduePortee &etendue)
+{
+    return QStringLiteral("Aucune des notes à travailler n'est sur la grande portée (%1 à %2) : "
+                          "toutes ses notes seront tirées. Choisissez d'autres notes, ou "
+                          "élargissez l'étendue de ses portées, dans « Préférences… ».")
+            .arg(NumeroNoteToString(etendue.basse), NumeroNoteToString(etendue.haute));
 }
 
 } // namespace
@@ -100,7 +109,7 @@ std::optional<Ponderation> GestionDesReponses::TirageDeLaGrandePortee(QString *h
     if (auto restreinte = base.Restreinte(notes))
         return restreinte;
     if (horsEtendue)
-        *horsEtendue = TexteHorsEtendue(Parametres{}, etendue);
+        *horsEtendue = TexteHorsDesPortees(etendue);
     return std::nullopt;
 }
 
