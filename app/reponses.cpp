@@ -30,7 +30,7 @@ GestionDesReponses::GestionDesReponses(Exercice &exercice,
             emit affichageSuivant();
     });
     m_seance.setReleves([this](const ReleveAffichage &releve) {
-        m_ratees.Noter(releve);
+        m_ratees.Noter(EnSonsDeSol(releve));
         Noter(releve);
     });
 }
@@ -38,6 +38,24 @@ GestionDesReponses::GestionDesReponses(Exercice &exercice,
 GestionDesReponses::~GestionDesReponses()
 {
     FermerEntree();
+}
+
+const ReleveAffichage &GestionDesReponses::EnSonsDeSol(const ReleveAffichage &releve)
+{
+    // The notes missed most are named in one clef: on the grand staff, the treble's numbering,
+    // which is how they sound. The copy keeps its room from one display to the next.
+    if (std::none_of(releve.lignes.begin(), releve.lignes.end(), [](const Verdict &v) {
+            return v.cle == TypeDeCle::fa;
+        }))
+        return releve;
+    m_releveSonnant.affichage = releve.affichage;
+    m_releveSonnant.apparition = releve.apparition;
+    m_releveSonnant.lignes.assign(releve.lignes.begin(), releve.lignes.end());
+    for (Verdict &v : m_releveSonnant.lignes) {
+        if (v.cle == TypeDeCle::fa && v.attendue)
+            v.attendue = SonnanteDe({*v.attendue, TypeDeCle::fa});
+    }
+    return m_releveSonnant;
 }
 
 Journal &GestionDesReponses::journal()
@@ -291,7 +309,8 @@ void GestionDesReponses::Arreter()
     ResumeExercice resume;
     resume.score = m_seance.verificateur().Bilan();
     resume.ratees = m_ratees.LesPlusRatees(3);
-    resume.cle = m_parametres.MonTypeDeCle;
+    // The clef the notes were written in (the grand staff's named as they sound, above).
+    resume.cle = CleEnVigueur(m_parametres.MonTypeDeCle, m_extras.Cle);
     if (m_journal) {
         // The runs before this one, read before this one ends in the journal.
         if (!m_journal->Desactive()) {

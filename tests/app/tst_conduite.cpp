@@ -29,6 +29,7 @@ private slots:
     void troncCommunQuitterSansDommageRepete();
     void seulesLesNotesATravaillerSontTirees();
     void lesNotesATravaillerDeLaGrandePortee();
+    void leBilanDeLaGrandePorteeNommeCommeCaSonne();
 
 private:
     // Made and activated as the window does it, with `p` in force and a fake player.
@@ -306,6 +307,40 @@ void TestConduite::lesNotesATravaillerDeLaGrandePortee()
     QVERIFY2(avertissements.first().first().toString().contains(
                      QStringLiteral("grande portée (Sol2 à Sol5)")),
              qPrintable(avertissements.first().first().toString()));
+}
+
+void TestConduite::leBilanDeLaGrandePorteeNommeCommeCaSonne()
+{
+    ConduiteExercice c;
+    Preparer(c, 60000, 0);
+    c.parametres().NbNotesParmesure = 2;
+    c.extras().Verif = Verification::clavier;
+    c.extras().Cle = CleChoisie::piano;
+    // The display the timer draws first holds neither Do3 nor Do5.
+    c.extras().EtendueSol = {37, 39};
+    c.extras().EtendueFa = {32, 32};
+    c.Preparer();
+    QSignalSpy bilans(&c.reponses(), &GestionDesReponses::bilan);
+    QCOMPARE(c.Lancer(), QString());
+    c.Timer1Timer();
+    // Written Do5 on each staff: Do5 on the treble, Do3 on the bass. Both missed.
+    ContenuAffichage &contenu = c.exercice().contenu;
+    for (int i = 0; i < 2; ++i) {
+        EntreeAffichee &e = contenu.entrees[size_t(i)];
+        e.mesure = 1;
+        e.type = TypeDeNote::noire;
+        e.note = 35;
+        e.alteration = 0;
+        e.signe = Signe::aucun;
+        e.cle = i == 0 ? TypeDeCle::sol : TypeDeCle::fa;
+    }
+    contenu.nb = 2;
+    c.reponses().NouvelAffichage(Horloge::now());
+    c.Stopper();
+    QCOMPARE(bilans.size(), 1);
+    const QString bilan = bilans.first().first().toString();
+    QVERIFY2(bilan.contains(QStringLiteral("Do3 (1)")) && bilan.contains(QStringLiteral("Do5 (1)")),
+             qPrintable(bilan));
 }
 
 QTEST_MAIN(TestConduite)
