@@ -127,6 +127,9 @@ void Exercice::setNotation(const Extras &extras)
     m_cleChoisie = extras.Cle;
     m_etendueSol = extras.EtendueSol;
     m_etendueFa = extras.EtendueFa;
+    // The zoom levels' pictures draw one staff: the grand staff is always engraved.
+    if (GrandePortee())
+        setPorteeAdaptee(true);
 }
 
 EtenduePortee Exercice::EtendueDuTirage() const
