@@ -30,7 +30,7 @@ GestionDesReponses::GestionDesReponses(Exercice &exercice,
             emit affichageSuivant();
     });
     m_seance.setReleves([this](const ReleveAffichage &releve) {
-        m_ratees.Noter(releve);
+        m_ratees.Noter(EnSonsDeSol(releve));
         Noter(releve);
     });
 }
@@ -38,6 +38,24 @@ GestionDesReponses::GestionDesReponses(Exercice &exercice,
 GestionDesReponses::~GestionDesReponses()
 {
     FermerEntree();
+}
+
+const ReleveAffichage &GestionDesReponses::EnSonsDeSol(const ReleveAffichage &releve)
+{
+    // The notes missed most are named in one clef: on the grand staff, the treble's numbering,
+    // which is how they sound. The copy keeps its room from one display to the next.
+    if (std::none_of(releve.lignes.begin(), releve.lignes.end(), [](const Verdict &v) {
+            return v.cle == TypeDeCle::fa;
+        }))
+        return releve;
+    m_releveSonnant.affichage = releve.affichage;
+    m_releveSonnant.apparition = releve.apparition;
+    m_releveSonnant.lignes.assign(releve.lignes.begin(), releve.lignes.end());
+    for (Verdict &v : m_releveSonnant.lignes) {
+        if (v.cle == TypeDeCle::fa && v.attendue)
+            v.attendue = SonnanteDe({*v.attendue, TypeDeCle::fa});
+    }
+    return m_releveSonnant;
 }
 
 Journal &GestionDesReponses::journal()
@@ -51,15 +69,24 @@ Journal &GestionDesReponses::journal()
 
 namespace {
 
-QString TexteHorsEtendue(const Parametres &p, std::optional<EtenduePortee> piano = std::nullopt)
+QString TexteHorsEtendue(const Parametres &p)
 {
-    const NumeroNote bas = piano ? piano->basse : std::min(p.NoteBasse, p.NoteHaute);
-    const NumeroNote haut = piano ? piano->haute : std::max(p.NoteBasse, p.NoteHaute);
+    const NumeroNote bas = std::min(p.NoteBasse, p.NoteHaute);
+    const NumeroNote haut = std::max(p.NoteBasse, p.NoteHaute);
     return QStringLiteral("Aucune des notes à travailler n'est dans l'étendue de l'exercice (%1 à "
                           "%2) : toutes les notes de l'étendue seront tirées. Choisissez d'autres "
                           "notes dans « Préférences… », « Notes à travailler… », ou élargissez "
                           "l'étendue dans les options.")
             .arg(NumeroNoteToString(bas), NumeroNoteToString(haut));
+}
+
+// The grand staff's ranges are chosen in Préférences, not in the options.
+QString TexteHorsDesPortees(const EtenduePortee &etendue)
+{
+    return QStringLiteral("Aucune des notes à travailler n'est sur la grande portée (%1 à %2) : "
+                          "toutes ses notes seront tirées. Choisissez d'autres notes, ou "
+                          "élargissez l'étendue de ses portées, dans « Préférences… ».")
+            .arg(NumeroNoteToString(etendue.basse), NumeroNoteToString(etendue.haute));
 }
 
 } // namespace
@@ -100,7 +127,7 @@ std::optional<Ponderation> GestionDesReponses::TirageDeLaGrandePortee(QString *h
     if (auto restreinte = base.Restreinte(notes))
         return restreinte;
     if (horsEtendue)
-        *horsEtendue = TexteHorsEtendue(Parametres{}, etendue);
+        *horsEtendue = TexteHorsDesPortees(etendue);
     return std::nullopt;
 }
 
@@ -282,7 +309,8 @@ void GestionDesReponses::Arreter()
     ResumeExercice resume;
     resume.score = m_seance.verificateur().Bilan();
     resume.ratees = m_ratees.LesPlusRatees(3);
-    resume.cle = m_parametres.MonTypeDeCle;
+    // The clef the notes were written in (the grand staff's named as they sound, above).
+    resume.cle = CleEnVigueur(m_parametres.MonTypeDeCle, m_extras.Cle);
     if (m_journal) {
         // The runs before this one, read before this one ends in the journal.
         if (!m_journal->Desactive()) {

@@ -107,6 +107,8 @@ private:
     std::unique_ptr<NoteJuste> m_noteJuste;         // made the first time a run asks for it
     Verification m_genreEntree = Verification::non; // what m_entree was made for
     std::vector<LigneJournal> m_lignes;
+    const ReleveAffichage &EnSonsDeSol(const ReleveAffichage &releve);
+    ReleveAffichage m_releveSonnant;
     NotesRatees m_ratees;
     QTimer m_suite; // the last mark of a display answered at the reader's pace, seen
     bool m_verifie = false;

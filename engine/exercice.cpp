@@ -127,6 +127,9 @@ void Exercice::setNotation(const Extras &extras)
     m_cleChoisie = extras.Cle;
     m_etendueSol = extras.EtendueSol;
     m_etendueFa = extras.EtendueFa;
+    // The zoom levels' pictures draw one staff: the grand staff is always engraved.
+    if (GrandePortee())
+        setPorteeAdaptee(true);
 }
 
 EtenduePortee Exercice::EtendueDuTirage() const
@@ -412,6 +415,7 @@ void Exercice::Noter(int mesure, const Mesure &entrees, int i, const EntreeDessi
     entree.type = entrees.types[size_t(i)];
     entree.alteration = entrees.alterations[size_t(i)];
     entree.signe = entrees.signes[size_t(i)];
+    entree.cle = entrees.cles[size_t(i)];
     const TypeDeNote type = entree.type;
     entree.x = dessinee.x;
     if (dessine.image) {

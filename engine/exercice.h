@@ -55,7 +55,7 @@ public:
     }
 
     // Keys, accidentals and the clef chosen in "Préférences…". A key drawn at random is drawn
-    // at every start.
+    // at every start. The grand staff switches to the engraved staff.
     void setNotation(const Extras &extras);
     int Armure() const { return m_armure; }
     // The clef the staff is written in; the upper staff's on the grand staff.

@@ -29,7 +29,9 @@ int VersionDe(QSqlDatabase &base);
 
 // How a clef is stored: its text in the exercises ("sol", "fa", "ut3", "ut4", "sol8") and its
 // code in the answers (0, 1, 3, 4, 5). The treble and bass clefs keep what every version wrote;
-// an unknown text reads as the treble clef, as it always did.
+// an unknown text reads as the treble clef, as it always did. A grand-staff exercise is kept as a
+// treble-clef one, and each of its answers under its own staff's clef: its notes then count with
+// those of that clef, read on a staff of their own, without a new version.
 QString TexteDeCle(TypeDeCle cle);
 int CodeDeCle(TypeDeCle cle);
 TypeDeCle CleDuTexte(const QString &texte);

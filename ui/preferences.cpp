@@ -190,6 +190,12 @@ void TPreferences::PreparerEtendues()
     // Inserted after the clef's row, the bass staff's first so that the treble's stands above.
     ligne(QStringLiteral("Portée de fa :"), m_faBasse, m_faHaute);
     ligne(QStringLiteral("Portée de sol :"), m_solBasse, m_solHaute);
+    // Reached after the clef, before the key.
+    setTabOrder(m_ui->cbCle, m_solBasse);
+    setTabOrder(m_solBasse, m_solHaute);
+    setTabOrder(m_solHaute, m_faBasse);
+    setTabOrder(m_faBasse, m_faHaute);
+    setTabOrder(m_faHaute, m_ui->cbArmure);
 }
 
 void TPreferences::MontrerEtendues()

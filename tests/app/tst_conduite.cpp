@@ -1,5 +1,6 @@
 #include "app/conduite.h"
 #include "commun/factices.h"
+#include "engine/grandeportee.h"
 #include "journal/lecture.h"
 
 #include <QBuffer>
@@ -29,6 +30,8 @@ private slots:
     void uneAlterationTapeeCompteSurDesNotesNaturelles();
     void troncCommunQuitterSansDommageRepete();
     void seulesLesNotesATravaillerSontTirees();
+    void lesNotesATravaillerDeLaGrandePortee();
+    void leBilanDeLaGrandePorteeNommeCommeCaSonne();
 
 private:
     // Made and activated as the window does it, with `p` in force and a fake player.
@@ -308,6 +311,84 @@ void TestConduite::seulesLesNotesATravaillerSontTirees()
     QCOMPARE(avertissements.size(), 1);
     QVERIFY2(avertissements.first().first().toString().contains(QStringLiteral("Do4 à Sol6")),
              qPrintable(avertissements.first().first().toString()));
+}
+
+void TestConduite::lesNotesATravaillerDeLaGrandePortee()
+{
+    ConduiteExercice c;
+    Preparer(c, 1000, 0);
+    c.parametres().NbNotesParmesure = 4;
+    c.parametres().NbMesuresParAff = 4;
+    c.extras().Cle = CleChoisie::piano; // treble Do4 to Sol5, bass Sol2 to Do4 as they sound
+    c.Preparer();
+    // As they sound: La2 (bass), Do4 (either staff), Do5 (treble), and Do6, beyond both.
+    c.extras().NotesChoisies = {20, 28, 35, 42};
+    QSignalSpy avertissements(&c.reponses(), &GestionDesReponses::avertissement);
+    std::set<std::pair<int, int>> ecrites; // (clef, written note)
+    const auto tirer = [&c, &ecrites] {
+        std::set<int> sonnantes;
+        if (!c.Lancer().isEmpty())
+            return sonnantes;
+        for (int i = 0; i < 50; ++i) {
+            c.Timer1Timer();
+            const ContenuAffichage &contenu = c.exercice().contenu;
+            for (int k = 0; k < contenu.nb; ++k) {
+                const EntreeAffichee &e = contenu.entrees[size_t(k)];
+                const TypeDeCle cle = e.cle.value_or(TypeDeCle::ut3);
+                sonnantes.insert(SonnanteDe({NumeroNote(e.note), cle}));
+                ecrites.insert({int(cle), e.note});
+            }
+        }
+        c.Stopper();
+        return sonnantes;
+    };
+    QCOMPARE(tirer(), (std::set<int>{20, 28, 35}));
+    const int sol = int(TypeDeCle::sol);
+    const int fa = int(TypeDeCle::fa);
+    QCOMPARE(ecrites, (std::set<std::pair<int, int>>{{fa, 34}, {fa, 42}, {sol, 28}, {sol, 35}}));
+    QCOMPARE(avertissements.size(), 0);
+
+    // None on either staff: every note of both is drawn, and the learner is told once.
+    c.extras().NotesChoisies = {45};
+    QCOMPARE(int(tirer().size()), 22);
+    QCOMPARE(avertissements.size(), 1);
+    QVERIFY2(avertissements.first().first().toString().contains(
+                     QStringLiteral("grande portée (Sol2 à Sol5)")),
+             qPrintable(avertissements.first().first().toString()));
+}
+
+void TestConduite::leBilanDeLaGrandePorteeNommeCommeCaSonne()
+{
+    ConduiteExercice c;
+    Preparer(c, 60000, 0);
+    c.parametres().NbNotesParmesure = 2;
+    c.extras().Verif = Verification::clavier;
+    c.extras().Cle = CleChoisie::piano;
+    // The display the timer draws first holds neither Do3 nor Do5.
+    c.extras().EtendueSol = {37, 39};
+    c.extras().EtendueFa = {32, 32};
+    c.Preparer();
+    QSignalSpy bilans(&c.reponses(), &GestionDesReponses::bilan);
+    QCOMPARE(c.Lancer(), QString());
+    c.Timer1Timer();
+    // Written Do5 on each staff: Do5 on the treble, Do3 on the bass. Both missed.
+    ContenuAffichage &contenu = c.exercice().contenu;
+    for (int i = 0; i < 2; ++i) {
+        EntreeAffichee &e = contenu.entrees[size_t(i)];
+        e.mesure = 1;
+        e.type = TypeDeNote::noire;
+        e.note = 35;
+        e.alteration = 0;
+        e.signe = Signe::aucun;
+        e.cle = i == 0 ? TypeDeCle::sol : TypeDeCle::fa;
+    }
+    contenu.nb = 2;
+    c.reponses().NouvelAffichage(Horloge::now());
+    c.Stopper();
+    QCOMPARE(bilans.size(), 1);
+    const QString bilan = bilans.first().first().toString();
+    QVERIFY2(bilan.contains(QStringLiteral("Do3 (1)")) && bilan.contains(QStringLiteral("Do5 (1)")),
+             qPrintable(bilan));
 }
 
 QTEST_MAIN(TestConduite)

@@ -389,11 +389,15 @@ void TestEntreesSon::laNoteJusteSonneALaHauteurEcrite_data()
     QTest::addColumn<int>("note");
     QTest::addColumn<int>("transposition");
     QTest::addColumn<int>("entendue");
-    // The only note of the exercise, answered « Do »: the note written is played as it sounds.
-    QTest::newRow("sol, Mi4") << TypeDeCle::sol << 30 << 0 << 64;
-    QTest::newRow("fa, its bottom line: G2") << TypeDeCle::fa << 32 << 0 << 43;
+    QTest::addColumn<bool>("piano");
+    // The only note of the exercise, answered « Ré »: the note written is played as it sounds.
+    QTest::newRow("sol, Mi4") << TypeDeCle::sol << 30 << 0 << 64 << false;
+    QTest::newRow("fa, its bottom line: G2") << TypeDeCle::fa << 32 << 0 << 43 << false;
     // A B-flat clarinet's written Mi4 sounds Ré4.
-    QTest::newRow("sol, Mi4 on a B-flat instrument") << TypeDeCle::sol << 30 << 2 << 62;
+    QTest::newRow("sol, Mi4 on a B-flat instrument") << TypeDeCle::sol << 30 << 2 << 62 << false;
+    // Both staves of the grand staff hold middle C alone, written Do6 on the bass staff: either
+    // way it sounds C4.
+    QTest::newRow("grand staff, Do4 on either staff") << TypeDeCle::sol << 28 << 0 << 60 << true;
 }
 
 void TestEntreesSon::laNoteJusteSonneALaHauteurEcrite()
@@ -402,6 +406,7 @@ void TestEntreesSon::laNoteJusteSonneALaHauteurEcrite()
     QFETCH(int, note);
     QFETCH(int, transposition);
     QFETCH(int, entendue);
+    QFETCH(bool, piano);
     QProcess sortie; // what the program plays
     Ecouter(sortie, QStringLiteral("sortie.monitor"));
 
@@ -415,10 +420,15 @@ void TestEntreesSon::laNoteJusteSonneALaHauteurEcrite()
     w.f.extras().EntendreNote = true;
     w.f.extras().Instrument = InstrumentNote::piano;
     w.f.extras().Transposition = transposition;
+    if (piano) {
+        w.f.extras().Cle = CleChoisie::piano;
+        w.f.extras().EtendueSol = {28, 28};
+        w.f.extras().EtendueFa = {42, 42};
+    }
     w.Lancer();
     QCOMPARE(w.question, QString());
     QByteArray brut = sortie.readAllStandardOutput(); // silence, before the answer
-    QTest::keyClick(&w.f, Qt::Key_D);
+    QTest::keyClick(&w.f, Qt::Key_R);
     QCOMPARE(w.Tete(0), CouleurDeMarque(Marque::fausse));
     // The note and a second of silence after it.
     QTRY_VERIFY_WITH_TIMEOUT((brut += sortie.readAllStandardOutput()).size() >= 2 * 48000 * 4,

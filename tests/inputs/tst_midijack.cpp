@@ -59,6 +59,8 @@ private slots:
     void clavierChoisiBrancheApres();
     void serveurArreteEtRedemarre();
     void uneClefDeFaJoueeCommeElleSonne();
+    void laGrandePorteeJoueeCommeElleSonne_data();
+    void laGrandePorteeJoueeCommeElleSonne();
     void lesNotesAltereesJoueesSontJustes_data();
     void lesNotesAltereesJoueesSontJustes();
     void sansClavierRienNeCommence();
@@ -484,6 +486,75 @@ void TestMidiJack::uneClefDeFaJoueeCommeElleSonne()
     }
     QCOMPARE(jouees, std::set<int>({43, 45, 47, 48, 50, 52, 53, 55, 57, 59, 60}));
     const Score score = c.reponses().verificateur().Bilan();
+    QCOMPARE(score.fausses, 0);
+    QCOMPARE(score.justes, attendues);
+    c.Stopper();
+    c.reponses().journal().Attendre();
+}
+
+void TestMidiJack::laGrandePorteeJoueeCommeElleSonne_data()
+{
+    QTest::addColumn<int>("armure");
+    QTest::addColumn<int>("alterations");
+    QTest::newRow("C major") << 0 << int(NiveauAlterations::aucune);
+    QTest::newRow("7 sharps, frequent accidentals") << 7 << int(NiveauAlterations::frequentes);
+    QTest::newRow("7 flats, frequent accidentals") << -7 << int(NiveauAlterations::frequentes);
+}
+
+// Every note of both staves played as it sounds, each in its own staff's clef, is right.
+void TestMidiJack::laGrandePorteeJoueeCommeElleSonne()
+{
+    QFETCH(int, armure);
+    QFETCH(int, alterations);
+    QTemporaryDir maison;
+    qputenv("XDG_CONFIG_HOME", (maison.path() + QStringLiteral("/config")).toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (maison.path() + QStringLiteral("/donnees")).toLocal8Bit());
+    ConduiteExercice c;
+    c.Creer(maison.path() + QLatin1Char('/'));
+    Parametres &p = c.parametres();
+    p.UseMetronome = false;
+    p.Intervalle = 60000; // no display comes by itself
+    p.NbNotesParmesure = 4;
+    c.extras().Verif = Verification::midi;
+    c.extras().ClavierMidi = PortDuClavier;
+    c.extras().Cle = CleChoisie::piano; // treble Do4 to Sol5, bass Sol2 to Do4
+    c.extras().Armure = armure;
+    c.extras().Alterations = NiveauAlterations(alterations);
+    c.exercice().setTailleImage(1920, 500);
+    c.Preparer();
+    QCOMPARE(c.Lancer(), QString());
+
+    const Verificateur &verificateur = c.reponses().verificateur();
+    const auto repondues = [&] {
+        return verificateur.Bilan().justes + verificateur.Bilan().fausses;
+    };
+    std::set<std::pair<int, int>> ecrites; // (clef, written note)
+    int attendues = 0;
+    for (int affichage = 0; affichage < 80 && ecrites.size() < 23; ++affichage) {
+        c.Timer1Timer();
+        const NotesAttendues &notes = verificateur.Attendues();
+        attendues += notes.nb;
+        for (int essai = 0; essai < 5; ++essai) {
+            const int xruns = m_serveur.XRuns();
+            const auto prochaine = verificateur.Prochaine();
+            for (int i = 0; prochaine && i < notes.nb; ++i) {
+                const NoteAttendue &n = notes.notes[i];
+                if (n.indice < prochaine->indice)
+                    continue;
+                QVERIFY(n.cle.has_value());
+                ecrites.insert({int(*n.cle), n.note});
+                const int midi = MidiSonnant(*n.cle, n.note, n.alteration);
+                m_clavier->Envoyer(Octets({0x90, midi, 90}));
+            }
+            if (QTest::qWaitFor([&] { return repondues() == attendues; }, 5000)
+                || m_serveur.XRuns() == xruns)
+                break;
+        }
+        QCOMPARE(repondues(), attendues);
+    }
+    // Both staves' every note: treble Do4 to Sol5 (12), bass Sol4 to Do6 as written (11).
+    QCOMPARE(int(ecrites.size()), 23);
+    const Score score = verificateur.Bilan();
     QCOMPARE(score.fausses, 0);
     QCOMPARE(score.justes, attendues);
     c.Stopper();
