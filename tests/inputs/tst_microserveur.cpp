@@ -215,35 +215,53 @@ void TestMicroServeur::sequences()
         entree.setPorteClic(BancMicro::PorteDe(calendrier));
     QString erreur;
     QVERIFY2(entree.Ouvrir(QString(), ModeMicro::instrument, 0, &erreur), qPrintable(erreur));
-    const BancMicro::Ecoute ecoute
-            = BancMicro::Jouer(m_serveur, entree, rendu, porte ? calendrier : nullptr);
-    QVERIFY2(ecoute.reussie, qPrintable(ecoute.erreur));
-
-    const BancMicro::Bilan bilan = BancMicro::Evaluer(notes, ecoute);
-    qInfo("%d of %d right, %d wrong (%d by octaves), %d missed, %d extra; latency median %.0f ms, "
-          "p99 %.0f ms; dated within %.0f ms (median %.0f ms); %d notes set aside, touched by %d "
-          "gaps of the player",
-          bilan.justes,
-          bilan.notes,
-          bilan.fausses,
-          bilan.octaves,
-          bilan.manquees,
-          bilan.extras,
-          BancMicro::Quantile(bilan.latences, 0.5),
-          BancMicro::Quantile(bilan.latences, 0.99),
-          std::max(std::abs(BancMicro::Quantile(bilan.datations, 0)),
-                   std::abs(BancMicro::Quantile(bilan.datations, 1))),
-          BancMicro::Quantile(bilan.datations, 0.5),
-          bilan.ecartees,
-          int(ecoute.trous.size()));
-    // A busy machine may starve the player that often; most of the sequence must be left.
-    QVERIFY2(bilan.notes >= 10, qPrintable(QStringLiteral("%1 gaps").arg(ecoute.trous.size())));
-    QVERIFY2(bilan.justes >= justesMin * bilan.notes, qPrintable(Details(bilan)));
-    // No answer without its note, ever: the gaps of a starved player are set aside above.
-    QVERIFY2(bilan.extras == 0, qPrintable(Details(bilan)));
-    // Every answer is dated close to its note's start, where the checker will look for it.
-    for (double datation : bilan.datations)
-        QVERIFY2(std::abs(datation) < 60, qPrintable(QString::number(datation)));
+    // What the sequence must show, or why it does not.
+    const auto juger = [&](const BancMicro::Ecoute &ecoute, const BancMicro::Bilan &bilan) {
+        // A busy machine may starve the player that often; most of the sequence must be left.
+        if (bilan.notes < 10)
+            return QStringLiteral("%1 gaps").arg(ecoute.trous.size());
+        if (bilan.justes < justesMin * bilan.notes)
+            return Details(bilan);
+        // No answer without its note, ever: the gaps of a starved player are set aside above.
+        if (bilan.extras != 0)
+            return Details(bilan);
+        // Every answer is dated close to its note's start, where the checker will look for it.
+        for (double datation : bilan.datations) {
+            if (std::abs(datation) >= 60)
+                return QStringLiteral("dated %1 ms from its note").arg(datation);
+        }
+        return QString();
+    };
+    // A gap of the player delays all that follows it, so that the notes after it seem answered
+    // early: a sequence that gaps spoilt is played again. A fault shows without gaps too.
+    QString faute;
+    for (int essai = 0; essai < 4; ++essai) {
+        const BancMicro::Ecoute ecoute
+                = BancMicro::Jouer(m_serveur, entree, rendu, porte ? calendrier : nullptr);
+        QVERIFY2(ecoute.reussie, qPrintable(ecoute.erreur));
+        const BancMicro::Bilan bilan = BancMicro::Evaluer(notes, ecoute);
+        qInfo("%d of %d right, %d wrong (%d by octaves), %d missed, %d extra; latency median "
+              "%.0f ms, p99 %.0f ms; dated within %.0f ms (median %.0f ms); %d notes set aside, "
+              "touched by %d gaps of the player",
+              bilan.justes,
+              bilan.notes,
+              bilan.fausses,
+              bilan.octaves,
+              bilan.manquees,
+              bilan.extras,
+              BancMicro::Quantile(bilan.latences, 0.5),
+              BancMicro::Quantile(bilan.latences, 0.99),
+              std::max(std::abs(BancMicro::Quantile(bilan.datations, 0)),
+                       std::abs(BancMicro::Quantile(bilan.datations, 1))),
+              BancMicro::Quantile(bilan.datations, 0.5),
+              bilan.ecartees,
+              int(ecoute.trous.size()));
+        faute = juger(ecoute, bilan);
+        if (faute.isEmpty() || ecoute.trous.empty())
+            break;
+        qInfo("The player left gaps: the sequence is played again");
+    }
+    QVERIFY2(faute.isEmpty(), qPrintable(faute));
 }
 
 // Clicks over silence and over noise, never an answer: told by the gate, or not.
@@ -319,6 +337,11 @@ void TestMicroServeur::lesNotesAltereesJoueesSontJustes()
 // to its top one as the key alters it, two notes carrying an accidental against it, played
 // detached by a recorded instrument whose range holds them. Every note is right, read as
 // written.
+namespace {
+// The row of the grand staff, beside the clefs' own.
+constexpr int GrandePortee = -1;
+} // namespace
+
 void TestMicroServeur::chaqueCleEtArmureJoueesSontJustes_data()
 {
     QTest::addColumn<int>("cle"); // TypeDeCle, as the staff is written
@@ -330,6 +353,7 @@ void TestMicroServeur::chaqueCleEtArmureJoueesSontJustes_data()
     QTest::newRow("alto clef, 2 sharps, clarinet") << int(TypeDeCle::ut3) << 2 << "clarinette";
     QTest::newRow("tenor clef, 5 flats, piano") << int(TypeDeCle::ut4) << -5 << "piano";
     QTest::newRow("octave treble clef, 6 sharps, guitar") << int(TypeDeCle::sol8) << 6 << "guitare";
+    QTest::newRow("grand staff, 1 flat, piano") << GrandePortee << -1 << "piano";
 }
 
 void TestMicroServeur::chaqueCleEtArmureJoueesSontJustes()
@@ -337,7 +361,12 @@ void TestMicroServeur::chaqueCleEtArmureJoueesSontJustes()
     QFETCH(int, cle);
     QFETCH(int, armure);
     QFETCH(QString, instrument);
-    const TypeDeCle c = TypeDeCle(cle);
+    // The grand staff's notes go from one staff to the other, each written in its own clef.
+    const bool piano = cle == GrandePortee;
+    const TypeDeCle c = piano ? TypeDeCle::sol : TypeDeCle(cle);
+    const auto cleDuPas = [&](int pas) {
+        return piano && pas % 2 ? TypeDeCle::fa : c;
+    };
     const Corpus::Instrument *joueur = Corpus::InstrumentNomme(instrument);
     QVERIFY(joueur);
     static Corpus::Synthetiseur synthe(Corpus::Police::fluid);
@@ -347,9 +376,11 @@ void TestMicroServeur::chaqueCleEtArmureJoueesSontJustes()
     ContenuAffichage contenu;
     std::vector<Corpus::NoteCorpus> jouees;
     QStringList ecrites;
-    const NumeroNote bas = NumeroLigneDuBasDe(c);
+    std::vector<TypeDeCle> cles;
     for (int pas = 0; pas <= 8; ++pas) {
-        const auto note = NumeroNote(bas + pas);
+        const TypeDeCle cleDeLaNote = cleDuPas(pas);
+        cles.push_back(cleDeLaNote);
+        const auto note = NumeroNote(NumeroLigneDuBasDe(cleDeLaNote) + pas);
         int alteration = AlterationDeLArmure(armure, note);
         if (pas == 2 || pas == 6) // a natural against the key, or a sharp or a flat
             alteration = alteration != 0 ? 0 : (pas == 2 ? 1 : -1);
@@ -357,10 +388,12 @@ void TestMicroServeur::chaqueCleEtArmureJoueesSontJustes()
         e.mesure = 1;
         e.note = qint16(note);
         e.alteration = qint8(alteration);
+        if (piano)
+            e.cle = cleDeLaNote;
         contenu.Ajouter(e);
-        ecrites << TexteSonnant(c, note, alteration);
+        ecrites << TexteSonnant(cleDeLaNote, note, alteration);
         Corpus::NoteCorpus n;
-        n.midi = MidiSonnant(c, note, alteration);
+        n.midi = MidiSonnant(cleDeLaNote, note, alteration);
         QVERIFY2(n.midi >= joueur->bas && n.midi <= joueur->haut, qPrintable(ecrites.last()));
         n.debut = 0.4 + 0.5 * pas;
         n.duree = 0.3;
@@ -377,8 +410,11 @@ void TestMicroServeur::chaqueCleEtArmureJoueesSontJustes()
         verificateur.Commencer(c);
         verificateur.NouvelAffichage(contenu, false, Horloge::now());
         QStringList lues;
-        for (const BancMicro::Arrivee &a : ecoute.arrivees)
-            lues << TexteDeReponse(verificateur.Repondre(a.reponse, false)->reponse.value(), c);
+        for (const BancMicro::Arrivee &a : ecoute.arrivees) {
+            const auto verdict = verificateur.Repondre(a.reponse, false);
+            const TypeDeCle lue = verdict->indice >= 0 ? cles[size_t(verdict->indice)] : c;
+            lues << TexteDeReponse(verdict->reponse.value(), lue);
+        }
         *justes = verificateur.Bilan().justes;
         return lues;
     };

@@ -497,8 +497,10 @@ void TestMidiJack::laGrandePorteeJoueeCommeElleSonne_data()
     QTest::addColumn<int>("armure");
     QTest::addColumn<int>("alterations");
     QTest::newRow("C major") << 0 << int(NiveauAlterations::aucune);
-    QTest::newRow("7 sharps, frequent accidentals") << 7 << int(NiveauAlterations::frequentes);
-    QTest::newRow("7 flats, frequent accidentals") << -7 << int(NiveauAlterations::frequentes);
+    for (int armure = -Extras::ArmureMax; armure <= Extras::ArmureMax; ++armure) {
+        QTest::addRow("%+d, frequent accidentals", armure)
+                << armure << int(NiveauAlterations::frequentes);
+    }
 }
 
 // Every note of both staves played as it sounds, each in its own staff's clef, is right.
@@ -604,7 +606,8 @@ void TestMidiJack::chaqueNoteEcriteJoueeEstJuste_data()
                                        {TypeDeCle::sol8, 52}};
     for (int i = 0; i < 256; ++i) {
         const auto choisie = CleChoisie(i);
-        if (TexteDeCle(choisie).isEmpty())
+        // The grand staff has a table of its own: each note sounds in its own staff's clef.
+        if (TexteDeCle(choisie).isEmpty() || choisie == CleChoisie::piano)
             continue;
         for (TypeDeCle specifiee : {TypeDeCle::sol, TypeDeCle::fa}) {
             if (choisie != CleChoisie::specifiee && specifiee == TypeDeCle::fa)
