@@ -354,6 +354,16 @@ void TestMicroServeur::chaqueCleEtArmureJoueesSontJustes_data()
     QTest::newRow("tenor clef, 5 flats, piano") << int(TypeDeCle::ut4) << -5 << "piano";
     QTest::newRow("octave treble clef, 6 sharps, guitar") << int(TypeDeCle::sol8) << 6 << "guitare";
     QTest::newRow("grand staff, 1 flat, piano") << GrandePortee << -1 << "piano";
+    // Every other key once, in turn on each clef: MIDI plays every key on every clef, and what
+    // the microphone adds is hearing the pitch.
+    QTest::newRow("treble clef, C major, flute") << int(TypeDeCle::sol) << 0 << "flûte";
+    QTest::newRow("bass clef, 7 sharps, trombone") << int(TypeDeCle::fa) << 7 << "trombone";
+    QTest::newRow("bass clef, 5 sharps, piano") << int(TypeDeCle::fa) << 5 << "piano";
+    QTest::newRow("alto clef, 4 flats, clarinet") << int(TypeDeCle::ut3) << -4 << "clarinette";
+    QTest::newRow("tenor clef, 1 sharp, trombone") << int(TypeDeCle::ut4) << 1 << "trombone";
+    QTest::newRow("octave treble clef, 2 flats, guitar") << int(TypeDeCle::sol8) << -2 << "guitare";
+    QTest::newRow("grand staff, 3 sharps, piano") << GrandePortee << 3 << "piano";
+    QTest::newRow("grand staff, 6 flats, piano") << GrandePortee << -6 << "piano";
 }
 
 void TestMicroServeur::chaqueCleEtArmureJoueesSontJustes()
