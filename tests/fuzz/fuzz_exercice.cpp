@@ -261,10 +261,11 @@ private:
             EXIGER(n.alteration >= -1 && n.alteration <= 1);
             // One sounding pitch: the natural's, moved by what the note carries, and the
             // natural's reads back as the note written.
+            // On the grand staff, in the clef of the note's own staff.
             const auto note = NumeroNote(n.note);
-            EXIGER(MidiSonnant(m_cle, note, n.alteration)
-                   == MidiSonnant(m_cle, note) + n.alteration);
-            const auto relue = NoteEcrite(m_cle, MidiSonnant(m_cle, note));
+            const TypeDeCle cle = n.cle.value_or(m_cle);
+            EXIGER(MidiSonnant(cle, note, n.alteration) == MidiSonnant(cle, note) + n.alteration);
+            const auto relue = NoteEcrite(cle, MidiSonnant(cle, note));
             EXIGER(!relue || *relue == note);
         }
     }
@@ -278,6 +279,9 @@ private:
         bool juste = false;
     };
 
+    // The clef a note is read in: its staff's on the grand staff, else the run's.
+    TypeDeCle CleDe(const NoteAttendue &attendue) const { return attendue.cle.value_or(m_cle); }
+
     Intention Tirer(const std::optional<NoteAttendue> &attendue)
     {
         Intention i;
@@ -289,7 +293,7 @@ private:
         }
         const int nom = attendue->note % 7;
         const int alteration = attendue->alteration;
-        const int sonnant = MidiSonnant(m_cle, attendue->note, alteration);
+        const int sonnant = MidiSonnant(CleDe(*attendue), attendue->note, alteration);
         i.juste = m_fdp.ConsumeBool();
         if (i.juste) {
             i.nom = nom;
@@ -349,7 +353,8 @@ private:
             // Wrong also when the note itself is played farther from it than is asked.
             if (attendue && !i.juste && x.Justesse != JustesseExigee::lecture
                 && m_fdp.ConsumeBool())
-                r = HorsDeJustesse(MidiSonnant(m_cle, attendue->note, attendue->alteration));
+                r = HorsDeJustesse(
+                        MidiSonnant(CleDe(*attendue), attendue->note, attendue->alteration));
             else
                 r = Entendre(i.sonnant);
             break;
@@ -375,9 +380,11 @@ private:
             if (apres.justes != avant.justes + 1)
                 std::fprintf(stderr,
                              "right answer judged wrong: %s for %s (clef %d)\n",
-                             qPrintable(TexteDeReponse(LueDansLaCle(*r, m_cle), m_cle)),
-                             qPrintable(TexteSonnant(m_cle, attendue->note, attendue->alteration)),
-                             int(m_cle));
+                             qPrintable(TexteDeReponse(LueDansLaCle(*r, CleDe(*attendue)),
+                                                       CleDe(*attendue))),
+                             qPrintable(TexteSonnant(
+                                     CleDe(*attendue), attendue->note, attendue->alteration)),
+                             int(CleDe(*attendue)));
             EXIGER(apres.justes == avant.justes + 1);
         } else
             EXIGER(apres.fausses == avant.fausses + 1);
