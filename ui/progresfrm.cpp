@@ -104,7 +104,8 @@ TProgres::TProgres(Journal &journal,
         ui->ComboArmure->addItem(NomDeLArmure(armure), armure);
     ChoisirArmure(extras.ArmureAuHasard ? 0 : extras.Armure);
     // The key is asked only of a learner who reads in keys; a journal of naturals alone reads
-    // as it always did.
+    // as it always did. What the writer was handed counts too.
+    m_journal.Attendre();
     m_armureVisible = extras.Armure != 0 || extras.ArmureAuHasard
                       || extras.Alterations != NiveauAlterations::aucune
                       || LectureJournal(m_journal.Chemin()).ADesNotesAlterees();
