@@ -393,9 +393,7 @@ void TPortelecteurForm::MenuProgresClick()
 void TPortelecteurForm::MontrerLaVerification()
 {
     m_notes->setVisible(extras().Verif == Verification::clavier);
-    const Extras &e = extras();
-    m_notes->setAlterationsOffertes(e.Armure != 0 || e.ArmureAuHasard
-                                    || e.Alterations != NiveauAlterations::aucune);
+    m_notes->setAlterationsOffertes(extras().NotesAlterables());
     ActualiserLeScore();
 }
 

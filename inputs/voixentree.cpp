@@ -94,7 +94,7 @@ void EntreeVoix::setPorteClic(PorteClic porte)
 bool EntreeVoix::Ouvrir(const Extras &extras, QString *erreur)
 {
     m_adaptation = extras.AdapterVoix;
-    const bool alterations = NotesAlterables(extras);
+    const bool alterations = extras.NotesAlterables();
     if (!Entendre(erreur, m_dossier, alterations))
         return false;
     if (alterations && !m_ecoute->reconnaisseur.Gabarits().AlterationsCompletes(erreur)) {

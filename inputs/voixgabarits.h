@@ -41,13 +41,6 @@ inline int AlterationDuMot(int mot)
 {
     return mot == Voix::Diese ? 1 : mot == Voix::Bemol ? -1 : 0;
 }
-// Whether a key or accidentals are chosen: notes may be altered, and "dièse" and "bémol" are
-// asked for and heard.
-inline bool NotesAlterables(const Extras &extras)
-{
-    return extras.Armure != 0 || extras.ArmureAuHasard
-           || extras.Alterations != NiveauAlterations::aucune;
-}
 
 // "<dossier>/<nom>-<prise>.wav", `prise` from 1 to 3.
 QString CheminDePrise(const QString &dossier, int nom, int prise);

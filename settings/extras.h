@@ -104,12 +104,13 @@ struct Extras
     EtenduePortee EtendueSol{28, 39};
     EtenduePortee EtendueFa{32, 42};
 
-    // Keys, accidentals or another clef: what the zoom levels' pictures cannot draw.
-    bool NotationEtendue() const
+    // A key or accidentals: a note may carry a sharp or a flat, and answers may name one.
+    bool NotesAlterables() const
     {
-        return Armure != 0 || ArmureAuHasard || Alterations != NiveauAlterations::aucune
-               || Cle != CleChoisie::specifiee;
+        return Armure != 0 || ArmureAuHasard || Alterations != NiveauAlterations::aucune;
     }
+    // Keys, accidentals or another clef: what the zoom levels' pictures cannot draw.
+    bool NotationEtendue() const { return NotesAlterables() || Cle != CleChoisie::specifiee; }
 
     bool operator==(const Extras &) const = default;
 };

@@ -346,7 +346,7 @@ extern "C" void portelecteur_ma_voix(QWidget *parent,
     // "dièse" and "bémol" are asked for while a key or accidentals are chosen.
     Extras extras;
     ChargerExtras(extras);
-    const bool alterations = NotesAlterables(extras);
+    const bool alterations = extras.NotesAlterables();
     FenetreEnrolement fenetre(parent, *dossier, alterations);
     if (adapterVoix)
         fenetre.setAdapterVoix(*adapterVoix);

@@ -106,9 +106,8 @@ TProgres::TProgres(Journal &journal,
     // The key is asked only of a learner who reads in keys; a journal of naturals alone reads
     // as it always did. What the writer was handed counts too.
     m_journal.Attendre();
-    m_armureVisible = extras.Armure != 0 || extras.ArmureAuHasard
-                      || extras.Alterations != NiveauAlterations::aucune
-                      || LectureJournal(m_journal.Chemin()).ADesNotesAlterees();
+    m_armureVisible
+            = extras.NotesAlterables() || LectureJournal(m_journal.Chemin()).ADesNotesAlterees();
     ui->LabelArmure->setVisible(m_armureVisible);
     ui->ComboArmure->setVisible(m_armureVisible);
     connect(ui->ComboCle, &QComboBox::currentIndexChanged, this, &TProgres::Charger);
