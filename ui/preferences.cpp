@@ -10,6 +10,7 @@
 #include "practice/reponse.h"
 #include "ui/enrolement.h"
 #include "ui/microreglages.h"
+#include "ui/molette.h"
 #include "ui/noteschoisies.h"
 #include "ui/presentateur.h"
 
@@ -160,6 +161,7 @@ TPreferences::TPreferences(Extras &extras, QWidget *parent)
     defilement->setFrameShape(QFrame::NoFrame);
     defilement->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     defilement->setWidget(m_contenu);
+    MoletteDefileLaZone(defilement);
     m_ui->dispositionSujets->insertWidget(0, defilement, 1);
 }
 

@@ -14,8 +14,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QWheelEvent>
 #include <QtTest>
 
 namespace {
@@ -67,6 +69,7 @@ private slots:
     void notationChoisieEtEnregistree();
     void grandePorteeEtSesEtendues();
     void tientDansUnPetitEcran();
+    void laMoletteDefileSansChangerLesChoix();
     void notesATravaillerSurLaGrandePortee_data();
     void notesATravaillerSurLaGrandePortee();
 
@@ -688,6 +691,47 @@ void TestPreferences::tientDansUnPetitEcran()
         QVERIFY(defilement->isAncestorOf(Enfant<QComboBox>(d, "cbEtendueFaHaute")));
         QVERIFY(defilement->isAncestorOf(Enfant<QCheckBox>(d, "cbAccent")));
         QVERIFY(!defilement->isAncestorOf(Enfant<QPushButton>(d, "btOk")));
+        Enfant<QPushButton>(d, "btAnnuler")->click();
+    });
+    preferences.exec();
+}
+
+void TestPreferences::laMoletteDefileSansChangerLesChoix()
+{
+    // Scrolling down over a combo the learner has not clicked scrolls the dialog and leaves
+    // the choice alone; once clicked, the combo takes the wheel as usual.
+    Extras extras;
+    TPreferences preferences(extras);
+    PendantLeDialogue([](TPreferences &d) {
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        d.resize(d.width(), 400); // short enough to scroll on any screen
+        auto *defilement = Enfant<QScrollArea>(d, "defilementPreferences");
+        auto *combo = Enfant<QComboBox>(d, "cbVerification");
+        QVERIFY(defilement && combo && combo->count() > 1);
+        combo->setCurrentIndex(0);
+        QTRY_VERIFY(defilement->verticalScrollBar()->maximum() > 0);
+        defilement->verticalScrollBar()->setValue(0);
+        const auto tourner = [combo] {
+            const QPointF ici(combo->width() / 2.0, combo->height() / 2.0);
+            QWheelEvent molette(ici,
+                                combo->mapToGlobal(ici),
+                                QPoint(),
+                                QPoint(0, -120),
+                                Qt::NoButton,
+                                Qt::NoModifier,
+                                Qt::NoScrollPhase,
+                                false);
+            QApplication::sendEvent(combo, &molette);
+        };
+        const int choix = combo->currentIndex();
+        const int position = defilement->verticalScrollBar()->value();
+        tourner();
+        QCOMPARE(combo->currentIndex(), choix);
+        QVERIFY(defilement->verticalScrollBar()->value() != position);
+        combo->setFocus();
+        QTRY_VERIFY(combo->hasFocus());
+        tourner();
+        QCOMPARE(combo->currentIndex(), choix + 1);
         Enfant<QPushButton>(d, "btAnnuler")->click();
     });
     preferences.exec();
