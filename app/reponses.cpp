@@ -100,13 +100,12 @@ std::optional<Ponderation> GestionDesReponses::TirageDeLaGrandePortee(QString *h
     std::vector<StatistiqueNote> stats;
     if (m_extras.InsisterNotesDifficiles) {
         LectureJournal lecture(CheminDuJournal());
-        const EtenduePortee &sol = m_extras.EtendueSol;
-        const EtenduePortee &fa = m_extras.EtendueFa;
-        stats = lecture.Statistiques(TypeDeCle::sol, sol.basse, sol.haute);
-        for (StatistiqueNote s : lecture.Statistiques(TypeDeCle::fa, fa.basse, fa.haute)) {
-            s.note = SonnanteDe({s.note, TypeDeCle::fa});
-            stats.push_back(s);
-        }
+        stats = StatistiquesDeLaGrandePortee(
+                m_extras.EtendueSol,
+                m_extras.EtendueFa,
+                [&lecture](TypeDeCle cle, NumeroNote bas, NumeroNote haut) {
+                    return lecture.Statistiques(cle, bas, haut);
+                });
     }
     const Ponderation base = Ponderation::DuReglage(
             m_extras.InsisterNotesDifficiles, etendue.basse, etendue.haute, stats);
