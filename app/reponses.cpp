@@ -395,16 +395,7 @@ void GestionDesReponses::Noter(const ReleveAffichage &releve)
     if (!m_journal || m_journal->Desactive())
         return;
     m_lignes.clear();
-    for (const Verdict &v : releve.lignes) {
-        LigneJournal ligne;
-        ligne.affichage = v.affichage;
-        ligne.attendue = v.attendue ? int(*v.attendue) : -1;
-        ligne.alterationAttendue = v.alterationAttendue;
-        ligne.cle = v.cle;
-        ligne.issue = v.issue;
-        ligne.reponse = v.reponse;
-        ligne.tempsMs = v.reponse ? v.tempsMs : -1;
-        m_lignes.push_back(ligne);
-    }
+    for (const Verdict &v : releve.lignes)
+        m_lignes.push_back(LigneDuVerdict(v));
     m_journal->EnregistrerAffichage(m_lignes);
 }

@@ -224,14 +224,7 @@ private:
     {
         std::vector<LigneJournal> lignes;
         for (const Verdict &v : releve.lignes) {
-            LigneJournal l;
-            l.affichage = v.affichage;
-            l.attendue = v.attendue ? int(*v.attendue) : -1;
-            l.alterationAttendue = v.alterationAttendue;
-            l.issue = v.issue;
-            l.reponse = v.reponse;
-            l.tempsMs = v.reponse ? v.tempsMs : -1;
-            lignes.push_back(l);
+            const LigneJournal &l = lignes.emplace_back(LigneDuVerdict(v));
             ++m_lignes.nb;
             if (l.attendue >= 0) {
                 m_lignes.alterationsAttendues += l.alterationAttendue;
