@@ -1,4 +1,5 @@
 #include "settings/extras.h"
+#include "settings/fichierextras.h"
 
 #include <QFile>
 #include <QSettings>
@@ -25,18 +26,6 @@ private slots:
     void notesChoisiesLues_data();
     void notesChoisiesLues();
 };
-
-namespace {
-
-// A settings file whose [Extras] group holds `lignes`, as a learner or an older version left it.
-bool EcrireExtras(const QString &chemin, const QString &lignes)
-{
-    QFile fichier(chemin);
-    return fichier.open(QIODevice::WriteOnly)
-           && fichier.write(("[Extras]\n" + lignes).toUtf8()) >= 0;
-}
-
-} // namespace
 
 void TestExtrasMicro::parDefautLaNoteLaPlusProcheDeLa440()
 {
@@ -152,10 +141,7 @@ void TestExtrasMicro::porteeAdapteeLue()
 
     QTemporaryDir dossier;
     const QString chemin = dossier.filePath(QStringLiteral("reglages.ini"));
-    QFile fichier(chemin);
-    QVERIFY(fichier.open(QIODevice::WriteOnly));
-    fichier.write(("[Extras]\n" + lignes).toUtf8());
-    fichier.close();
+    QVERIFY(EcrireExtras(chemin, lignes));
 
     Extras e;
     ChargerExtras(e, chemin);

@@ -1,4 +1,5 @@
 #include "settings/extras.h"
+#include "settings/fichierextras.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
@@ -64,10 +65,7 @@ namespace {
 
 Extras ChargerDepuis(const QString &lignes, const Extras &avant, const QString &chemin)
 {
-    QFile fichier(chemin);
-    if (fichier.open(QIODevice::WriteOnly))
-        fichier.write(("[Extras]\n" + lignes).toUtf8());
-    fichier.close();
+    EcrireExtras(chemin, lignes);
     Extras e = avant;
     ChargerExtras(e, chemin);
     return e;
@@ -145,10 +143,7 @@ void TestExtrasNotation::lueEtRelue()
 
     QTemporaryDir dossier;
     const QString chemin = dossier.filePath(QStringLiteral("reglages.ini"));
-    QFile fichier(chemin);
-    QVERIFY(fichier.open(QIODevice::WriteOnly));
-    fichier.write(("[Extras]\n" + lignes).toUtf8());
-    fichier.close();
+    QVERIFY(EcrireExtras(chemin, lignes));
 
     Extras e;
     ChargerExtras(e, chemin);
