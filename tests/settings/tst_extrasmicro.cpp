@@ -77,10 +77,7 @@ void TestExtrasMicro::allerRetour()
     Extras e;
     e.DiapasonLa = 447;
     e.Justesse = JustesseExigee::cents15;
-    QVERIFY(EnregistrerExtras(e, nullptr, chemin));
-    Extras relu;
-    ChargerExtras(relu, chemin);
-    QCOMPARE(relu, e);
+    QCOMPARE(EcritesEtRelues(e, chemin), std::optional(e));
     QFile fichier(chemin);
     QVERIFY(fichier.open(QIODevice::ReadOnly));
     const QByteArray texte = fichier.readAll();
@@ -116,10 +113,7 @@ void TestExtrasMicro::noteJusteLue()
     QCOMPARE(e.EntendreNote, entendre);
     QCOMPARE(e.Instrument, instrument);
     // Written back as read.
-    QVERIFY(EnregistrerExtras(e, nullptr, chemin));
-    Extras relu;
-    ChargerExtras(relu, chemin);
-    QCOMPARE(relu, e);
+    QCOMPARE(EcritesEtRelues(e, chemin), std::optional(e));
 }
 
 void TestExtrasMicro::porteeAdapteeLue_data()
@@ -185,10 +179,9 @@ void TestExtrasMicro::notesChoisiesLues()
     ChargerExtras(e, chemin);
     QCOMPARE(TexteDesNotesChoisies(e.NotesChoisies), lues);
     QVERIFY(std::is_sorted(e.NotesChoisies.begin(), e.NotesChoisies.end()));
-    QVERIFY(EnregistrerExtras(e, nullptr, chemin));
-    Extras relu;
-    ChargerExtras(relu, chemin);
-    QCOMPARE(relu.NotesChoisies, e.NotesChoisies);
+    const std::optional<Extras> relues = EcritesEtRelues(e, chemin);
+    QVERIFY(relues);
+    QCOMPARE(relues->NotesChoisies, e.NotesChoisies);
 }
 
 QTEST_GUILESS_MAIN(TestExtrasMicro)

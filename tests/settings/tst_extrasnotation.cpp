@@ -126,10 +126,7 @@ void TestExtrasNotation::portees()
     QCOMPARE(TexteDEtendue(e.EtendueSol), sol);
     QCOMPARE(TexteDEtendue(e.EtendueFa), fa);
 
-    QVERIFY(EnregistrerExtras(e, nullptr, chemin));
-    Extras relu;
-    ChargerExtras(relu, chemin);
-    QCOMPARE(relu, e);
+    QCOMPARE(EcritesEtRelues(e, chemin), std::optional(e));
 }
 
 void TestExtrasNotation::lueEtRelue()
@@ -154,10 +151,7 @@ void TestExtrasNotation::lueEtRelue()
     QCOMPARE(e.NotationEtendue(), etendue);
 
     // Written back, it reads the same.
-    QVERIFY(EnregistrerExtras(e, nullptr, chemin));
-    Extras relu;
-    ChargerExtras(relu, chemin);
-    QCOMPARE(relu, e);
+    QCOMPARE(EcritesEtRelues(e, chemin), std::optional(e));
     QSettings brut(chemin, QSettings::IniFormat);
     QCOMPARE(brut.value(QStringLiteral("Extras/Armure")).toString(),
              auHasard ? QStringLiteral("hasard") : QString::number(armure));
