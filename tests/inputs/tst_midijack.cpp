@@ -141,6 +141,13 @@ int Repondues(const Verificateur &verificateur)
     return verificateur.Bilan().justes + verificateur.Bilan().fausses;
 }
 
+// A run's settings and journal, in `maison`.
+void Habiter(const QTemporaryDir &maison)
+{
+    qputenv("XDG_CONFIG_HOME", (maison.path() + QStringLiteral("/config")).toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (maison.path() + QStringLiteral("/donnees")).toLocal8Bit());
+}
+
 } // namespace
 
 void TestMidiJack::initTestCase()
@@ -469,8 +476,7 @@ void TestMidiJack::lesNotesAltereesJoueesSontJustes()
 void TestMidiJack::uneClefDeFaJoueeCommeElleSonne()
 {
     QTemporaryDir maison;
-    qputenv("XDG_CONFIG_HOME", (maison.path() + QStringLiteral("/config")).toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (maison.path() + QStringLiteral("/donnees")).toLocal8Bit());
+    Habiter(maison);
     ConduiteExercice c;
     c.Creer(maison.path() + QLatin1Char('/'));
     Parametres &p = c.parametres();
@@ -524,8 +530,7 @@ void TestMidiJack::laGrandePorteeJoueeCommeElleSonne()
     QFETCH(int, armure);
     QFETCH(int, alterations);
     QTemporaryDir maison;
-    qputenv("XDG_CONFIG_HOME", (maison.path() + QStringLiteral("/config")).toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (maison.path() + QStringLiteral("/donnees")).toLocal8Bit());
+    Habiter(maison);
     ConduiteExercice c;
     c.Creer(maison.path() + QLatin1Char('/'));
     Parametres &p = c.parametres();
@@ -570,8 +575,7 @@ void TestMidiJack::laGrandePorteeJoueeCommeElleSonne()
 void TestMidiJack::sansClavierRienNeCommence()
 {
     QTemporaryDir maison;
-    qputenv("XDG_CONFIG_HOME", (maison.path() + QStringLiteral("/config")).toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (maison.path() + QStringLiteral("/donnees")).toLocal8Bit());
+    Habiter(maison);
     ConduiteExercice c;
     c.Creer(maison.path() + QLatin1Char('/'));
     c.parametres().UseMetronome = false;
@@ -635,8 +639,7 @@ void TestMidiJack::chaqueNoteEcriteJoueeEstJuste()
     QFETCH(int, basSonnant);
     if (!m_conduite) {
         m_maison = std::make_unique<QTemporaryDir>();
-        qputenv("XDG_CONFIG_HOME", (m_maison->path() + QStringLiteral("/config")).toLocal8Bit());
-        qputenv("XDG_DATA_HOME", (m_maison->path() + QStringLiteral("/donnees")).toLocal8Bit());
+        Habiter(*m_maison);
         m_conduite = std::make_unique<ConduiteExercice>();
         m_conduite->Creer(m_maison->path() + QLatin1Char('/'));
         m_conduite->exercice().setTailleImage(1920, 301);
