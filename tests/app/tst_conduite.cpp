@@ -2,6 +2,7 @@
 #include "commun/factices.h"
 #include "engine/grandeportee.h"
 #include "journal/lecture.h"
+#include "maison.h"
 #include "settings/nomsnotes.h"
 
 #include <QBuffer>
@@ -46,9 +47,7 @@ private:
 void TestConduite::initTestCase()
 {
     QVERIFY(m_maison.isValid());
-    qputenv("HOME", m_maison.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (m_maison.path() + QStringLiteral("/config")).toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (m_maison.path() + QStringLiteral("/donnees")).toLocal8Bit());
+    Habiter(m_maison.path());
     m_son = m_maison.filePath(QStringLiteral("clic.wav"));
     QFile son(m_son);
     QVERIFY(son.open(QIODevice::WriteOnly));

@@ -7,6 +7,7 @@
 #include "commun/serveurson.h"
 #include "fenetreverifiee.h"
 #include "inputs/capture.h"
+#include "maison.h"
 #include "sound/connexionpulse.h"
 #include "sound/notejuste.h"
 
@@ -209,9 +210,7 @@ bool TestPannes::Preparer(QString *erreur)
 void TestPannes::init()
 {
     m_maison = std::make_unique<QTemporaryDir>();
-    qputenv("HOME", m_maison->path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (m_maison->path() + QStringLiteral("/config")).toUtf8());
-    qputenv("XDG_DATA_HOME", (m_maison->path() + QStringLiteral("/donnees")).toUtf8());
+    Habiter(m_maison->path());
 }
 
 void TestPannes::cleanup()

@@ -1,3 +1,4 @@
+#include "../app/maison.h"
 #include "app/conduite.h"
 #include "commun/serveurjack.h"
 #include "engine/tonalite.h"
@@ -139,13 +140,6 @@ QString Texte(const Reponse &jouee)
 int Repondues(const Verificateur &verificateur)
 {
     return verificateur.Bilan().justes + verificateur.Bilan().fausses;
-}
-
-// A run's settings and journal, in `maison`.
-void Habiter(const QTemporaryDir &maison)
-{
-    qputenv("XDG_CONFIG_HOME", (maison.path() + QStringLiteral("/config")).toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (maison.path() + QStringLiteral("/donnees")).toLocal8Bit());
 }
 
 } // namespace
@@ -476,7 +470,7 @@ void TestMidiJack::lesNotesAltereesJoueesSontJustes()
 void TestMidiJack::uneClefDeFaJoueeCommeElleSonne()
 {
     QTemporaryDir maison;
-    Habiter(maison);
+    Habiter(maison.path());
     ConduiteExercice c;
     c.Creer(maison.path() + QLatin1Char('/'));
     Parametres &p = c.parametres();
@@ -530,7 +524,7 @@ void TestMidiJack::laGrandePorteeJoueeCommeElleSonne()
     QFETCH(int, armure);
     QFETCH(int, alterations);
     QTemporaryDir maison;
-    Habiter(maison);
+    Habiter(maison.path());
     ConduiteExercice c;
     c.Creer(maison.path() + QLatin1Char('/'));
     Parametres &p = c.parametres();
@@ -575,7 +569,7 @@ void TestMidiJack::laGrandePorteeJoueeCommeElleSonne()
 void TestMidiJack::sansClavierRienNeCommence()
 {
     QTemporaryDir maison;
-    Habiter(maison);
+    Habiter(maison.path());
     ConduiteExercice c;
     c.Creer(maison.path() + QLatin1Char('/'));
     c.parametres().UseMetronome = false;
@@ -639,7 +633,7 @@ void TestMidiJack::chaqueNoteEcriteJoueeEstJuste()
     QFETCH(int, basSonnant);
     if (!m_conduite) {
         m_maison = std::make_unique<QTemporaryDir>();
-        Habiter(*m_maison);
+        Habiter(m_maison->path());
         m_conduite = std::make_unique<ConduiteExercice>();
         m_conduite->Creer(m_maison->path() + QLatin1Char('/'));
         m_conduite->exercice().setTailleImage(1920, 301);
