@@ -100,13 +100,12 @@ std::optional<Ponderation> GestionDesReponses::TirageDeLaGrandePortee(QString *h
     std::vector<StatistiqueNote> stats;
     if (m_extras.InsisterNotesDifficiles) {
         LectureJournal lecture(CheminDuJournal());
-        const EtenduePortee &sol = m_extras.EtendueSol;
-        const EtenduePortee &fa = m_extras.EtendueFa;
-        stats = lecture.Statistiques(TypeDeCle::sol, sol.basse, sol.haute);
-        for (StatistiqueNote s : lecture.Statistiques(TypeDeCle::fa, fa.basse, fa.haute)) {
-            s.note = SonnanteDe({s.note, TypeDeCle::fa});
-            stats.push_back(s);
-        }
+        stats = StatistiquesDeLaGrandePortee(
+                m_extras.EtendueSol,
+                m_extras.EtendueFa,
+                [&lecture](TypeDeCle cle, NumeroNote bas, NumeroNote haut) {
+                    return lecture.Statistiques(cle, bas, haut);
+                });
     }
     const Ponderation base = Ponderation::DuReglage(
             m_extras.InsisterNotesDifficiles, etendue.basse, etendue.haute, stats);
@@ -396,16 +395,7 @@ void GestionDesReponses::Noter(const ReleveAffichage &releve)
     if (!m_journal || m_journal->Desactive())
         return;
     m_lignes.clear();
-    for (const Verdict &v : releve.lignes) {
-        LigneJournal ligne;
-        ligne.affichage = v.affichage;
-        ligne.attendue = v.attendue ? int(*v.attendue) : -1;
-        ligne.alterationAttendue = v.alterationAttendue;
-        ligne.cle = v.cle;
-        ligne.issue = v.issue;
-        ligne.reponse = v.reponse;
-        ligne.tempsMs = v.reponse ? v.tempsMs : -1;
-        m_lignes.push_back(ligne);
-    }
+    for (const Verdict &v : releve.lignes)
+        m_lignes.push_back(LigneDuVerdict(v));
     m_journal->EnregistrerAffichage(m_lignes);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "practice/reponse.h"
+#include "practice/verificateur.h"
 #include "settings/parametres.h"
 
 #include <QDateTime>
@@ -23,6 +24,9 @@ struct LigneJournal
     // The clef of the staff the note stood on, on the grand staff; none: the exercise's.
     std::optional<TypeDeCle> cle = std::nullopt;
 };
+
+// The row one verdict of a closed display is kept as: a response time only with an answer.
+LigneJournal LigneDuVerdict(const Verdict &verdict);
 
 // The counts of one exercise.
 struct ComptesExercice

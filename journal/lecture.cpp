@@ -1,5 +1,6 @@
 #include "journal/lecture.h"
 
+#include "engine/grandeportee.h"
 #include "engine/tonalite.h"
 #include "journal/schema.h"
 #include "settings/nomsnotes.h"
@@ -74,6 +75,18 @@ QString Secondes(int ms)
 const QString MessageIllisible = QStringLiteral("Le journal des exercices ne peut pas être lu.");
 
 } // namespace
+
+std::vector<StatistiqueNote> StatistiquesDeLaGrandePortee(const EtenduePortee &sol,
+                                                          const EtenduePortee &fa,
+                                                          const LectureStatistiques &lire)
+{
+    std::vector<StatistiqueNote> statistiques = lire(TypeDeCle::sol, sol.basse, sol.haute);
+    for (StatistiqueNote s : lire(TypeDeCle::fa, fa.basse, fa.haute)) {
+        s.note = SonnanteDe({s.note, TypeDeCle::fa});
+        statistiques.push_back(s);
+    }
+    return statistiques;
+}
 
 QString EnTeteCsv()
 {

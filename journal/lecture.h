@@ -2,11 +2,13 @@
 
 #include "engine/ponderation.h"
 #include "journal/journal.h"
+#include "settings/extras.h"
 
 #include <QDate>
 #include <QSqlDatabase>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -70,6 +72,17 @@ private:
     QSqlDatabase m_base;
     QString m_erreur;
 };
+
+// Where the latest answers of a clef's range are read: LectureJournal::Statistiques without a
+// key, or what a test gives in its place.
+using LectureStatistiques
+        = std::function<std::vector<StatistiqueNote>(TypeDeCle, NumeroNote, NumeroNote)>;
+
+// The grand staff's latest answers, numbered as its notes sound: each staff's range is read
+// under its own clef, where its answers are kept, the treble's first, then the bass's.
+std::vector<StatistiqueNote> StatistiquesDeLaGrandePortee(const EtenduePortee &sol,
+                                                          const EtenduePortee &fa,
+                                                          const LectureStatistiques &lire);
 
 // The CSV header of the export.
 QString EnTeteCsv();

@@ -414,13 +414,8 @@ void TPreferences::btNotesChoisiesClick()
         bas = e.basse;
         haut = e.haute;
         // Each staff's answers are kept under its clef; here they count as they sound.
-        if (m_statistiques) {
-            stats = m_statistiques(TypeDeCle::sol, sol.basse, sol.haute);
-            for (StatistiqueNote s : m_statistiques(TypeDeCle::fa, fa.basse, fa.haute)) {
-                s.note = SonnanteDe({s.note, TypeDeCle::fa});
-                stats.push_back(s);
-            }
-        }
+        if (m_statistiques)
+            stats = StatistiquesDeLaGrandePortee(sol, fa, m_statistiques);
     } else if (m_statistiques) {
         stats = m_statistiques(cle, bas, haut);
     }

@@ -2,6 +2,7 @@
 
 #include "engine/ponderation.h"
 #include "inputs/entree.h"
+#include "journal/lecture.h"
 #include "settings/extras.h"
 
 #include <QDialog>
@@ -82,8 +83,7 @@ public:
     // on the staff of the clef in force.
     void setExercice(TypeDeCle cle, NumeroNote bas, NumeroNote haut);
     // Where « Mes notes faibles » reads the latest answers (the journal; tests give their own).
-    using LectureStatistiques
-            = std::function<std::vector<StatistiqueNote>(TypeDeCle, NumeroNote, NumeroNote)>;
+    using LectureStatistiques = ::LectureStatistiques;
     void setStatistiques(LectureStatistiques lire);
 
 protected:

@@ -2,6 +2,8 @@
 #include "commun/factices.h"
 #include "engine/grandeportee.h"
 #include "journal/lecture.h"
+#include "maison.h"
+#include "settings/nomsnotes.h"
 
 #include <QBuffer>
 
@@ -45,9 +47,7 @@ private:
 void TestConduite::initTestCase()
 {
     QVERIFY(m_maison.isValid());
-    qputenv("HOME", m_maison.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (m_maison.path() + QStringLiteral("/config")).toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (m_maison.path() + QStringLiteral("/donnees")).toLocal8Bit());
+    Habiter(m_maison.path());
     m_son = m_maison.filePath(QStringLiteral("clic.wav"));
     QFile son(m_son);
     QVERIFY(son.open(QIODevice::WriteOnly));
@@ -389,6 +389,17 @@ void TestConduite::leBilanDeLaGrandePorteeNommeCommeCaSonne()
     const QString bilan = bilans.first().first().toString();
     QVERIFY2(bilan.contains(QStringLiteral("Do3 (1)")) && bilan.contains(QStringLiteral("Do5 (1)")),
              qPrintable(bilan));
+
+    // The journal keeps each under its own staff's clef, and gives them back as they sound.
+    c.reponses().journal().Attendre();
+    LectureJournal lecture(c.reponses().journal().Chemin());
+    QStringList manquees;
+    for (const StatistiqueNote &s : StatistiquesDeLaGrandePortee(
+                 {35, 35}, {35, 35}, [&lecture](TypeDeCle cle, NumeroNote bas, NumeroNote haut) {
+                     return lecture.Statistiques(cle, bas, haut);
+                 }))
+        manquees << QStringLiteral("%1 %2").arg(NumeroNoteToString(s.note)).arg(s.manquees);
+    QCOMPARE(manquees, QStringList({"Do5 1", "Do3 1"}));
 }
 
 QTEST_MAIN(TestConduite)

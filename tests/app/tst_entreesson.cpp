@@ -4,6 +4,7 @@
 #include "fenetreverifiee.h"
 #include "inputs/detecteurnotes.h"
 #include "inputs/voixgabarits.h"
+#include "maison.h"
 #include "ui/enrolement.h"
 
 #include <QMessageBox>
@@ -91,9 +92,7 @@ void TestEntreesSon::cleanupTestCase()
 void TestEntreesSon::init()
 {
     m_dossier = std::make_unique<QTemporaryDir>();
-    qputenv("HOME", m_dossier->path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (m_dossier->path() + QStringLiteral("/config")).toUtf8());
-    qputenv("XDG_DATA_HOME", (m_dossier->path() + QStringLiteral("/donnees")).toUtf8());
+    Habiter(m_dossier->path());
 }
 
 void TestEntreesSon::cleanup()

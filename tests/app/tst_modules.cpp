@@ -2,6 +2,7 @@
 #include "commun/modules.h"
 #include "inputs/entree.h"
 #include "journal/journal.h"
+#include "maison.h"
 #include "sound/metronomeintegre.h"
 #include "sound/notejuste.h"
 #include "ui/ecoute.h"
@@ -55,9 +56,7 @@ const QStringList Lourdes = {QStringLiteral("libaubio"),
 void TestModules::initTestCase()
 {
     QVERIFY(m_maison.isValid());
-    qputenv("HOME", m_maison.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (m_maison.path() + QStringLiteral("/config")).toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (m_maison.path() + QStringLiteral("/donnees")).toLocal8Bit());
+    Habiter(m_maison.path());
 }
 
 void TestModules::rienNEstChargeAuDemarrage()

@@ -7,9 +7,11 @@
 #include "commun/serveurson.h"
 #include "fenetreverifiee.h"
 #include "inputs/capture.h"
+#include "maison.h"
 #include "sound/connexionpulse.h"
 #include "sound/notejuste.h"
 
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QSignalSpy>
 
@@ -32,6 +34,18 @@ constexpr int DelaiMessageMs = 1000;
 constexpr int DelaiRepriseMs = 2000;
 // What the tests allow beyond the goals on a busy machine, before calling them missed.
 constexpr int DelaiMaxMs = 5000;
+
+// Whether a fault made when `depuis` started was said within the goal; the delay is printed.
+bool DiteATemps(const QElapsedTimer &depuis, const char *panne)
+{
+    const qint64 ms = depuis.elapsed();
+    qInfo("said %lld ms after %s", ms, panne);
+    return ms <= DelaiMessageMs + 500;
+}
+
+// What the box adds to the news of an input lost: the exercise goes on.
+const QString SansVerification
+        = QStringLiteral("\nL’exercice continue sans vérifier les réponses.");
 
 // The boxes on screen, and the texts they say.
 QList<QMessageBox *> Boites()
@@ -196,9 +210,7 @@ bool TestPannes::Preparer(QString *erreur)
 void TestPannes::init()
 {
     m_maison = std::make_unique<QTemporaryDir>();
-    qputenv("HOME", m_maison->path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (m_maison->path() + QStringLiteral("/config")).toUtf8());
-    qputenv("XDG_DATA_HOME", (m_maison->path() + QStringLiteral("/donnees")).toUtf8());
+    Habiter(m_maison->path());
 }
 
 void TestPannes::cleanup()
@@ -302,14 +314,11 @@ void TestPannes::serveurTueEnCoursDExercice()
     QElapsedTimer depuis;
     depuis.start();
     QTRY_VERIFY_WITH_TIMEOUT(!Boites().isEmpty(), DelaiMaxMs);
-    qInfo("said %lld ms after the server died", qint64(depuis.elapsed()));
-    QVERIFY2(depuis.elapsed() <= DelaiMessageMs + 500,
-             qPrintable(QString::number(depuis.elapsed())));
+    QVERIFY(DiteATemps(depuis, "the server died"));
     const QString perdue = QStringLiteral("Le serveur de son s’est arrêté\u00a0: l’entrée audio "
                                           "«\u00a0micro\u00a0» n’est plus écoutée. Elle le sera de "
                                           "nouveau dès qu’il redémarrera.");
-    QCOMPARE(TexteDesBoites(),
-             perdue + QStringLiteral("\nL’exercice continue sans vérifier les réponses."));
+    QCOMPARE(TexteDesBoites(), perdue + SansVerification);
     QCOMPARE(w.Score(), perdue);
     // The displays go on, unchecked, and the loss is said no more.
     const int avant = affichages;
@@ -358,8 +367,7 @@ void TestPannes::sourceRetireeNiReponseNiMoniteur()
     const QString perdue = QStringLiteral("L’entrée audio «\u00a0micro\u00a0» a disparu "
                                           "(débranchée\u00a0?)\u00a0: rebranchez-la. Elle sera de "
                                           "nouveau écoutée dès son retour.");
-    QCOMPARE(TexteDesBoites(),
-             perdue + QStringLiteral("\nL’exercice continue sans vérifier les réponses."));
+    QCOMPARE(TexteDesBoites(), perdue + SansVerification);
     QCOMPARE(w.Score(), perdue);
 
     // Played to the loudspeakers, and to what the microphone heard: no answer.
@@ -456,9 +464,7 @@ void TestPannes::metronomeTueEnCoursDExercice()
     QElapsedTimer depuis;
     depuis.start();
     QTRY_VERIFY_WITH_TIMEOUT(!Boites().isEmpty(), DelaiMaxMs);
-    qInfo("said %lld ms after the server died", qint64(depuis.elapsed()));
-    QVERIFY2(depuis.elapsed() <= DelaiMessageMs + 500,
-             qPrintable(QString::number(depuis.elapsed())));
+    QVERIFY(DiteATemps(depuis, "the server died"));
     QCOMPARE(TexteDesBoites(), MetronomeIntegre::MessagePanne());
     const int avant = affichages;
     QTRY_VERIFY_WITH_TIMEOUT(affichages >= avant + 4, DelaiMaxMs);
@@ -602,14 +608,11 @@ void TestPannes::jackTueEnCoursDExercice()
     QElapsedTimer depuis;
     depuis.start();
     QTRY_COMPARE_WITH_TIMEOUT(avertissements.count(), 1, DelaiMaxMs);
-    qInfo("said %lld ms after JACK died", qint64(depuis.elapsed()));
-    QVERIFY2(depuis.elapsed() <= DelaiMessageMs + 500,
-             qPrintable(QString::number(depuis.elapsed())));
+    QVERIFY(DiteATemps(depuis, "JACK died"));
     const QString perdue = QStringLiteral("Le serveur JACK s'est arrêté : le clavier MIDI "
                                           "« clavier-panne:sortie » ne répond plus. Redémarrez "
                                           "JACK, puis relancez l'exercice.");
-    QCOMPARE(TexteDesBoites(),
-             perdue + QStringLiteral("\nL’exercice continue sans vérifier les réponses."));
+    QCOMPARE(TexteDesBoites(), perdue + SansVerification);
     QCOMPARE(w.Score(), perdue);
     const int avant = affichages;
     QTRY_VERIFY_WITH_TIMEOUT(affichages >= avant + 3, DelaiMaxMs);

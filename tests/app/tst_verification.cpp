@@ -3,6 +3,7 @@
 #include "inputs/clavier.h"
 #include "journal/journal.h"
 #include "journal/lecture.h"
+#include "maison.h"
 #include "ui/rangeedenotes.h"
 
 #include <QElapsedTimer>
@@ -52,9 +53,7 @@ private:
 void TestVerification::init()
 {
     m_dossier = std::make_unique<QTemporaryDir>();
-    qputenv("HOME", m_dossier->path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (m_dossier->path() + QStringLiteral("/config")).toUtf8());
-    qputenv("XDG_DATA_HOME", (m_dossier->path() + QStringLiteral("/donnees")).toUtf8());
+    Habiter(m_dossier->path());
 }
 
 void TestVerification::cleanup()

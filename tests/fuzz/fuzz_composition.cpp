@@ -4,7 +4,7 @@
 // the composer records: pitches between the two limits, bars of random values that last
 // exactly four quarter notes, and a display memory that keeps within its 64 entries.
 
-#include "invariants.h"
+#include "outils.h"
 
 #include "commun/factices.h"
 #include "engine/exercice.h"
@@ -20,20 +20,6 @@
 namespace {
 
 constexpr int DureeDUneMesure = 16;
-
-// Takes its numbers from the fuzz input, always within the generator's promise of 0 to n - 1.
-class GenerateurFuzz : public GenerateurAleatoire
-{
-public:
-    explicit GenerateurFuzz(FuzzedDataProvider &fdp)
-        : m_fdp(fdp)
-    {}
-
-    int Tirer(int n) override { return n < 1 ? 0 : m_fdp.ConsumeIntegralInRange(0, n - 1); }
-
-private:
-    FuzzedDataProvider &m_fdp;
-};
 
 NumeroNote Note(FuzzedDataProvider &fdp)
 {
@@ -275,17 +261,7 @@ private:
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    // The glyphs and the note names are drawn as in the program, fonts included.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    TairLesAvertissementsDeQt();
-    static int argc = 1;
-    static char nom[] = "fuzz_composition";
-    static char *argv[] = {nom, nullptr};
-    // Kept to the end and never destroyed: the fonts that Qt keeps per thread are freed with the
-    // application only while their own cleanup, a global built at the first text drawn, still
-    // exists; destroyed at exit, after it, the application would leave them unreachable.
-    static const auto *application = new QGuiApplication(argc, argv);
-    Q_UNUSED(application);
+    CreerApplicationHorsEcran("fuzz_composition");
     return 0;
 }
 

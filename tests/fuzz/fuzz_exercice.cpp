@@ -8,7 +8,7 @@
 // one sounding pitch that reads back as itself, the ink must stay on the surface, and the
 // journal must take every display and count it as the checker did.
 
-#include "invariants.h"
+#include "outils.h"
 
 #include "engine/exercice.h"
 #include "engine/tonalite.h"
@@ -40,19 +40,6 @@
 #include <vector>
 
 namespace {
-
-class GenerateurFuzz : public GenerateurAleatoire
-{
-public:
-    explicit GenerateurFuzz(FuzzedDataProvider &fdp)
-        : m_fdp(fdp)
-    {}
-
-    int Tirer(int n) override { return n < 1 ? 0 : m_fdp.ConsumeIntegralInRange(0, n - 1); }
-
-private:
-    FuzzedDataProvider &m_fdp;
-};
 
 // Every clef "Préférences…" offers, as the settings file names them: a clef added there is
 // fuzzed without a change here.
@@ -224,14 +211,7 @@ private:
     {
         std::vector<LigneJournal> lignes;
         for (const Verdict &v : releve.lignes) {
-            LigneJournal l;
-            l.affichage = v.affichage;
-            l.attendue = v.attendue ? int(*v.attendue) : -1;
-            l.alterationAttendue = v.alterationAttendue;
-            l.issue = v.issue;
-            l.reponse = v.reponse;
-            l.tempsMs = v.reponse ? v.tempsMs : -1;
-            lignes.push_back(l);
+            const LigneJournal &l = lignes.emplace_back(LigneDuVerdict(v));
             ++m_lignes.nb;
             if (l.attendue >= 0) {
                 m_lignes.alterationsAttendues += l.alterationAttendue;
@@ -592,13 +572,7 @@ EcrivainJournal *g_journal = nullptr;
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    TairLesAvertissementsDeQt();
-    static int argc = 1;
-    static char nom[] = "fuzz_exercice";
-    static char *argv[] = {nom, nullptr};
-    static const auto *application = new QGuiApplication(argc, argv);
-    Q_UNUSED(application);
+    CreerApplicationHorsEcran("fuzz_exercice");
 
     // One journal for the whole run, in the temporary folder; a write that fails says so.
     const QString chemin = QDir(QDir::tempPath())

@@ -4,7 +4,7 @@
 // its bar line and no further, one sounding pitch per note that reads back as the same note,
 // the bars carried over by offset reading with their accidentals, and every glyph on the surface.
 
-#include "invariants.h"
+#include "outils.h"
 
 #include "engine/exercice.h"
 #include "engine/tonalite.h"
@@ -18,19 +18,6 @@
 #include <vector>
 
 namespace {
-
-class GenerateurFuzz : public GenerateurAleatoire
-{
-public:
-    explicit GenerateurFuzz(FuzzedDataProvider &fdp)
-        : m_fdp(fdp)
-    {}
-
-    int Tirer(int n) override { return n < 1 ? 0 : m_fdp.ConsumeIntegralInRange(0, n - 1); }
-
-private:
-    FuzzedDataProvider &m_fdp;
-};
 
 void TirerReglages(FuzzedDataProvider &fdp, Parametres &p, Extras &x)
 {
@@ -181,13 +168,7 @@ private:
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    TairLesAvertissementsDeQt();
-    static int argc = 1;
-    static char nom[] = "fuzz_notation";
-    static char *argv[] = {nom, nullptr};
-    static const auto *application = new QGuiApplication(argc, argv);
-    Q_UNUSED(application);
+    CreerApplicationHorsEcran("fuzz_notation");
     return 0;
 }
 

@@ -1,3 +1,4 @@
+#include "../app/maison.h"
 #include "app/conduite.h"
 #include "commun/serveurjack.h"
 #include "engine/tonalite.h"
@@ -12,6 +13,7 @@
 #include <rtmidi/RtMidi.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -82,6 +84,12 @@ private:
         return Jouer(paquets, *m_clavier, {}, attendues);
     }
     bool OuvrirSurLeClavier();
+    // Plays the display's notes from the one still waited for, each as `midiDe` sounds it,
+    // until the checker has `attendues` answers: again from the note still waited for when
+    // JACK dropped some in a missed cycle.
+    void JouerLAffichage(const Verificateur &verificateur,
+                         int attendues,
+                         const std::function<int(const NoteAttendue &)> &midiDe);
 
     ServeurJack m_serveur;
     std::optional<ClavierDeTest> m_leurre; // a Through port, listed before the keyboard
@@ -129,6 +137,11 @@ QString Texte(const Reponse &jouee)
     return TexteDeReponse(r);
 }
 
+int Repondues(const Verificateur &verificateur)
+{
+    return verificateur.Bilan().justes + verificateur.Bilan().fausses;
+}
+
 } // namespace
 
 void TestMidiJack::initTestCase()
@@ -169,6 +182,24 @@ void TestMidiJack::cleanupTestCase()
     m_clavier.reset();
     m_leurre.reset();
     m_serveur.Arreter();
+}
+
+void TestMidiJack::JouerLAffichage(const Verificateur &verificateur,
+                                   int attendues,
+                                   const std::function<int(const NoteAttendue &)> &midiDe)
+{
+    const NotesAttendues &notes = verificateur.Attendues();
+    for (int essai = 0; essai < 5; ++essai) {
+        const int xruns = m_serveur.XRuns();
+        const auto prochaine = verificateur.Prochaine();
+        for (int i = 0; prochaine && i < notes.nb; ++i) {
+            if (notes.notes[i].indice >= prochaine->indice)
+                m_clavier->Envoyer(Octets({0x90, midiDe(notes.notes[i]), 90}));
+        }
+        if (QTest::qWaitFor([&] { return Repondues(verificateur) == attendues; }, 5000)
+            || m_serveur.XRuns() == xruns)
+            return;
+    }
 }
 
 QStringList TestMidiJack::Jouer(const Paquets &paquets,
@@ -439,8 +470,7 @@ void TestMidiJack::lesNotesAltereesJoueesSontJustes()
 void TestMidiJack::uneClefDeFaJoueeCommeElleSonne()
 {
     QTemporaryDir maison;
-    qputenv("XDG_CONFIG_HOME", (maison.path() + QStringLiteral("/config")).toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (maison.path() + QStringLiteral("/donnees")).toLocal8Bit());
+    Habiter(maison.path());
     ConduiteExercice c;
     c.Creer(maison.path() + QLatin1Char('/'));
     Parametres &p = c.parametres();
@@ -457,32 +487,17 @@ void TestMidiJack::uneClefDeFaJoueeCommeElleSonne()
     QCOMPARE(c.Lancer(), QString());
 
     const Verificateur &verificateur = c.reponses().verificateur();
-    const auto repondues = [&] {
-        return verificateur.Bilan().justes + verificateur.Bilan().fausses;
-    };
     std::set<int> jouees;
     int attendues = 0;
     for (int affichage = 0; affichage < 60 && jouees.size() < 11; ++affichage) {
         c.Timer1Timer();
-        const NotesAttendues &notes = verificateur.Attendues();
-        attendues += notes.nb;
-        // From the note still waited for: all of them, or again those that JACK dropped in a
-        // missed cycle.
-        for (int essai = 0; essai < 5; ++essai) {
-            const int xruns = m_serveur.XRuns();
-            const auto prochaine = verificateur.Prochaine();
-            for (int i = 0; prochaine && i < notes.nb; ++i) {
-                if (notes.notes[i].indice < prochaine->indice)
-                    continue;
-                const int midi = MidiSonnant(TypeDeCle::fa, notes.notes[i].note);
-                jouees.insert(midi);
-                m_clavier->Envoyer(Octets({0x90, midi, 90}));
-            }
-            if (QTest::qWaitFor([&] { return repondues() == attendues; }, 5000)
-                || m_serveur.XRuns() == xruns)
-                break;
-        }
-        QCOMPARE(repondues(), attendues);
+        attendues += verificateur.Attendues().nb;
+        JouerLAffichage(verificateur, attendues, [&jouees](const NoteAttendue &n) {
+            const int midi = MidiSonnant(TypeDeCle::fa, n.note);
+            jouees.insert(midi);
+            return midi;
+        });
+        QCOMPARE(Repondues(verificateur), attendues);
     }
     QCOMPARE(jouees, std::set<int>({43, 45, 47, 48, 50, 52, 53, 55, 57, 59, 60}));
     const Score score = c.reponses().verificateur().Bilan();
@@ -509,8 +524,7 @@ void TestMidiJack::laGrandePorteeJoueeCommeElleSonne()
     QFETCH(int, armure);
     QFETCH(int, alterations);
     QTemporaryDir maison;
-    qputenv("XDG_CONFIG_HOME", (maison.path() + QStringLiteral("/config")).toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (maison.path() + QStringLiteral("/donnees")).toLocal8Bit());
+    Habiter(maison.path());
     ConduiteExercice c;
     c.Creer(maison.path() + QLatin1Char('/'));
     Parametres &p = c.parametres();
@@ -527,32 +541,19 @@ void TestMidiJack::laGrandePorteeJoueeCommeElleSonne()
     QCOMPARE(c.Lancer(), QString());
 
     const Verificateur &verificateur = c.reponses().verificateur();
-    const auto repondues = [&] {
-        return verificateur.Bilan().justes + verificateur.Bilan().fausses;
-    };
     std::set<std::pair<int, int>> ecrites; // (clef, written note)
     int attendues = 0;
     for (int affichage = 0; affichage < 80 && ecrites.size() < 23; ++affichage) {
         c.Timer1Timer();
         const NotesAttendues &notes = verificateur.Attendues();
         attendues += notes.nb;
-        for (int essai = 0; essai < 5; ++essai) {
-            const int xruns = m_serveur.XRuns();
-            const auto prochaine = verificateur.Prochaine();
-            for (int i = 0; prochaine && i < notes.nb; ++i) {
-                const NoteAttendue &n = notes.notes[i];
-                if (n.indice < prochaine->indice)
-                    continue;
-                QVERIFY(n.cle.has_value());
-                ecrites.insert({int(*n.cle), n.note});
-                const int midi = MidiSonnant(*n.cle, n.note, n.alteration);
-                m_clavier->Envoyer(Octets({0x90, midi, 90}));
-            }
-            if (QTest::qWaitFor([&] { return repondues() == attendues; }, 5000)
-                || m_serveur.XRuns() == xruns)
-                break;
-        }
-        QCOMPARE(repondues(), attendues);
+        for (int i = 0; i < notes.nb; ++i)
+            QVERIFY(notes.notes[i].cle.has_value());
+        JouerLAffichage(verificateur, attendues, [&ecrites](const NoteAttendue &n) {
+            ecrites.insert({int(*n.cle), n.note});
+            return MidiSonnant(*n.cle, n.note, n.alteration);
+        });
+        QCOMPARE(Repondues(verificateur), attendues);
     }
     // Both staves' every note: treble Do4 to Sol5 (12), bass Sol4 to Do6 as written (11).
     QCOMPARE(int(ecrites.size()), 23);
@@ -568,8 +569,7 @@ void TestMidiJack::laGrandePorteeJoueeCommeElleSonne()
 void TestMidiJack::sansClavierRienNeCommence()
 {
     QTemporaryDir maison;
-    qputenv("XDG_CONFIG_HOME", (maison.path() + QStringLiteral("/config")).toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (maison.path() + QStringLiteral("/donnees")).toLocal8Bit());
+    Habiter(maison.path());
     ConduiteExercice c;
     c.Creer(maison.path() + QLatin1Char('/'));
     c.parametres().UseMetronome = false;
@@ -633,8 +633,7 @@ void TestMidiJack::chaqueNoteEcriteJoueeEstJuste()
     QFETCH(int, basSonnant);
     if (!m_conduite) {
         m_maison = std::make_unique<QTemporaryDir>();
-        qputenv("XDG_CONFIG_HOME", (m_maison->path() + QStringLiteral("/config")).toLocal8Bit());
-        qputenv("XDG_DATA_HOME", (m_maison->path() + QStringLiteral("/donnees")).toLocal8Bit());
+        Habiter(m_maison->path());
         m_conduite = std::make_unique<ConduiteExercice>();
         m_conduite->Creer(m_maison->path() + QLatin1Char('/'));
         m_conduite->exercice().setTailleImage(1920, 301);
@@ -663,28 +662,12 @@ void TestMidiJack::chaqueNoteEcriteJoueeEstJuste()
     QCOMPARE(c.exercice().Cle(), cle);
 
     const Verificateur &verificateur = c.reponses().verificateur();
-    const auto repondues = [&] {
-        return verificateur.Bilan().justes + verificateur.Bilan().fausses;
-    };
-    // Plays the display's notes from the one still waited for: again those that JACK dropped
-    // in a missed cycle.
     int attendues = 0;
     const auto jouer = [&](bool naturelles) {
-        const NotesAttendues &notes = verificateur.Attendues();
-        attendues += notes.nb;
-        for (int essai = 0; essai < 5; ++essai) {
-            const int xruns = m_serveur.XRuns();
-            const auto prochaine = verificateur.Prochaine();
-            for (int i = 0; prochaine && i < notes.nb; ++i) {
-                const NoteAttendue &n = notes.notes[i];
-                if (n.indice >= prochaine->indice)
-                    m_clavier->Envoyer(Octets(
-                            {0x90, MidiSonnant(cle, n.note, naturelles ? 0 : n.alteration), 90}));
-            }
-            if (QTest::qWaitFor([&] { return repondues() == attendues; }, 5000)
-                || m_serveur.XRuns() == xruns)
-                break;
-        }
+        attendues += verificateur.Attendues().nb;
+        JouerLAffichage(verificateur, attendues, [cle, naturelles](const NoteAttendue &n) {
+            return MidiSonnant(cle, n.note, naturelles ? 0 : n.alteration);
+        });
     };
     std::set<int> vues;
     std::set<int> alterees; // altered notes drawn, as note × 3 + accidental
@@ -697,7 +680,7 @@ void TestMidiJack::chaqueNoteEcriteJoueeEstJuste()
                 alterees.insert(notes.notes[i].note * 3 + notes.notes[i].alteration);
         }
         jouer(false);
-        QCOMPARE(repondues(), attendues);
+        QCOMPARE(Repondues(verificateur), attendues);
     }
     QCOMPARE(int(vues.size()), 9);
     QVERIFY(armure == 0 || !alterees.empty());
@@ -710,7 +693,7 @@ void TestMidiJack::chaqueNoteEcriteJoueeEstJuste()
         alteresIci += verificateur.Attendues().notes[i].alteration != 0;
     const int justesAvant = verificateur.Bilan().justes;
     jouer(true);
-    QCOMPARE(repondues(), attendues);
+    QCOMPARE(Repondues(verificateur), attendues);
     QCOMPARE(verificateur.Bilan().fausses, alteresIci);
     QCOMPARE(verificateur.Bilan().justes - justesAvant, verificateur.Attendues().nb - alteresIci);
     c.Stopper();

@@ -137,6 +137,8 @@ private slots:
     void statistiquesDesDernieresReponses();
     void chaqueCleASonHistoire();
     void grandePorteeNoteChaqueCle();
+    void grandePorteeLueCommeElleSonne_data();
+    void grandePorteeLueCommeElleSonne();
     void medianeParJour();
     void exportCsv();
     void orthographeEnregistree();
@@ -343,6 +345,46 @@ void TestJournal::grandePorteeNoteChaqueCle()
     BaseDeTest base(m_chemin);
     QCOMPARE(Texte(base.Lignes(QStringLiteral("SELECT attendue, cle FROM reponses ORDER BY id"))),
              QStringList({"32 1", "32 0", "35 1", "- 0"}));
+}
+
+void TestJournal::grandePorteeLueCommeElleSonne_data()
+{
+    QTest::addColumn<EtenduePortee>("sol");
+    QTest::addColumn<EtenduePortee>("fa");
+    QTest::addColumn<QStringList>("lues"); // "note justes fausses", the treble staff's first
+
+    // Fa 32 is written on the bass staff's bottom space: it sounds as Sol 18.
+    QTest::newRow("same written note on each staff")
+            << EtenduePortee{32, 33} << EtenduePortee{32, 32}
+            << QStringList({"32 1 0", "33 0 0", "18 0 1"});
+    QTest::newRow("bass staff reaching the treble's notes")
+            << EtenduePortee{30, 30} << EtenduePortee{45, 46}
+            << QStringList({"30 0 0", "31 0 0", "32 1 0"});
+}
+
+void TestJournal::grandePorteeLueCommeElleSonne()
+{
+    QFETCH(EtenduePortee, sol);
+    QFETCH(EtenduePortee, fa);
+    QFETCH(QStringList, lues);
+    {
+        Journal journal(m_chemin);
+        LigneJournal haute = Ligne(1, 32, IssueReponse::juste, Nom(4), 600);
+        haute.cle = TypeDeCle::sol;
+        LigneJournal basse = Ligne(1, 32, IssueReponse::fausse, Nom(2), 700);
+        basse.cle = TypeDeCle::fa;
+        LigneJournal aigue = Ligne(1, 46, IssueReponse::juste, Nom(4), 650);
+        aigue.cle = TypeDeCle::fa;
+        Ecrire(journal, {{haute, basse, aigue}});
+    }
+    LectureJournal lecture(m_chemin);
+    QStringList obtenues;
+    for (const StatistiqueNote &s : StatistiquesDeLaGrandePortee(
+                 sol, fa, [&lecture](TypeDeCle cle, NumeroNote bas, NumeroNote haut) {
+                     return lecture.Statistiques(cle, bas, haut);
+                 }))
+        obtenues << QStringLiteral("%1 %2 %3").arg(s.note).arg(s.justes).arg(s.fausses);
+    QCOMPARE(obtenues, lues);
 }
 
 void TestJournal::medianeParJour()

@@ -1,4 +1,5 @@
 #include "settings/extras.h"
+#include "settings/fichierextras.h"
 
 #include <QFile>
 #include <QSettings>
@@ -25,18 +26,6 @@ private slots:
     void notesChoisiesLues_data();
     void notesChoisiesLues();
 };
-
-namespace {
-
-// A settings file whose [Extras] group holds `lignes`, as a learner or an older version left it.
-bool EcrireExtras(const QString &chemin, const QString &lignes)
-{
-    QFile fichier(chemin);
-    return fichier.open(QIODevice::WriteOnly)
-           && fichier.write(("[Extras]\n" + lignes).toUtf8()) >= 0;
-}
-
-} // namespace
 
 void TestExtrasMicro::parDefautLaNoteLaPlusProcheDeLa440()
 {
@@ -88,10 +77,7 @@ void TestExtrasMicro::allerRetour()
     Extras e;
     e.DiapasonLa = 447;
     e.Justesse = JustesseExigee::cents15;
-    QVERIFY(EnregistrerExtras(e, nullptr, chemin));
-    Extras relu;
-    ChargerExtras(relu, chemin);
-    QCOMPARE(relu, e);
+    QCOMPARE(EcritesEtRelues(e, chemin), std::optional(e));
     QFile fichier(chemin);
     QVERIFY(fichier.open(QIODevice::ReadOnly));
     const QByteArray texte = fichier.readAll();
@@ -127,10 +113,7 @@ void TestExtrasMicro::noteJusteLue()
     QCOMPARE(e.EntendreNote, entendre);
     QCOMPARE(e.Instrument, instrument);
     // Written back as read.
-    QVERIFY(EnregistrerExtras(e, nullptr, chemin));
-    Extras relu;
-    ChargerExtras(relu, chemin);
-    QCOMPARE(relu, e);
+    QCOMPARE(EcritesEtRelues(e, chemin), std::optional(e));
 }
 
 void TestExtrasMicro::porteeAdapteeLue_data()
@@ -152,10 +135,7 @@ void TestExtrasMicro::porteeAdapteeLue()
 
     QTemporaryDir dossier;
     const QString chemin = dossier.filePath(QStringLiteral("reglages.ini"));
-    QFile fichier(chemin);
-    QVERIFY(fichier.open(QIODevice::WriteOnly));
-    fichier.write(("[Extras]\n" + lignes).toUtf8());
-    fichier.close();
+    QVERIFY(EcrireExtras(chemin, lignes));
 
     Extras e;
     ChargerExtras(e, chemin);
@@ -199,10 +179,9 @@ void TestExtrasMicro::notesChoisiesLues()
     ChargerExtras(e, chemin);
     QCOMPARE(TexteDesNotesChoisies(e.NotesChoisies), lues);
     QVERIFY(std::is_sorted(e.NotesChoisies.begin(), e.NotesChoisies.end()));
-    QVERIFY(EnregistrerExtras(e, nullptr, chemin));
-    Extras relu;
-    ChargerExtras(relu, chemin);
-    QCOMPARE(relu.NotesChoisies, e.NotesChoisies);
+    const std::optional<Extras> relues = EcritesEtRelues(e, chemin);
+    QVERIFY(relues);
+    QCOMPARE(relues->NotesChoisies, e.NotesChoisies);
 }
 
 QTEST_GUILESS_MAIN(TestExtrasMicro)

@@ -1,4 +1,5 @@
 #include "settings/extras.h"
+#include "settings/fichierextras.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
@@ -64,10 +65,7 @@ namespace {
 
 Extras ChargerDepuis(const QString &lignes, const Extras &avant, const QString &chemin)
 {
-    QFile fichier(chemin);
-    if (fichier.open(QIODevice::WriteOnly))
-        fichier.write(("[Extras]\n" + lignes).toUtf8());
-    fichier.close();
+    EcrireExtras(chemin, lignes);
     Extras e = avant;
     ChargerExtras(e, chemin);
     return e;
@@ -128,10 +126,7 @@ void TestExtrasNotation::portees()
     QCOMPARE(TexteDEtendue(e.EtendueSol), sol);
     QCOMPARE(TexteDEtendue(e.EtendueFa), fa);
 
-    QVERIFY(EnregistrerExtras(e, nullptr, chemin));
-    Extras relu;
-    ChargerExtras(relu, chemin);
-    QCOMPARE(relu, e);
+    QCOMPARE(EcritesEtRelues(e, chemin), std::optional(e));
 }
 
 void TestExtrasNotation::lueEtRelue()
@@ -145,10 +140,7 @@ void TestExtrasNotation::lueEtRelue()
 
     QTemporaryDir dossier;
     const QString chemin = dossier.filePath(QStringLiteral("reglages.ini"));
-    QFile fichier(chemin);
-    QVERIFY(fichier.open(QIODevice::WriteOnly));
-    fichier.write(("[Extras]\n" + lignes).toUtf8());
-    fichier.close();
+    QVERIFY(EcrireExtras(chemin, lignes));
 
     Extras e;
     ChargerExtras(e, chemin);
@@ -159,10 +151,7 @@ void TestExtrasNotation::lueEtRelue()
     QCOMPARE(e.NotationEtendue(), etendue);
 
     // Written back, it reads the same.
-    QVERIFY(EnregistrerExtras(e, nullptr, chemin));
-    Extras relu;
-    ChargerExtras(relu, chemin);
-    QCOMPARE(relu, e);
+    QCOMPARE(EcritesEtRelues(e, chemin), std::optional(e));
     QSettings brut(chemin, QSettings::IniFormat);
     QCOMPARE(brut.value(QStringLiteral("Extras/Armure")).toString(),
              auHasard ? QStringLiteral("hasard") : QString::number(armure));

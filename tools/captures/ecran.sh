@@ -3,6 +3,10 @@
 # names, when the script ends.
 #   ouvrir_ecran 1920x1080
 # Leaves DISPLAY set and `temp`, a folder that goes with the screen.
+#   photographier NAME SECONDS [VARIABLE=VALUE...]
+# Starts `programme` at home in $temp/NAME (its settings written there beforehand), with the
+# variables given, starts a checked exercise, types three answers once the first display has
+# come, SECONDS after the start, and takes the whole screen into $dossier/NAME.png.
 
 temp=$(mktemp -d)
 xvfb=""
@@ -30,4 +34,32 @@ ouvrir_ecran() {
     openbox >"$temp/openbox.log" 2>&1 &
     gestionnaire=$!
     sleep 1
+}
+
+# `programme` and `dossier` are the sourcing script's.
+# shellcheck disable=SC2154
+photographier() {
+    nom=$1
+    attente=$2
+    shift 2
+    maison="$temp/$nom"
+    env HOME="$maison" XDG_CONFIG_HOME="$maison/.config" "$@" "$programme" >"$temp/$nom.log" 2>&1 &
+    fenetre=$!
+    id=$(timeout 60 xdotool search --sync --onlyvisible --name "entraînement" | head -n 1)
+    xdotool windowactivate --sync "$id" 2>/dev/null || true
+    sleep 1
+    xdotool key --window "$id" ctrl+t
+    # The first display comes with the first tick, one interval later.
+    sleep "$attente"
+    # Three answers: right or wrong as the random notes fall.
+    for touche in d s m; do
+        xdotool key --window "$id" "$touche"
+        sleep 0.3
+    done
+    sleep 0.5
+    import -window root "$dossier/$nom.png"
+    kill "$fenetre" 2>/dev/null || true
+    wait "$fenetre" 2>/dev/null || true
+    fenetre=""
+    echo "$dossier/$nom.png"
 }

@@ -37,25 +37,7 @@ Verification=clavier
 AMonRythme=1
 $(echo "$5" | tr ' ' '\n')
 FIN
-    HOME="$maison" XDG_CONFIG_HOME="$maison/.config" "$programme" >"$temp/$1.log" 2>&1 &
-    fenetre=$!
-    id=$(timeout 60 xdotool search --sync --onlyvisible --name "entraînement" | head -n 1)
-    xdotool windowactivate --sync "$id" 2>/dev/null || true
-    sleep 1
-    xdotool key --window "$id" ctrl+t
-    # The first display comes with the first tick, one interval later.
-    sleep 5
-    # Three answers: right or wrong as the random notes fall.
-    for touche in d s m; do
-        xdotool key --window "$id" "$touche"
-        sleep 0.3
-    done
-    sleep 0.5
-    import -window root "$dossier/$1.png"
-    kill "$fenetre" 2>/dev/null || true
-    wait "$fenetre" 2>/dev/null || true
-    fenetre=""
-    echo "$dossier/$1.png"
+    photographier "$1" 5
 }
 
 capturer cle-sol-armure-3 sol Do4 Sol5 "Armure=3 Alterations=rares"
