@@ -51,6 +51,10 @@ constexpr float ChuteDuTenu = 6.f;
 constexpr double StabiliteRepetee = 0.035;
 // A window where a note's own partial is this much weaker than now comes before the note.
 constexpr float PartielAvantLaNote = 20.f;
+// At an attack, a pitch is taken for k (up to this) periods of the new note when the partials
+// the attack brought between its multiples of k are this much weaker than those at them.
+constexpr int MultipleApparuMax = 6;
+constexpr float PartielsNonApparus = 18.f;
 // Half windows looked at, a hop apart, to date a note that came without an attack.
 constexpr int ReferencesDatation = 24;
 // Windows looked at before an attack, two hops apart.
@@ -203,6 +207,11 @@ DecisionNote::Decision DecisionNote::Decider(qint64 echantillons,
                     || selonPartiel - debut > proche)
                     debut = selonPartiel;
             }
+            // Over the last note's tail, YIN may take several periods of the new note for one,
+            // the tail's partials filling in those between the new note's: what the attack
+            // brought, the tail taken away, then sounds at multiples of the pitch only.
+            if (!memeNote && ApparuMultiple(hauteur, std::min(attaque.debut, debut), echantillons))
+                return {};
             return {Decision::Genre::note, hauteur, debut};
         }
         if (tenue.tenue && tenue.MemeNote(hauteur)) {
@@ -215,9 +224,11 @@ DecisionNote::Decision DecisionNote::Decider(qint64 echantillons,
     if (tenue.tenue && std::abs(hauteur - tenue.hauteur) >= EcartLegato && *remontee
         && stable->niveauMin >= tenue.crete - ChuteMaxLegato
         && !HarmoniqueDuTenu(hauteur, echantillons, tenue)) {
-        return {Decision::Genre::note,
-                hauteur,
-                DebutSansAttaque(hauteur, stable->debut, echantillons, tenue)};
+        const qint64 debut = DebutSansAttaque(hauteur, stable->debut, echantillons, tenue);
+        // In a legato line, as over a tail, a few periods of the new note may be taken for one.
+        if (ApparuMultiple(hauteur, debut, echantillons))
+            return {};
+        return {Decision::Genre::note, hauteur, debut};
     }
     return {};
 }
@@ -269,6 +280,14 @@ std::optional<bool> DecisionNote::Remontee(float hauteur,
     if (memeNote)
         return false;
     return stable.niveau - attaque.niveauAvant >= RemonteeMin;
+}
+
+bool DecisionNote::ApparuMultiple(float hauteur, qint64 avant, qint64 echantillons) const
+{
+    const double hertz = 440.0 * std::pow(2.0, (double(hauteur) - 69.0) / 12.0);
+    return m_partiels.MultipleApparu(
+                   hertz, avant, echantillons, echantillons, MultipleApparuMax, PartielsNonApparus)
+           > 1;
 }
 
 float DecisionNote::ToleranceDeDecision() const

@@ -69,6 +69,10 @@ private:
                                  qint64 echantillons,
                                  const SuiviAttaque &attaque,
                                  const SuiviNoteTenue &tenue) const;
+    // Whether what sounded since the window that ends at sample `avant` brought partials at the
+    // multiples of some k > 1 of `hauteur` only: the note is k times higher, and YIN's pitch
+    // will follow it within a few hops.
+    bool ApparuMultiple(float hauteur, qint64 avant, qint64 echantillons) const;
     // Farther than this from its note, a pitch must hold longer before it counts.
     float ToleranceDeDecision() const;
     // Whether `hauteur` is heard an octave too low: its odd partials are missing.

@@ -67,19 +67,14 @@ std::optional<float> MesureDesPartiels::Partiel(double hertz, qint64 fin, qint64
     return float(10 * std::log10(std::max(Goertzel(hertz, fin, false), 1e-20)));
 }
 
-int MesureDesPartiels::Multiple(
-        double hertz, qint64 fin, qint64 echantillons, int kMax, float ecartDb) const
+namespace {
+
+constexpr int PartielsMax = 12;
+
+// The `k`, from `kMax` down to 2, for which the partials `p[j]` (1 ≤ j ≤ `nb`, in dB) at
+// multiples of `k` carry the sound, all the others `ecartDb` weaker; 1 when none fits.
+int MultipleDe(const std::array<float, PartielsMax + 1> &p, int nb, int kMax, float ecartDb)
 {
-    constexpr int PartielsMax = 8;
-    std::array<float, PartielsMax + 1> p{};
-    int nb = 0;
-    for (int j = 1; j <= PartielsMax; ++j) {
-        const std::optional<float> partiel = Partiel(j * hertz, fin, echantillons);
-        if (!partiel)
-            break;
-        p[size_t(j)] = *partiel;
-        nb = j;
-    }
     for (int k = kMax; k >= 2; --k) {
         // Two multiples of k at least, and the partials between them.
         if (nb < 2 * k)
@@ -92,6 +87,42 @@ int MesureDesPartiels::Multiple(
             return k;
     }
     return 1;
+}
+
+} // namespace
+
+int MesureDesPartiels::Multiple(
+        double hertz, qint64 fin, qint64 echantillons, int kMax, float ecartDb) const
+{
+    std::array<float, PartielsMax + 1> p{};
+    int nb = 0;
+    for (int j = 1; j <= std::min(PartielsMax, 2 * kMax); ++j) {
+        const std::optional<float> partiel = Partiel(j * hertz, fin, echantillons);
+        if (!partiel)
+            break;
+        p[size_t(j)] = *partiel;
+        nb = j;
+    }
+    return MultipleDe(p, nb, kMax, ecartDb);
+}
+
+int MesureDesPartiels::MultipleApparu(
+        double hertz, qint64 avant, qint64 fin, qint64 echantillons, int kMax, float ecartDb) const
+{
+    // The power each partial gained: what sounded before (the last note's tail, the room) is
+    // taken away, the new sound is left.
+    std::array<float, PartielsMax + 1> p{};
+    int nb = 0;
+    for (int j = 1; j <= std::min(PartielsMax, 2 * kMax); ++j) {
+        const std::optional<float> maintenant = Partiel(j * hertz, fin, echantillons);
+        const std::optional<float> alors = Partiel(j * hertz, avant, echantillons);
+        if (!maintenant || !alors)
+            break;
+        const double gagne = std::pow(10.0, *maintenant / 10.0) - std::pow(10.0, *alors / 10.0);
+        p[size_t(j)] = float(10 * std::log10(std::max(gagne, 1e-20)));
+        nb = j;
+    }
+    return MultipleDe(p, nb, kMax, ecartDb);
 }
 
 std::optional<float> MesureDesPartiels::SommeHarmonique(double hertz,

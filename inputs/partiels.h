@@ -46,6 +46,15 @@ public:
     // multiples of `k` carry the sound, all the others `ecartDb` weaker (a note of that pitch
     // would have some of them); 1 when none fits, or when those samples are no longer kept.
     int Multiple(double hertz, qint64 fin, qint64 echantillons, int kMax, float ecartDb) const;
+    // The same `k` for the power each partial gained between the windows that end at samples
+    // `avant` and `fin`: the partials that a new note brought, without those of what sounded
+    // before it.
+    int MultipleApparu(double hertz,
+                       qint64 avant,
+                       qint64 fin,
+                       qint64 echantillons,
+                       int kMax,
+                       float ecartDb) const;
 
     // The summed power of the harmonics `premier`, `premier + ecart`… (`nb` of them, below the
     // highest frequency heard) of `hertz`, over the last `longueur` samples that end at `fin`

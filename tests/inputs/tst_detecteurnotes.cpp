@@ -103,6 +103,8 @@ private slots:
     void echantillonsInvalidesNeDonnentRien();
     void periodeMultiple_data();
     void periodeMultiple();
+    void partielsApparus_data();
+    void partielsApparus();
     void apresLeSonPrecedent_data();
     void apresLeSonPrecedent();
     void noteLaPlusProche_data();
@@ -429,6 +431,57 @@ void TestDetecteurNotes::periodeMultiple()
     QCOMPARE(partiels.Multiple(Hertz, Fenetre, Fenetre, 4, 18.f), multiple);
     // The samples before the window are no longer kept: nothing to say.
     QCOMPARE(partiels.Multiple(Hertz, Fenetre, 3 * Fenetre, 4, 18.f), 1);
+}
+
+// What an attack brought, the last note's tail taken away: a note k times higher than YIN's
+// pitch, whose partials the tail fills in between, is told apart from a low note of weak
+// fundamental, whose partials between the multiples rose with it.
+void TestDetecteurNotes::partielsApparus_data()
+{
+    QTest::addColumn<QList<int>>("queue");   // the partials of 98 Hz that sound all along
+    QTest::addColumn<QList<int>>("rangs");   // those that the attack brings…
+    QTest::addColumn<QList<double>>("db");   // …at these levels
+    QTest::addColumn<int>("apparu");         // MultipleApparu()
+    QTest::addColumn<int>("toutCeQuiSonne"); // Multiple() over the whole sound
+
+    QTest::newRow("two octaves up over the tail of a note a twelfth under it")
+            << QList<int>{3, 6, 9} << QList<int>{4, 8, 12} << QList<double>{0, -6, -10} << 4 << 1;
+    QTest::newRow("a twelfth up over the same tail") << QList<int>{4, 8} << QList<int>{3, 6, 9, 12}
+                                                     << QList<double>{0, -6, -10, -12} << 3 << 1;
+    QTest::newRow("a low note of weak fundamental over the tail")
+            << QList<int>{3, 6, 9} << QList<int>{1, 2, 4, 5, 7}
+            << QList<double>{-25, 0, -4, -8, -10} << 1 << 1;
+    QTest::newRow("an octave up, nothing before")
+            << QList<int>{} << QList<int>{2, 4, 6} << QList<double>{0, -6, -12} << 2 << 2;
+}
+
+void TestDetecteurNotes::partielsApparus()
+{
+    QFETCH(QList<int>, queue);
+    QFETCH(QList<int>, rangs);
+    QFETCH(QList<double>, db);
+    QFETCH(int, apparu);
+    QFETCH(int, toutCeQuiSonne);
+
+    constexpr int Fenetre = 2048;
+    constexpr double Hertz = 98.0;
+    MesureDesPartiels partiels(Frequence, Fenetre, 3);
+    const auto partiel = [](int rang, double niveau, qint64 i) {
+        return 0.1 * std::pow(10.0, niveau / 20)
+               * std::sin(2 * std::numbers::pi * rang * Hertz * double(i) / Frequence + rang);
+    };
+    for (qint64 i = 0; i < 2 * Fenetre; ++i) {
+        double x = 0;
+        for (int rang : queue)
+            x += partiel(rang, -3, i);
+        for (qsizetype j = 0; i >= Fenetre && j < rangs.size(); ++j)
+            x += partiel(rangs[j], db[j], i);
+        partiels.Garder(i, float(x));
+    }
+    QCOMPARE(partiels.MultipleApparu(Hertz, Fenetre, 2 * Fenetre, 2 * Fenetre, 6, 18.f), apparu);
+    QCOMPARE(partiels.Multiple(Hertz, 2 * Fenetre, 2 * Fenetre, 4, 18.f), toutCeQuiSonne);
+    // The window before the attack is no longer kept: nothing to say.
+    QCOMPARE(partiels.MultipleApparu(Hertz, Fenetre, 2 * Fenetre, 5 * Fenetre, 6, 18.f), 1);
 }
 
 // What the last sound leaves: a note whose fundamental is weak (a violin's or a bassoon's low
