@@ -51,5 +51,5 @@ struct ReglagesVoix
     // and its loud frames are counted in time scaled to that pace, down to `tramesMinRythme`.
     float partRythme = 0.5f;
     int tramesRythme = 100;
-    int tramesMinRythme = 4;
+    int tramesMinRythme = 7;
 };

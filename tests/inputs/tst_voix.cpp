@@ -73,6 +73,9 @@ private slots:
 private:
     // The takes as recorded in a room of sox's `reverberance` (0: dry), with or without noise.
     bool PrisesDansLaSalle(int reverberance, bool bruit, GabaritsVoix &gabarits);
+    // The takes of another voice, said and recorded in the room.
+    static bool
+    PrisesDUneVoixDansLaSalle(const QString &voix, int reverberance, GabaritsVoix &gabarits);
 
     bool m_disponible = false;
     GabaritsVoix m_gabarits;
@@ -354,6 +357,38 @@ void TestVoix::deuxNomsQuiSeValentRestentIncertains()
     QCOMPARE(bilan.fausses, 0);
 }
 
+bool TestVoix::PrisesDUneVoixDansLaSalle(const QString &voix,
+                                         int reverberance,
+                                         GabaritsVoix &gabarits)
+{
+    AnalyseVoix analyse;
+    for (size_t p = 0; p < Enrolement.size(); ++p) {
+        Synthese::Noms prises;
+        QString erreur;
+        if (!Synthese::DireLesNoms(
+                    voix, Enrolement[p].vitesse, Enrolement[p].hauteur, prises, &erreur)) {
+            qWarning("%s", qPrintable(erreur));
+            return false;
+        }
+        for (int nom = 0; nom < Voix::NbNoms; ++nom) {
+            std::vector<float> prise = Synthese::AvecSilence(prises.mots[size_t(nom)]);
+            if (!Synthese::Reverberer(prise, reverberance)
+                || !AjouterPrise(gabarits,
+                                 analyse,
+                                 nom,
+                                 int(p) + 1,
+                                 prise.data(),
+                                 int(prise.size()),
+                                 &erreur)) {
+                qWarning("%s", qPrintable(erreur));
+                return false;
+            }
+        }
+    }
+    PreparerGabarits(gabarits, analyse);
+    return true;
+}
+
 bool TestVoix::PrisesDansLaSalle(int reverberance, bool bruit, GabaritsVoix &gabarits)
 {
     AnalyseVoix analyse;
@@ -484,28 +519,8 @@ void TestVoix::lEchoDUnNomNEstPasRedemande()
     // the echo after a name is heard as a soft « fa ». It is answered neither surely nor as
     // « ? ».
     const QString voix = QStringLiteral("fr-be+m2");
-    std::vector<Synthese::Noms> prises(Enrolement.size());
     GabaritsVoix gabarits;
-    AnalyseVoix analyse;
-    for (size_t p = 0; p < Enrolement.size(); ++p) {
-        QString erreur;
-        QVERIFY2(Synthese::DireLesNoms(
-                         voix, Enrolement[p].vitesse, Enrolement[p].hauteur, prises[p], &erreur),
-                 qPrintable(erreur));
-        for (int nom = 0; nom < Voix::NbNoms; ++nom) {
-            std::vector<float> prise = Synthese::AvecSilence(prises[p].mots[size_t(nom)]);
-            QVERIFY(Synthese::Reverberer(prise, 42));
-            QVERIFY2(AjouterPrise(gabarits,
-                                  analyse,
-                                  nom,
-                                  int(p) + 1,
-                                  prise.data(),
-                                  int(prise.size()),
-                                  &erreur),
-                     qPrintable(erreur));
-        }
-    }
-    PreparerGabarits(gabarits, analyse);
+    QVERIFY(PrisesDUneVoixDansLaSalle(voix, 42, gabarits));
     Synthese::Noms noms;
     QString erreur;
     QVERIFY2(Synthese::DireLesNoms(voix, 195, 45, noms, &erreur, 2), qPrintable(erreur));
@@ -535,27 +550,7 @@ void TestVoix::unNomDitAuRythmeDeCeuxDAvant()
     // were asked again; said at the pace of the names before them, they are sure, and right.
     const QString voix = QStringLiteral("fr-ch+f5");
     GabaritsVoix gabarits;
-    AnalyseVoix analyse;
-    for (size_t p = 0; p < Enrolement.size(); ++p) {
-        Synthese::Noms prises;
-        QString erreur;
-        QVERIFY2(Synthese::DireLesNoms(
-                         voix, Enrolement[p].vitesse, Enrolement[p].hauteur, prises, &erreur),
-                 qPrintable(erreur));
-        for (int nom = 0; nom < Voix::NbNoms; ++nom) {
-            std::vector<float> prise = Synthese::AvecSilence(prises.mots[size_t(nom)]);
-            QVERIFY(Synthese::Reverberer(prise, 42));
-            QVERIFY2(AjouterPrise(gabarits,
-                                  analyse,
-                                  nom,
-                                  int(p) + 1,
-                                  prise.data(),
-                                  int(prise.size()),
-                                  &erreur),
-                     qPrintable(erreur));
-        }
-    }
-    PreparerGabarits(gabarits, analyse);
+    QVERIFY(PrisesDUneVoixDansLaSalle(voix, 42, gabarits));
     ReglagesVoix sansRythme;
     sansRythme.partRythme = 0;
     Synthese::Bilan avecLui;
