@@ -65,7 +65,10 @@ std::map<std::string, Reglage> Reglages(ReglagesVoix &r)
             {"poidsNiveau", {&r.poidsNiveau}},
             {"niveauLibre", {&r.niveauLibre}},
             {"sousLeDernierEcho", {&r.sousLeDernierEcho}},
-            {"exigenceEcho", {&r.exigenceEcho}}};
+            {"exigenceEcho", {&r.exigenceEcho}},
+            {"partRythme", {&r.partRythme}},
+            {"tramesRythme", {nullptr, &r.tramesRythme}},
+            {"tramesMinRythme", {nullptr, &r.tramesMinRythme}}};
 }
 
 struct Reglage3

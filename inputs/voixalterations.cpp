@@ -42,10 +42,13 @@ void AlterationsVoix::Entendre(const DecisionVoix &decision)
     const bool douteux
             = !decision.sur
               || (EstAlteration(decision.second)
-                  && decision.ecart < ExigenceApresUnNom * m_ecartMin * decision.exigence);
+                  && decision.ecart < ExigenceApresUnNom * m_ecartMin * decision.exigence)
+              || decision.ecart < m_ecartMin * decision.exigenceSeule;
     if (m_tenu && douteux && decision.debut - m_tenu->fin <= Ecart) {
         // Heard unsurely right after the name, or hardly told from an accidental, that word may
         // be its accidental: the name is not known either, and one "say it again" asks for both.
+        // Sure only for the learner's pace, it is no surer: in the name's own breath, it was
+        // not said at the pace of names.
         DecisionVoix nom = *std::exchange(m_tenu, std::nullopt);
         nom.sur = false;
         Emettre(nom);

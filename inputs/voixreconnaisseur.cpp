@@ -71,6 +71,8 @@ void ReconnaisseurVoix::Reinitialiser()
     m_precedent = 0;
     m_memoire.Oublier();
     m_finDernier = -1;
+    m_nomDernier = -1;
+    m_allures.fill({});
     m_mots.Arreter();
     m_plancher.Reinitialiser();
 }
@@ -544,10 +546,8 @@ float ReconnaisseurVoix::Rescorer(const GabaritVoix &g, qint64 debut, qint64 fin
     return meilleur;
 }
 
-float ReconnaisseurVoix::Exigence(int nom, qint64 longueur, qint64 debut, qint64 fin) const
+float ReconnaisseurVoix::Vitesse(int nom, qint64 longueur) const
 {
-    // Said much faster or slower than the takes of that name, or much louder or softer than
-    // the takes: the nearest take says less, and the name must stand out more.
     float somme = 0;
     int nb = 0;
     for (const GabaritVoix &g : m_gabarits.gabarits) {
@@ -556,11 +556,33 @@ float ReconnaisseurVoix::Exigence(int nom, qint64 longueur, qint64 debut, qint64
             ++nb;
         }
     }
-    float exigence = 1;
-    if (nb > 0) {
-        const float rapport = std::abs(std::log(float(longueur) * float(nb) / somme));
-        exigence += m_reglages.poidsVitesse * std::max(0.f, rapport - m_reglages.vitesseLibre);
+    return nb > 0 ? std::log(float(longueur) * float(nb) / somme) : 0.f;
+}
+
+float ReconnaisseurVoix::Rythme(qint64 debut) const
+{
+    float somme = 0;
+    int nb = 0;
+    for (const Allure &a : m_allures) {
+        if (a.fin >= 0 && debut - a.fin <= m_reglages.tramesRythme) {
+            somme += a.vitesse;
+            ++nb;
+        }
     }
+    return nb > 0 ? somme / float(nb) : 0.f;
+}
+
+float ReconnaisseurVoix::Exigence(
+        int nom, qint64 longueur, qint64 debut, qint64 fin, float rythme) const
+{
+    // Said much faster or slower than the takes of that name, or much louder or softer than
+    // the takes: the nearest take says less, and the name must stand out more. Less so when the
+    // names just before it were said as fast: that is the learner's pace, not another voice.
+    const float vitesse = Vitesse(nom, longueur);
+    float rapport = std::abs(vitesse);
+    if (vitesse * rythme > 0)
+        rapport -= m_reglages.partRythme * std::min(rapport, std::abs(rythme));
+    float exigence = 1 + m_reglages.poidsVitesse * std::max(0.f, rapport - m_reglages.vitesseLibre);
     const float ecartNiveau = std::abs(Crete(debut, fin) - m_gabarits.niveau);
     exigence += m_reglages.poidsNiveau * std::max(0.f, ecartNiveau - m_reglages.niveauLibre) / 6;
     return exigence;
@@ -574,15 +596,19 @@ float ReconnaisseurVoix::Crete(qint64 debut, qint64 fin) const
     return crete;
 }
 
-bool ReconnaisseurVoix::DansLEcho(qint64 debut, float crete) const
+bool ReconnaisseurVoix::DansLaQueue(qint64 debut) const
 {
-    // In a room that echoes, while the echo of the last word answered is still above the noise,
-    // and much softer than that word.
+    // In a room that echoes, while the echo of the last word answered is still above the noise.
     if (m_decroissance >= Voix::DecroissanceSeche || m_finDernier < 0 || debut <= m_finDernier)
         return false;
     const float duree = std::max(0.f, m_creteDernier - m_plancher.Valeur()) / m_decroissance;
-    return float(debut - m_finDernier) < duree
-           && crete < m_creteDernier - m_reglages.sousLeDernierEcho;
+    return float(debut - m_finDernier) < duree;
+}
+
+bool ReconnaisseurVoix::DansLEcho(qint64 debut, float crete) const
+{
+    // And much softer than that word.
+    return DansLaQueue(debut) && crete < m_creteDernier - m_reglages.sousLeDernierEcho;
 }
 
 void ReconnaisseurVoix::Decider(int gabarit, qint64 debut, qint64 fin, qint64 apresLeDernier)
@@ -593,6 +619,12 @@ void ReconnaisseurVoix::Decider(int gabarit, qint64 debut, qint64 fin, qint64 ap
     // A click heard, a crackle, a door: loud too briefly to be a name, however many of them.
     // And in a room, the echo of a word is no word: a word has sound of its own, clearly above
     // the echo foreseen, for as long.
+    // Said fast, a name is briefer: its loud frames are asked in time scaled to the pace.
+    const float rythme = Rythme(debut);
+    const int tramesMin = std::max(
+            m_reglages.tramesMinRythme,
+            int(std::lround(float(m_reglages.tramesMinMot) * std::exp(std::min(0.f, rythme)))));
+    const int tramesMinMot = std::min(m_reglages.tramesMinMot, tramesMin);
     int suite = 0;
     int plusLongue = 0;
     int propres = 0;
@@ -602,7 +634,7 @@ void ReconnaisseurVoix::Decider(int gabarit, qint64 debut, qint64 fin, qint64 ap
         plusLongue = std::max(plusLongue, suite);
         propres += fort && !Echo(t, m_reglages.margeMot) ? 1 : 0;
     }
-    if (plusLongue < m_reglages.tramesMinMot || propres < m_reglages.tramesMinMot)
+    if (plusLongue < tramesMinMot || propres < tramesMinMot)
         return;
     const float crete = Crete(debut, fin);
     DecisionVoix decision;
@@ -639,7 +671,15 @@ void ReconnaisseurVoix::Decider(int gabarit, qint64 debut, qint64 fin, qint64 ap
             decision.nom = premier;
             decision.distance = d1;
             decision.ecart = second < Inatteignable ? (second - d1) / std::max(d1, 1e-3f) : 1;
-            decision.exigence = Exigence(premier, longueur, debut, fin);
+            // The pace is the names': a word begun in the echo of the last one hears that name
+            // in it too, and one hardly told from « dièse » or « bémol » may be the end of
+            // the name before it (« la bémol » in one breath, its « -mol » heard as « sol »).
+            // Neither gets anything from the pace.
+            const bool memeNom = premier == m_nomDernier && DansLaQueue(debut);
+            const bool alteration = decision.second >= Voix::NbNoms;
+            decision.exigence
+                    = Exigence(premier, longueur, debut, fin, memeNom || alteration ? 0.f : rythme);
+            decision.exigenceSeule = Exigence(premier, longueur, debut, fin, 0);
             // Heard in the echo of the last word, far softer than it, and unlike the takes in
             // speed or level: no name this learner said, but that word's echo. Asking for it
             // again would answer what nobody said.
@@ -655,10 +695,14 @@ void ReconnaisseurVoix::Decider(int gabarit, qint64 debut, qint64 fin, qint64 ap
         m_motsSurs[size_t(m_prochainMotSur)] = MotSur{decision.debut, debut, fin, decision.nom};
         m_prochainMotSur = (m_prochainMotSur + 1) % int(m_motsSurs.size());
     }
-    if (decision.sur)
+    if (decision.sur) {
         m_niveauParole += 0.2f * (crete - m_niveauParole);
+        m_allures[size_t(m_prochaineAllure)] = Allure{fin, Vitesse(decision.nom, longueur)};
+        m_prochaineAllure = (m_prochaineAllure + 1) % int(m_allures.size());
+    }
     m_creteDernier = crete;
     m_finDernier = fin;
+    m_nomDernier = decision.nom;
     if (m_sortie)
         m_sortie(decision);
 }

@@ -28,6 +28,7 @@ struct DecisionVoix
     float ecart = 0;         // (second name's distance - best) / best
     int second = -1;         // that second name
     float exigence = 1;      // how many times the usual share `ecart` had to reach
+    float exigenceSeule = 1; // that, were the learner's pace not heard
     bool dansLEcho = false;  // heard in the echo of the last word, far softer than it
     float sousLeDernier = 0; // dB under the last word answered, at their loudest
 };
@@ -99,11 +100,18 @@ private:
     void Decider(int gabarit, qint64 debut, qint64 fin, qint64 apresLeDernier);
     float Rescorer(const GabaritVoix &g, qint64 debut, qint64 fin);
     // How much more than usual the best name must stand out, for a voice unlike the takes.
-    float Exigence(int nom, qint64 longueur, qint64 debut, qint64 fin) const;
+    float Exigence(int nom, qint64 longueur, qint64 debut, qint64 fin, float rythme) const;
+    // The log of a word's length over the mean of that name's takes: below 0, said faster.
+    float Vitesse(int nom, qint64 longueur) const;
+    // The speed of the sure names said just before a word that begins at `debut` (as Vitesse);
+    // 0 when none was.
+    float Rythme(qint64 debut) const;
     // dB: the loudest frame as heard, echo and all.
     float Crete(qint64 debut, qint64 fin) const;
     // Whether a word of that loudness, starting there, lies in the echo of the last one.
     bool DansLEcho(qint64 debut, float crete) const;
+    // Whether a word starting there begins while the last one's echo is above the noise.
+    bool DansLaQueue(qint64 debut) const;
     void Compenser();
     bool AppliquerAffinage(int nom, Instant debut);
     // Whether frame `rang` is no louder than `marge` dB over the room's echo of what was heard
@@ -144,6 +152,15 @@ private:
     float m_niveauParole = 0;      // dB: the learner's words lately
     float m_creteDernier = -1000;  // dB: the last word answered, at its loudest
     qint64 m_finDernier = -1;      // and its last frame
+    int m_nomDernier = -1;         // and its name
+    // The speed of the last sure names, and their last frames.
+    struct Allure
+    {
+        qint64 fin = -1;
+        float vitesse = 0;
+    };
+    std::array<Allure, 3> m_allures{};
+    int m_prochaineAllure = 0;
     float m_niveauCompense = 0;
     TraitsVoix m_traitsSilence{};
 

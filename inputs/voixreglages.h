@@ -46,4 +46,10 @@ struct ReglagesVoix
     // more, is that word's echo and is not answered.
     float sousLeDernierEcho = 12;
     float exigenceEcho = 2;
+    // The learner's pace: a name said as fast as the names just before it (sure ones that ended
+    // less than `tramesRythme` frames before it began) is asked this share less for its speed,
+    // and its loud frames are counted in time scaled to that pace, down to `tramesMinRythme`.
+    float partRythme = 0.5f;
+    int tramesRythme = 100;
+    int tramesMinRythme = 7;
 };

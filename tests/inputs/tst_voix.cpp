@@ -63,6 +63,7 @@ private slots:
     void dansUneSalleLEchoNEstPasUnNom_data();
     void dansUneSalleLEchoNEstPasUnNom();
     void lEchoDUnNomNEstPasRedemande();
+    void unNomDitAuRythmeDeCeuxDAvant();
     void lesNomsJustesAffinentLesPrisesSiPermis();
     void rienNAlloueEnEcoutant();
 
@@ -72,6 +73,9 @@ private slots:
 private:
     // The takes as recorded in a room of sox's `reverberance` (0: dry), with or without noise.
     bool PrisesDansLaSalle(int reverberance, bool bruit, GabaritsVoix &gabarits);
+    // The takes of another voice, said and recorded in the room.
+    static bool
+    PrisesDUneVoixDansLaSalle(const QString &voix, int reverberance, GabaritsVoix &gabarits);
 
     bool m_disponible = false;
     GabaritsVoix m_gabarits;
@@ -353,6 +357,38 @@ void TestVoix::deuxNomsQuiSeValentRestentIncertains()
     QCOMPARE(bilan.fausses, 0);
 }
 
+bool TestVoix::PrisesDUneVoixDansLaSalle(const QString &voix,
+                                         int reverberance,
+                                         GabaritsVoix &gabarits)
+{
+    AnalyseVoix analyse;
+    for (size_t p = 0; p < Enrolement.size(); ++p) {
+        Synthese::Noms prises;
+        QString erreur;
+        if (!Synthese::DireLesNoms(
+                    voix, Enrolement[p].vitesse, Enrolement[p].hauteur, prises, &erreur)) {
+            qWarning("%s", qPrintable(erreur));
+            return false;
+        }
+        for (int nom = 0; nom < Voix::NbNoms; ++nom) {
+            std::vector<float> prise = Synthese::AvecSilence(prises.mots[size_t(nom)]);
+            if (!Synthese::Reverberer(prise, reverberance)
+                || !AjouterPrise(gabarits,
+                                 analyse,
+                                 nom,
+                                 int(p) + 1,
+                                 prise.data(),
+                                 int(prise.size()),
+                                 &erreur)) {
+                qWarning("%s", qPrintable(erreur));
+                return false;
+            }
+        }
+    }
+    PreparerGabarits(gabarits, analyse);
+    return true;
+}
+
 bool TestVoix::PrisesDansLaSalle(int reverberance, bool bruit, GabaritsVoix &gabarits)
 {
     AnalyseVoix analyse;
@@ -483,28 +519,8 @@ void TestVoix::lEchoDUnNomNEstPasRedemande()
     // the echo after a name is heard as a soft « fa ». It is answered neither surely nor as
     // « ? ».
     const QString voix = QStringLiteral("fr-be+m2");
-    std::vector<Synthese::Noms> prises(Enrolement.size());
     GabaritsVoix gabarits;
-    AnalyseVoix analyse;
-    for (size_t p = 0; p < Enrolement.size(); ++p) {
-        QString erreur;
-        QVERIFY2(Synthese::DireLesNoms(
-                         voix, Enrolement[p].vitesse, Enrolement[p].hauteur, prises[p], &erreur),
-                 qPrintable(erreur));
-        for (int nom = 0; nom < Voix::NbNoms; ++nom) {
-            std::vector<float> prise = Synthese::AvecSilence(prises[p].mots[size_t(nom)]);
-            QVERIFY(Synthese::Reverberer(prise, 42));
-            QVERIFY2(AjouterPrise(gabarits,
-                                  analyse,
-                                  nom,
-                                  int(p) + 1,
-                                  prise.data(),
-                                  int(prise.size()),
-                                  &erreur),
-                     qPrintable(erreur));
-        }
-    }
-    PreparerGabarits(gabarits, analyse);
+    QVERIFY(PrisesDUneVoixDansLaSalle(voix, 42, gabarits));
     Synthese::Noms noms;
     QString erreur;
     QVERIFY2(Synthese::DireLesNoms(voix, 195, 45, noms, &erreur, 2), qPrintable(erreur));
@@ -523,6 +539,50 @@ void TestVoix::lEchoDUnNomNEstPasRedemande()
                                    .arg(bilan.extras);
     QVERIFY2(bilan.extras == 0 && bilan.fausses == 0, qPrintable(resume));
     QVERIFY2(bilan.justes >= bilan.Mots() - 1, qPrintable(resume));
+}
+
+void TestVoix::unNomDitAuRythmeDeCeuxDAvant()
+{
+    if (!m_disponible)
+        QSKIP("espeak-ng or sox is not installed");
+    // Three names a second in a room of 1 s: each name is about half as long as its takes, and
+    // said into the echo of the one before. Asked the margin of a voice unlike the takes, some
+    // were asked again; said at the pace of the names before them, they are sure, and right.
+    const QString voix = QStringLiteral("fr-ch+f5");
+    GabaritsVoix gabarits;
+    QVERIFY(PrisesDUneVoixDansLaSalle(voix, 42, gabarits));
+    ReglagesVoix sansRythme;
+    sansRythme.partRythme = 0;
+    Synthese::Bilan avecLui;
+    Synthese::Bilan sansLui;
+    for (const Reglage &r : {Reglage{150, 60}, Reglage{195, 45}}) {
+        Synthese::Noms noms;
+        QString erreur;
+        QVERIFY2(Synthese::DireLesNoms(voix, r.vitesse, r.hauteur, noms, &erreur, 3),
+                 qPrintable(erreur));
+        for (unsigned graine = 1; graine <= 4; ++graine) {
+            Synthese::Enregistrement enr = Synthese::Composer(noms, Synthese::Suite(graine), 3);
+            QVERIFY(Synthese::Reverberer(enr.audio, 42));
+            ReconnaisseurVoix reconnaisseur(gabarits);
+            avecLui.Ajouter(Synthese::Ecouter(reconnaisseur, enr, false));
+            ReconnaisseurVoix sansLeRythme(gabarits, sansRythme);
+            sansLui.Ajouter(Synthese::Ecouter(sansLeRythme, enr, false));
+        }
+    }
+    const auto resume = [](const Synthese::Bilan &b) {
+        return QStringLiteral("%1 right, %2 wrong, %3 unsure, %4 missed, %5 extra")
+                .arg(b.justes)
+                .arg(b.fausses)
+                .arg(b.incertains)
+                .arg(b.manques)
+                .arg(b.extras);
+    };
+    const QString lesDeux
+            = resume(avecLui) + QStringLiteral("; without the pace: ") + resume(sansLui);
+    QVERIFY2(avecLui.fausses == 0 && avecLui.extrasSurs == 0, qPrintable(lesDeux));
+    QVERIFY2(avecLui.justes > sansLui.justes, qPrintable(lesDeux));
+    QVERIFY2(avecLui.justes >= avecLui.Mots() - 1, qPrintable(lesDeux));
+    qInfo("%s", qPrintable(lesDeux));
 }
 
 void TestVoix::lesNomsJustesAffinentLesPrisesSiPermis()
