@@ -935,6 +935,13 @@ void Graveur::Graver(QImage &surface,
         }
 
         // Answers above the staff over their note, and above the note when it stands higher.
+        // Where the top of the surface stops them, a note's lines move down together and stay
+        // one over the other.
+        std::array<int, ContenuAffichage::Capacite> rangsAuDessus{};
+        for (const ReponseEcrite &r : marques.reponses) {
+            if (r.indice >= 0 && r.indice < contenu.nb)
+                rangsAuDessus[size_t(r.indice)] = std::max(rangsAuDessus[size_t(r.indice)], r.rang);
+        }
         for (const ReponseEcrite &r : marques.reponses) {
             if (r.indice < 0 || r.indice >= contenu.nb || r.texte.isEmpty())
                 continue;
@@ -947,7 +954,8 @@ void Graveur::Graver(QImage &surface,
             QRect zone(QPoint(Arrondi(entree.x * g.dpr) - texte.width() / 2,
                               dessus - Arrondi(0.2 * e) - (r.rang + 1) * texte.height()),
                        texte.size());
-            zone.moveTop(std::max(zone.top(), 0));
+            zone.moveTop(std::max(zone.top(),
+                                  (rangsAuDessus[size_t(r.indice)] - r.rang) * texte.height()));
             p.drawImage(zone.topLeft(), texte);
             noter(zone);
             if (ecrites)

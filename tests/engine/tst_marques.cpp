@@ -68,6 +68,8 @@ private slots:
     void marquerTeinteLaNoteEtRienDAutre_data();
     void marquerTeinteLaNoteEtRienDAutre();
     void laReponseDonneeNeCacheRien();
+    void laReponseEtLaCorrectionNeSeCouvrentPas_data();
+    void laReponseEtLaCorrectionNeSeCouvrentPas();
     void leDouteNeCouvreAucuneReponse_data();
     void leDouteNeCouvreAucuneReponse();
 };
@@ -223,6 +225,54 @@ void TestMarques::laReponseDonneeNeCacheRien()
         rouges += c.red() > 150 && c.green() < 80;
     }
     QVERIFY(rouges > 5);
+}
+
+void TestMarques::laReponseEtLaCorrectionNeSeCouvrentPas_data()
+{
+    QTest::addColumn<bool>("adaptee");
+    QTest::addColumn<int>("note");
+    QTest::addColumn<int>("hauteur"); // of the surface
+
+    // A high note leaves little room above it: the two lines stay one over the other.
+    for (const bool adaptee : {false, true}) {
+        const char *mode = adaptee ? "engraved" : "pictures";
+        QTest::newRow(qPrintable(QStringLiteral("%1, Si4").arg(QLatin1String(mode))))
+                << adaptee << 34 << 301;
+        QTest::newRow(qPrintable(QStringLiteral("%1, Ré5").arg(QLatin1String(mode))))
+                << adaptee << 36 << 301;
+        QTest::newRow(qPrintable(QStringLiteral("%1, La5").arg(QLatin1String(mode))))
+                << adaptee << 40 << 301;
+    }
+    QTest::newRow("engraved, Si4, main window") << true << 34 << 640;
+}
+
+void TestMarques::laReponseEtLaCorrectionNeSeCouvrentPas()
+{
+    QFETCH(bool, adaptee);
+    QFETCH(int, note);
+    QFETCH(int, hauteur);
+    Banc b;
+    b.p.NoteBasse = NumeroNote(note);
+    b.p.NoteHaute = NumeroNote(note);
+    b.e.setTailleImage(1024, hauteur);
+    b.e.setPorteeAdaptee(adaptee);
+    b.Afficher();
+    b.e.EcrireReponse(0, QStringLiteral("Do4"), Marque::fausse, 0);
+    b.e.EcrireReponse(0, QStringLiteral("Si4"), Marque::juste, 1);
+    const std::span<const QRect> zones = b.e.ReponsesEcrites();
+    QCOMPARE(zones.size(), std::size_t(2));
+    const QRect surface(QPoint(0, 0), b.e.Surface().deviceIndependentSize().toSize());
+    for (const QRect &z : zones)
+        QVERIFY2(surface.contains(z),
+                 qPrintable(QStringLiteral("%1,%2").arg(z.top()).arg(z.bottom())));
+    QVERIFY2(!zones[0].intersects(zones[1]),
+             qPrintable(QStringLiteral("answer %1–%2, correction %3–%4")
+                                .arg(zones[0].top())
+                                .arg(zones[0].bottom())
+                                .arg(zones[1].top())
+                                .arg(zones[1].bottom())));
+    // The correction stands over the answer, as everywhere else.
+    QVERIFY(zones[1].bottom() < zones[0].top());
 }
 
 void TestMarques::leDouteNeCouvreAucuneReponse_data()
