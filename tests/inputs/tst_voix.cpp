@@ -88,12 +88,7 @@ private:
 
 namespace {
 
-struct Reglage
-{
-    int vitesse;
-    int hauteur;
-};
-constexpr std::array<Reglage, 3> Enrolement = {{{150, 50}, {138, 44}, {165, 57}}};
+using Synthese::Reglage;
 constexpr std::array<Reglage, 2> Essais = {{{122, 36}, {182, 66}}};
 constexpr std::array<Reglage, 2> EssaisRapides = {{{165, 38}, {190, 64}}};
 const QString Voix1 = QStringLiteral("fr+f2");
@@ -105,12 +100,7 @@ void TestVoix::initTestCase()
     if (!Synthese::Disponible())
         return; // the cases that need speech skip, each saying why
     QString erreur;
-    m_prises.resize(Enrolement.size());
-    for (size_t p = 0; p < Enrolement.size(); ++p) {
-        QVERIFY2(Synthese::DireLesNoms(
-                         Voix1, Enrolement[p].vitesse, Enrolement[p].hauteur, m_prises[p], &erreur),
-                 qPrintable(erreur));
-    }
+    QVERIFY2(Synthese::DireLesPrises(Voix1, m_prises, &erreur), qPrintable(erreur));
     for (size_t e = 0; e < Essais.size(); ++e) {
         QVERIFY2(Synthese::DireLesNoms(
                          Voix1, Essais[e].vitesse, Essais[e].hauteur, m_essais[e], &erreur),
@@ -361,60 +351,30 @@ bool TestVoix::PrisesDUneVoixDansLaSalle(const QString &voix,
                                          int reverberance,
                                          GabaritsVoix &gabarits)
 {
-    AnalyseVoix analyse;
-    for (size_t p = 0; p < Enrolement.size(); ++p) {
-        Synthese::Noms prises;
-        QString erreur;
-        if (!Synthese::DireLesNoms(
-                    voix, Enrolement[p].vitesse, Enrolement[p].hauteur, prises, &erreur)) {
-            qWarning("%s", qPrintable(erreur));
-            return false;
-        }
-        for (int nom = 0; nom < Voix::NbNoms; ++nom) {
-            std::vector<float> prise = Synthese::AvecSilence(prises.mots[size_t(nom)]);
-            if (!Synthese::Reverberer(prise, reverberance)
-                || !AjouterPrise(gabarits,
-                                 analyse,
-                                 nom,
-                                 int(p) + 1,
-                                 prise.data(),
-                                 int(prise.size()),
-                                 &erreur)) {
-                qWarning("%s", qPrintable(erreur));
-                return false;
-            }
-        }
+    std::vector<Synthese::Noms> prises;
+    QString erreur;
+    const auto sansBruit = [](size_t, int) {
+        return 0u;
+    };
+    if (!Synthese::DireLesPrises(voix, prises, &erreur)
+        || !Synthese::EnrolerDansLaSalle(
+                prises, reverberance, false, sansBruit, gabarits, &erreur)) {
+        qWarning("%s", qPrintable(erreur));
+        return false;
     }
-    PreparerGabarits(gabarits, analyse);
     return true;
 }
 
 bool TestVoix::PrisesDansLaSalle(int reverberance, bool bruit, GabaritsVoix &gabarits)
 {
-    AnalyseVoix analyse;
-    for (size_t p = 0; p < m_prises.size(); ++p) {
-        for (int nom = 0; nom < Voix::NbNoms; ++nom) {
-            Synthese::Enregistrement prise;
-            prise.audio = Synthese::AvecSilence(m_prises[p].mots[size_t(nom)]);
-            prise.mots.push_back({nom, 0, qint64(prise.audio.size())});
-            if (reverberance > 0 && !Synthese::Reverberer(prise.audio, reverberance))
-                return false;
-            if (bruit)
-                Synthese::AjouterBruitRose(prise, 20, unsigned(nom + 1));
-            QString erreur;
-            if (!AjouterPrise(gabarits,
-                              analyse,
-                              nom,
-                              int(p) + 1,
-                              prise.audio.data(),
-                              int(prise.audio.size()),
-                              &erreur)) {
-                qWarning("%s", qPrintable(erreur));
-                return false;
-            }
-        }
+    QString erreur;
+    const auto graine = [](size_t, int nom) {
+        return unsigned(nom + 1);
+    };
+    if (!Synthese::EnrolerDansLaSalle(m_prises, reverberance, bruit, graine, gabarits, &erreur)) {
+        qWarning("%s", qPrintable(erreur));
+        return false;
     }
-    PreparerGabarits(gabarits, analyse);
     return true;
 }
 
@@ -487,9 +447,7 @@ void TestVoix::dansUneSalleLEchoNEstPasUnNom()
     }
     Synthese::Enregistrement enr = Synthese::Composer(
             parSeconde > 1 ? rapides : m_essais[0], Synthese::Suite(21), parSeconde);
-    QVERIFY(Synthese::Reverberer(enr.audio, reverberance));
-    if (bruit)
-        Synthese::AjouterBruitRose(enr, 20, 8);
+    QVERIFY(Synthese::DansLaSalle(enr, reverberance, bruit, 8));
     ReconnaisseurVoix reconnaisseur(gabarits);
     const Synthese::Bilan bilan = Synthese::Ecouter(reconnaisseur, enr, false);
     const QString resume
