@@ -93,6 +93,17 @@ constexpr std::array<Reglage, 2> Essais = {{{122, 36}, {182, 66}}};
 constexpr std::array<Reglage, 2> EssaisRapides = {{{165, 38}, {190, 64}}};
 const QString Voix1 = QStringLiteral("fr+f2");
 
+// What a test heard, for its failure message.
+QString Resume(const Synthese::Bilan &b)
+{
+    return QStringLiteral("%1 right, %2 wrong, %3 unsure, %4 missed, %5 extra")
+            .arg(b.justes)
+            .arg(b.fausses)
+            .arg(b.incertains)
+            .arg(b.manques)
+            .arg(b.extras);
+}
+
 } // namespace
 
 void TestVoix::initTestCase()
@@ -268,12 +279,7 @@ void TestVoix::nomsEntendus()
         ReconnaisseurVoix reconnaisseur(m_gabarits);
         bilan.Ajouter(Synthese::Ecouter(reconnaisseur, enr, condition == 1));
     }
-    const QString resume = QStringLiteral("%1 right, %2 wrong, %3 unsure, %4 missed, %5 extra")
-                                   .arg(bilan.justes)
-                                   .arg(bilan.fausses)
-                                   .arg(bilan.incertains)
-                                   .arg(bilan.manques)
-                                   .arg(bilan.extras);
+    const QString resume = Resume(bilan);
     QCOMPARE(bilan.Mots(), 42);
     QVERIFY2(100.0 * bilan.justes / bilan.Mots() >= objectif, qPrintable(resume));
     QVERIFY2(bilan.extras == 0, qPrintable(resume));
@@ -403,12 +409,7 @@ void TestVoix::uneVoixBienPlusFaibleResteEntendue()
         QVERIFY(Synthese::Reverberer(enr.audio, reverberance));
     ReconnaisseurVoix reconnaisseur(gabarits);
     const Synthese::Bilan bilan = Synthese::Ecouter(reconnaisseur, enr, false);
-    const QString resume = QStringLiteral("%1 right, %2 wrong, %3 unsure, %4 missed, %5 extra")
-                                   .arg(bilan.justes)
-                                   .arg(bilan.fausses)
-                                   .arg(bilan.incertains)
-                                   .arg(bilan.manques)
-                                   .arg(bilan.extras);
+    const QString resume = Resume(bilan);
     QVERIFY2(bilan.fausses == 0 && bilan.extrasSurs == 0, qPrintable(resume));
     QVERIFY2(bilan.manques <= 1, qPrintable(resume));
 }
@@ -451,16 +452,11 @@ void TestVoix::dansUneSalleLEchoNEstPasUnNom()
     ReconnaisseurVoix reconnaisseur(gabarits);
     const Synthese::Bilan bilan = Synthese::Ecouter(reconnaisseur, enr, false);
     const QString resume
-            = QStringLiteral("%1 right, %2 wrong, %3 unsure, %4 missed, %5 extra "
-                             "(%6 given as answers), median latency %7 ms")
-                      .arg(bilan.justes)
-                      .arg(bilan.fausses)
-                      .arg(bilan.incertains)
-                      .arg(bilan.manques)
-                      .arg(bilan.extras)
-                      .arg(bilan.extrasSurs)
-                      .arg(Synthese::Mediane(bilan.latences))
-              + QStringLiteral(", at most %1 ms").arg(Synthese::Centile(bilan.latences, 1));
+            = Resume(bilan)
+              + QStringLiteral(" (%1 given as answers), median latency %2 ms, at most %3 ms")
+                        .arg(bilan.extrasSurs)
+                        .arg(Synthese::Mediane(bilan.latences))
+                        .arg(Synthese::Centile(bilan.latences, 1));
     // No echo is an answer, no answer is wrong, and the answer waits neither for the echo nor
     // for the name after it.
     QVERIFY2(bilan.extrasSurs == 0 && bilan.fausses == 0, qPrintable(resume));
@@ -489,12 +485,7 @@ void TestVoix::lEchoDUnNomNEstPasRedemande()
         ReconnaisseurVoix reconnaisseur(gabarits);
         bilan.Ajouter(Synthese::Ecouter(reconnaisseur, enr, false));
     }
-    const QString resume = QStringLiteral("%1 right, %2 wrong, %3 unsure, %4 missed, %5 extra")
-                                   .arg(bilan.justes)
-                                   .arg(bilan.fausses)
-                                   .arg(bilan.incertains)
-                                   .arg(bilan.manques)
-                                   .arg(bilan.extras);
+    const QString resume = Resume(bilan);
     QVERIFY2(bilan.extras == 0 && bilan.fausses == 0, qPrintable(resume));
     QVERIFY2(bilan.justes >= bilan.Mots() - 1, qPrintable(resume));
 }
@@ -527,16 +518,8 @@ void TestVoix::unNomDitAuRythmeDeCeuxDAvant()
             sansLui.Ajouter(Synthese::Ecouter(sansLeRythme, enr, false));
         }
     }
-    const auto resume = [](const Synthese::Bilan &b) {
-        return QStringLiteral("%1 right, %2 wrong, %3 unsure, %4 missed, %5 extra")
-                .arg(b.justes)
-                .arg(b.fausses)
-                .arg(b.incertains)
-                .arg(b.manques)
-                .arg(b.extras);
-    };
     const QString lesDeux
-            = resume(avecLui) + QStringLiteral("; without the pace: ") + resume(sansLui);
+            = Resume(avecLui) + QStringLiteral("; without the pace: ") + Resume(sansLui);
     QVERIFY2(avecLui.fausses == 0 && avecLui.extrasSurs == 0, qPrintable(lesDeux));
     QVERIFY2(avecLui.justes > sansLui.justes, qPrintable(lesDeux));
     QVERIFY2(avecLui.justes >= avecLui.Mots() - 1, qPrintable(lesDeux));
