@@ -73,7 +73,7 @@ std::map<std::string, Reglage> Reglages(ReglagesVoix &r)
 
 using Reglage3 = Synthese::Reglage;
 
-// Takes at three settings; tests at others, faster for four names a second.
+// Names heard at settings other than the takes', faster for four names a second.
 constexpr std::array<Reglage3, 2> Essais = {{{122, 36}, {182, 66}}};
 constexpr std::array<Reglage3, 2> EssaisRapides = {{{165, 38}, {190, 64}}};
 
