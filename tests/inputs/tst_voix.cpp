@@ -359,29 +359,16 @@ bool TestVoix::PrisesDUneVoixDansLaSalle(const QString &voix,
 {
     std::vector<Synthese::Noms> prises;
     QString erreur;
-    const auto sansBruit = [](size_t, int) {
-        return 0u;
-    };
-    if (!Synthese::DireLesPrises(voix, prises, &erreur)
-        || !Synthese::EnrolerDansLaSalle(
-                prises, reverberance, false, sansBruit, gabarits, &erreur)) {
+    if (!Synthese::DireLesPrises(voix, prises, &erreur)) {
         qWarning("%s", qPrintable(erreur));
         return false;
     }
-    return true;
+    return Synthese::EnrolerDansLaSalle(prises, reverberance, false, gabarits);
 }
 
 bool TestVoix::PrisesDansLaSalle(int reverberance, bool bruit, GabaritsVoix &gabarits)
 {
-    QString erreur;
-    const auto graine = [](size_t, int nom) {
-        return unsigned(nom + 1);
-    };
-    if (!Synthese::EnrolerDansLaSalle(m_prises, reverberance, bruit, graine, gabarits, &erreur)) {
-        qWarning("%s", qPrintable(erreur));
-        return false;
-    }
-    return true;
+    return Synthese::EnrolerDansLaSalle(m_prises, reverberance, bruit, gabarits);
 }
 
 void TestVoix::uneVoixBienPlusFaibleResteEntendue_data()

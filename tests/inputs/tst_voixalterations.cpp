@@ -64,15 +64,7 @@ void TestVoixAlterations::initTestCase()
 
 bool TestVoixAlterations::Enroler(int reverberance, bool bruit, GabaritsVoix &gabarits) const
 {
-    QString erreur;
-    const auto graine = [](size_t, int mot) {
-        return unsigned(mot + 1);
-    };
-    if (!Synthese::EnrolerDansLaSalle(m_prises, reverberance, bruit, graine, gabarits, &erreur)) {
-        qWarning("%s", qPrintable(erreur));
-        return false;
-    }
-    return true;
+    return Synthese::EnrolerDansLaSalle(m_prises, reverberance, bruit, gabarits);
 }
 
 // A script of what the recogniser settles and how far the stream is heard, in ms:

@@ -474,6 +474,23 @@ inline bool EnrolerDansLaSalle(const std::vector<Prise> &prises,
     return true;
 }
 
+// As the tests enroll in a room: each word's noise seeded by the word, a failure warned of.
+template<typename Prise>
+inline bool EnrolerDansLaSalle(const std::vector<Prise> &prises,
+                               int reverberance,
+                               bool bruit,
+                               GabaritsVoix &gabarits)
+{
+    const auto graine = [](size_t, int mot) {
+        return unsigned(mot + 1);
+    };
+    QString erreur;
+    if (EnrolerDansLaSalle(prises, reverberance, bruit, graine, gabarits, &erreur))
+        return true;
+    qWarning("%s", qPrintable(erreur));
+    return false;
+}
+
 // What the recogniser made of a recording, word by word.
 struct Bilan
 {
