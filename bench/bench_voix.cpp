@@ -71,14 +71,9 @@ std::map<std::string, Reglage> Reglages(ReglagesVoix &r)
             {"tramesMinRythme", {nullptr, &r.tramesMinRythme}}};
 }
 
-struct Reglage3
-{
-    int vitesse;
-    int hauteur;
-};
+using Reglage3 = Synthese::Reglage;
 
-// Takes at three settings; tests at others, faster for four names a second.
-constexpr std::array<Reglage3, 3> Enrolement = {{{150, 50}, {138, 44}, {165, 57}}};
+// Names heard at settings other than the takes', faster for four names a second.
 constexpr std::array<Reglage3, 2> Essais = {{{122, 36}, {182, 66}}};
 constexpr std::array<Reglage3, 2> EssaisRapides = {{{165, 38}, {190, 64}}};
 
@@ -145,12 +140,9 @@ bool Mesurer(Tableau &tableau, QString *erreur)
     }
     unsigned graine = 1;
     for (const QString &v : voix) {
-        std::vector<Synthese::Noms> prises(Enrolement.size());
-        for (size_t p = 0; p < Enrolement.size(); ++p) {
-            if (!Synthese::DireLesNoms(
-                        v, Enrolement[p].vitesse, Enrolement[p].hauteur, prises[p], erreur))
-                return false;
-        }
+        std::vector<Synthese::Noms> prises;
+        if (!Synthese::DireLesPrises(v, prises, erreur))
+            return false;
         QStringList erreurs;
         const GabaritsVoix gabarits = Synthese::Enroler(prises, &erreurs);
         if (!erreurs.isEmpty()) {
@@ -312,11 +304,25 @@ void Garder(const QString &nom, const Synthese::Enregistrement &e)
 
 bool DansLaSalle(Synthese::Enregistrement &e, const Salle &salle, unsigned graine, QString *erreur)
 {
-    if (!Synthese::Reverberer(e.audio, salle.reverberance, erreur))
-        return false;
-    if (salle.bruit)
-        Synthese::AjouterBruitRose(e, 20, graine);
-    return true;
+    return Synthese::DansLaSalle(e, salle.reverberance, salle.bruit, graine, erreur);
+}
+
+// The voices of one set, tuned (0) or held out (1), unless --voix names others.
+std::vector<QString> VoixDeLEnsemble(int ensemble)
+{
+    std::vector<QString> voix = g_options.voix;
+    if (voix.empty()) {
+        if (ensemble == 0) {
+            for (const char *v : Voix7)
+                voix.push_back(QString::fromLatin1(v));
+        } else {
+            for (const char *v : VoixALEcart)
+                voix.push_back(QString::fromLatin1(v));
+        }
+        if (g_options.rapide)
+            voix.resize(3);
+    }
+    return voix;
 }
 
 bool MesurerSalles(Salles2 &t, QString *erreur)
@@ -324,18 +330,7 @@ bool MesurerSalles(Salles2 &t, QString *erreur)
     for (int ensemble = 0; ensemble < 2; ++ensemble) {
         if (g_options.ensemble >= 0 && ensemble != g_options.ensemble)
             continue;
-        std::vector<QString> voix = g_options.voix;
-        if (voix.empty()) {
-            if (ensemble == 0) {
-                for (const char *v : Voix7)
-                    voix.push_back(QString::fromLatin1(v));
-            } else {
-                for (const char *v : VoixALEcart)
-                    voix.push_back(QString::fromLatin1(v));
-            }
-            if (g_options.rapide)
-                voix.resize(3);
-        }
+        const std::vector<QString> voix = VoixDeLEnsemble(ensemble);
         unsigned graine = 1000 * unsigned(ensemble + 1);
         for (const QString &v : voix) {
             // Made once per voice, and only when the cache lacks them.
@@ -346,12 +341,8 @@ bool MesurerSalles(Salles2 &t, QString *erreur)
                 if (dites)
                     return true;
                 dites = true;
-                prises.resize(Enrolement.size());
-                for (size_t p = 0; p < Enrolement.size(); ++p) {
-                    if (!Synthese::DireLesNoms(
-                                v, Enrolement[p].vitesse, Enrolement[p].hauteur, prises[p], erreur))
-                        return false;
-                }
+                if (!Synthese::DireLesPrises(v, prises, erreur))
+                    return false;
                 for (int r = 0; r < NbRythmesSalles; ++r) {
                     for (size_t i = 0; i < Variantes.size(); ++i) {
                         if (!Synthese::DireLesNoms(v,
@@ -601,58 +592,26 @@ bool MesurerAlterees(Alterees &t, QString *erreur)
     for (int ensemble = 0; ensemble < 2; ++ensemble) {
         if (g_options.ensemble >= 0 && ensemble != g_options.ensemble)
             continue;
-        std::vector<QString> voix = g_options.voix;
-        if (voix.empty()) {
-            if (ensemble == 0) {
-                for (const char *v : Voix7)
-                    voix.push_back(QString::fromLatin1(v));
-            } else {
-                for (const char *v : VoixALEcart)
-                    voix.push_back(QString::fromLatin1(v));
-            }
-            if (g_options.rapide)
-                voix.resize(3);
-        }
+        const std::vector<QString> voix = VoixDeLEnsemble(ensemble);
         unsigned graine = 5000 * unsigned(ensemble + 1);
         for (const QString &v : voix) {
-            std::array<std::array<std::vector<float>, Voix::NbMots>, Enrolement.size()> prises;
-            for (size_t p = 0; p < Enrolement.size(); ++p) {
-                for (int mot = 0; mot < Voix::NbMots; ++mot) {
-                    if (!Synthese::Dire(Synthese::TexteDuMot(mot),
-                                        v,
-                                        Enrolement[p].vitesse,
-                                        Enrolement[p].hauteur,
-                                        prises[p][size_t(mot)],
-                                        erreur))
-                        return false;
-                }
-            }
+            std::vector<Synthese::NomsEtAlterations> prises;
+            if (!Synthese::DireLesPrises(v, prises, erreur))
+                return false;
             for (int s = 0; s < NbSallesAlterees; ++s) {
                 const Salle &salle = Salles[SallesAlterees[s]];
                 GabaritsVoix gabarits;
-                AnalyseVoix analyse;
-                for (size_t p = 0; p < Enrolement.size(); ++p) {
-                    for (int mot = 0; mot < Voix::NbMots; ++mot) {
-                        Synthese::Enregistrement prise;
-                        prise.audio = Synthese::AvecSilence(prises[p][size_t(mot)]);
-                        prise.mots.push_back({mot, 0, qint64(prise.audio.size())});
-                        if (!DansLaSalle(prise, salle, graine++, erreur))
-                            return false;
-                        QString raison;
-                        if (!AjouterPrise(gabarits,
-                                          analyse,
-                                          mot,
-                                          int(p) + 1,
-                                          prise.audio.data(),
-                                          int(prise.audio.size()),
-                                          &raison)) {
-                            *erreur = v + QStringLiteral(", ") + Synthese::TexteDuMot(mot)
-                                      + QStringLiteral(": ") + raison;
-                            return false;
-                        }
-                    }
+                QString raison;
+                if (!Synthese::EnrolerDansLaSalle(
+                            prises,
+                            salle.reverberance,
+                            salle.bruit,
+                            [&](size_t, int) { return graine++; },
+                            gabarits,
+                            &raison)) {
+                    *erreur = v + QStringLiteral(", ") + raison;
+                    return false;
                 }
-                PreparerGabarits(gabarits, analyse);
                 for (size_t i : {size_t(0), size_t(2)}) {
                     const std::vector<Synthese::PhraseAlteree> phrases
                             = Synthese::PhrasesAlterees(graine++);
@@ -742,17 +701,11 @@ void BM_Ecoute(benchmark::State &state)
 {
     static GabaritsVoix gabarits;
     if (gabarits.gabarits.empty()) {
-        std::vector<Synthese::Noms> prises(Enrolement.size());
+        std::vector<Synthese::Noms> prises;
         QString erreur;
-        for (size_t p = 0; p < Enrolement.size(); ++p) {
-            if (!Synthese::DireLesNoms(QStringLiteral("fr+m3"),
-                                       Enrolement[p].vitesse,
-                                       Enrolement[p].hauteur,
-                                       prises[p],
-                                       &erreur)) {
-                state.SkipWithError(qPrintable(erreur));
-                return;
-            }
+        if (!Synthese::DireLesPrises(QStringLiteral("fr+m3"), prises, &erreur)) {
+            state.SkipWithError(qPrintable(erreur));
+            return;
         }
         gabarits = Synthese::Enroler(prises);
         Synthese::Noms noms;

@@ -88,15 +88,21 @@ private:
 
 namespace {
 
-struct Reglage
-{
-    int vitesse;
-    int hauteur;
-};
-constexpr std::array<Reglage, 3> Enrolement = {{{150, 50}, {138, 44}, {165, 57}}};
+using Synthese::Reglage;
 constexpr std::array<Reglage, 2> Essais = {{{122, 36}, {182, 66}}};
 constexpr std::array<Reglage, 2> EssaisRapides = {{{165, 38}, {190, 64}}};
 const QString Voix1 = QStringLiteral("fr+f2");
+
+// What a test heard, for its failure message.
+QString Resume(const Synthese::Bilan &b)
+{
+    return QStringLiteral("%1 right, %2 wrong, %3 unsure, %4 missed, %5 extra")
+            .arg(b.justes)
+            .arg(b.fausses)
+            .arg(b.incertains)
+            .arg(b.manques)
+            .arg(b.extras);
+}
 
 } // namespace
 
@@ -105,12 +111,7 @@ void TestVoix::initTestCase()
     if (!Synthese::Disponible())
         return; // the cases that need speech skip, each saying why
     QString erreur;
-    m_prises.resize(Enrolement.size());
-    for (size_t p = 0; p < Enrolement.size(); ++p) {
-        QVERIFY2(Synthese::DireLesNoms(
-                         Voix1, Enrolement[p].vitesse, Enrolement[p].hauteur, m_prises[p], &erreur),
-                 qPrintable(erreur));
-    }
+    QVERIFY2(Synthese::DireLesPrises(Voix1, m_prises, &erreur), qPrintable(erreur));
     for (size_t e = 0; e < Essais.size(); ++e) {
         QVERIFY2(Synthese::DireLesNoms(
                          Voix1, Essais[e].vitesse, Essais[e].hauteur, m_essais[e], &erreur),
@@ -278,12 +279,7 @@ void TestVoix::nomsEntendus()
         ReconnaisseurVoix reconnaisseur(m_gabarits);
         bilan.Ajouter(Synthese::Ecouter(reconnaisseur, enr, condition == 1));
     }
-    const QString resume = QStringLiteral("%1 right, %2 wrong, %3 unsure, %4 missed, %5 extra")
-                                   .arg(bilan.justes)
-                                   .arg(bilan.fausses)
-                                   .arg(bilan.incertains)
-                                   .arg(bilan.manques)
-                                   .arg(bilan.extras);
+    const QString resume = Resume(bilan);
     QCOMPARE(bilan.Mots(), 42);
     QVERIFY2(100.0 * bilan.justes / bilan.Mots() >= objectif, qPrintable(resume));
     QVERIFY2(bilan.extras == 0, qPrintable(resume));
@@ -361,61 +357,18 @@ bool TestVoix::PrisesDUneVoixDansLaSalle(const QString &voix,
                                          int reverberance,
                                          GabaritsVoix &gabarits)
 {
-    AnalyseVoix analyse;
-    for (size_t p = 0; p < Enrolement.size(); ++p) {
-        Synthese::Noms prises;
-        QString erreur;
-        if (!Synthese::DireLesNoms(
-                    voix, Enrolement[p].vitesse, Enrolement[p].hauteur, prises, &erreur)) {
-            qWarning("%s", qPrintable(erreur));
-            return false;
-        }
-        for (int nom = 0; nom < Voix::NbNoms; ++nom) {
-            std::vector<float> prise = Synthese::AvecSilence(prises.mots[size_t(nom)]);
-            if (!Synthese::Reverberer(prise, reverberance)
-                || !AjouterPrise(gabarits,
-                                 analyse,
-                                 nom,
-                                 int(p) + 1,
-                                 prise.data(),
-                                 int(prise.size()),
-                                 &erreur)) {
-                qWarning("%s", qPrintable(erreur));
-                return false;
-            }
-        }
+    std::vector<Synthese::Noms> prises;
+    QString erreur;
+    if (!Synthese::DireLesPrises(voix, prises, &erreur)) {
+        qWarning("%s", qPrintable(erreur));
+        return false;
     }
-    PreparerGabarits(gabarits, analyse);
-    return true;
+    return Synthese::EnrolerDansLaSalle(prises, reverberance, false, gabarits);
 }
 
 bool TestVoix::PrisesDansLaSalle(int reverberance, bool bruit, GabaritsVoix &gabarits)
 {
-    AnalyseVoix analyse;
-    for (size_t p = 0; p < m_prises.size(); ++p) {
-        for (int nom = 0; nom < Voix::NbNoms; ++nom) {
-            Synthese::Enregistrement prise;
-            prise.audio = Synthese::AvecSilence(m_prises[p].mots[size_t(nom)]);
-            prise.mots.push_back({nom, 0, qint64(prise.audio.size())});
-            if (reverberance > 0 && !Synthese::Reverberer(prise.audio, reverberance))
-                return false;
-            if (bruit)
-                Synthese::AjouterBruitRose(prise, 20, unsigned(nom + 1));
-            QString erreur;
-            if (!AjouterPrise(gabarits,
-                              analyse,
-                              nom,
-                              int(p) + 1,
-                              prise.audio.data(),
-                              int(prise.audio.size()),
-                              &erreur)) {
-                qWarning("%s", qPrintable(erreur));
-                return false;
-            }
-        }
-    }
-    PreparerGabarits(gabarits, analyse);
-    return true;
+    return Synthese::EnrolerDansLaSalle(m_prises, reverberance, bruit, gabarits);
 }
 
 void TestVoix::uneVoixBienPlusFaibleResteEntendue_data()
@@ -443,12 +396,7 @@ void TestVoix::uneVoixBienPlusFaibleResteEntendue()
         QVERIFY(Synthese::Reverberer(enr.audio, reverberance));
     ReconnaisseurVoix reconnaisseur(gabarits);
     const Synthese::Bilan bilan = Synthese::Ecouter(reconnaisseur, enr, false);
-    const QString resume = QStringLiteral("%1 right, %2 wrong, %3 unsure, %4 missed, %5 extra")
-                                   .arg(bilan.justes)
-                                   .arg(bilan.fausses)
-                                   .arg(bilan.incertains)
-                                   .arg(bilan.manques)
-                                   .arg(bilan.extras);
+    const QString resume = Resume(bilan);
     QVERIFY2(bilan.fausses == 0 && bilan.extrasSurs == 0, qPrintable(resume));
     QVERIFY2(bilan.manques <= 1, qPrintable(resume));
 }
@@ -487,22 +435,15 @@ void TestVoix::dansUneSalleLEchoNEstPasUnNom()
     }
     Synthese::Enregistrement enr = Synthese::Composer(
             parSeconde > 1 ? rapides : m_essais[0], Synthese::Suite(21), parSeconde);
-    QVERIFY(Synthese::Reverberer(enr.audio, reverberance));
-    if (bruit)
-        Synthese::AjouterBruitRose(enr, 20, 8);
+    QVERIFY(Synthese::DansLaSalle(enr, reverberance, bruit, 8));
     ReconnaisseurVoix reconnaisseur(gabarits);
     const Synthese::Bilan bilan = Synthese::Ecouter(reconnaisseur, enr, false);
     const QString resume
-            = QStringLiteral("%1 right, %2 wrong, %3 unsure, %4 missed, %5 extra "
-                             "(%6 given as answers), median latency %7 ms")
-                      .arg(bilan.justes)
-                      .arg(bilan.fausses)
-                      .arg(bilan.incertains)
-                      .arg(bilan.manques)
-                      .arg(bilan.extras)
-                      .arg(bilan.extrasSurs)
-                      .arg(Synthese::Mediane(bilan.latences))
-              + QStringLiteral(", at most %1 ms").arg(Synthese::Centile(bilan.latences, 1));
+            = Resume(bilan)
+              + QStringLiteral(" (%1 given as answers), median latency %2 ms, at most %3 ms")
+                        .arg(bilan.extrasSurs)
+                        .arg(Synthese::Mediane(bilan.latences))
+                        .arg(Synthese::Centile(bilan.latences, 1));
     // No echo is an answer, no answer is wrong, and the answer waits neither for the echo nor
     // for the name after it.
     QVERIFY2(bilan.extrasSurs == 0 && bilan.fausses == 0, qPrintable(resume));
@@ -531,12 +472,7 @@ void TestVoix::lEchoDUnNomNEstPasRedemande()
         ReconnaisseurVoix reconnaisseur(gabarits);
         bilan.Ajouter(Synthese::Ecouter(reconnaisseur, enr, false));
     }
-    const QString resume = QStringLiteral("%1 right, %2 wrong, %3 unsure, %4 missed, %5 extra")
-                                   .arg(bilan.justes)
-                                   .arg(bilan.fausses)
-                                   .arg(bilan.incertains)
-                                   .arg(bilan.manques)
-                                   .arg(bilan.extras);
+    const QString resume = Resume(bilan);
     QVERIFY2(bilan.extras == 0 && bilan.fausses == 0, qPrintable(resume));
     QVERIFY2(bilan.justes >= bilan.Mots() - 1, qPrintable(resume));
 }
@@ -569,16 +505,8 @@ void TestVoix::unNomDitAuRythmeDeCeuxDAvant()
             sansLui.Ajouter(Synthese::Ecouter(sansLeRythme, enr, false));
         }
     }
-    const auto resume = [](const Synthese::Bilan &b) {
-        return QStringLiteral("%1 right, %2 wrong, %3 unsure, %4 missed, %5 extra")
-                .arg(b.justes)
-                .arg(b.fausses)
-                .arg(b.incertains)
-                .arg(b.manques)
-                .arg(b.extras);
-    };
     const QString lesDeux
-            = resume(avecLui) + QStringLiteral("; without the pace: ") + resume(sansLui);
+            = Resume(avecLui) + QStringLiteral("; without the pace: ") + Resume(sansLui);
     QVERIFY2(avecLui.fausses == 0 && avecLui.extrasSurs == 0, qPrintable(lesDeux));
     QVERIFY2(avecLui.justes > sansLui.justes, qPrintable(lesDeux));
     QVERIFY2(avecLui.justes >= avecLui.Mots() - 1, qPrintable(lesDeux));

@@ -33,19 +33,13 @@ private:
 
     bool m_disponible = false;
     GabaritsVoix m_gabarits; // the seven names, "dièse" and "bémol"
-    std::vector<Synthese::Noms> m_prises;
-    std::array<std::vector<std::vector<float>>, 2> m_prisesAlterations; // per word, per take
+    std::vector<Synthese::NomsEtAlterations> m_prises;
     Instant m_origine = Horloge::now();
 };
 
 namespace {
 
-struct Reglage
-{
-    int vitesse;
-    int hauteur;
-};
-constexpr std::array<Reglage, 3> Enrolement = {{{150, 50}, {138, 44}, {165, 57}}};
+using Synthese::Reglage;
 const QString Voix1 = QStringLiteral("fr+f2");
 
 Instant A(qint64 ms)
@@ -61,23 +55,7 @@ void TestVoixAlterations::initTestCase()
     if (!Synthese::Disponible())
         return;
     QString erreur;
-    m_prises.resize(Enrolement.size());
-    for (size_t p = 0; p < Enrolement.size(); ++p) {
-        QVERIFY2(Synthese::DireLesNoms(
-                         Voix1, Enrolement[p].vitesse, Enrolement[p].hauteur, m_prises[p], &erreur),
-                 qPrintable(erreur));
-        for (int mot = Voix::Diese; mot <= Voix::Bemol; ++mot) {
-            std::vector<float> son;
-            QVERIFY2(Synthese::Dire(Synthese::TexteDuMot(mot),
-                                    Voix1,
-                                    Enrolement[p].vitesse,
-                                    Enrolement[p].hauteur,
-                                    son,
-                                    &erreur),
-                     qPrintable(erreur));
-            m_prisesAlterations[size_t(mot - Voix::Diese)].push_back(son);
-        }
-    }
+    QVERIFY2(Synthese::DireLesPrises(Voix1, m_prises, &erreur), qPrintable(erreur));
     QVERIFY(Enroler(0, false, m_gabarits));
     QVERIFY(m_gabarits.Complets());
     QVERIFY(m_gabarits.AlterationsCompletes());
@@ -86,33 +64,7 @@ void TestVoixAlterations::initTestCase()
 
 bool TestVoixAlterations::Enroler(int reverberance, bool bruit, GabaritsVoix &gabarits) const
 {
-    AnalyseVoix analyse;
-    for (size_t p = 0; p < m_prises.size(); ++p) {
-        for (int mot = 0; mot < Voix::NbMots; ++mot) {
-            Synthese::Enregistrement prise;
-            prise.audio = Synthese::AvecSilence(
-                    mot < Voix::NbNoms ? m_prises[p].mots[size_t(mot)]
-                                       : m_prisesAlterations[size_t(mot - Voix::Diese)][p]);
-            prise.mots.push_back({mot, 0, qint64(prise.audio.size())});
-            if (!Synthese::Reverberer(prise.audio, reverberance))
-                return false;
-            if (bruit)
-                Synthese::AjouterBruitRose(prise, 20, unsigned(mot + 1));
-            QString erreur;
-            if (!AjouterPrise(gabarits,
-                              analyse,
-                              mot,
-                              int(p) + 1,
-                              prise.audio.data(),
-                              int(prise.audio.size()),
-                              &erreur)) {
-                qWarning("%s", qPrintable(erreur));
-                return false;
-            }
-        }
-    }
-    PreparerGabarits(gabarits, analyse);
-    return true;
+    return Synthese::EnrolerDansLaSalle(m_prises, reverberance, bruit, gabarits);
 }
 
 // A script of what the recogniser settles and how far the stream is heard, in ms:
@@ -412,7 +364,8 @@ void TestVoixAlterations::anciennesPrisesSansLesDeuxMots()
     // With "bémol" alone recorded, "dièse" is still asked for; with both, the input opens as
     // far as the takes go, and without a key nothing of them is even loaded.
     for (int p = 0; p < 3; ++p) {
-        const std::vector<float> prise = Synthese::AvecSilence(m_prisesAlterations[1][size_t(p)]);
+        const std::vector<float> prise
+                = Synthese::AvecSilence(m_prises[size_t(p)].mots[Voix::Bemol]);
         QVERIFY(EcrirePrise(CheminDePrise(dossier.path(), Voix::Bemol, p + 1),
                             prise.data(),
                             int(prise.size()),
@@ -421,7 +374,8 @@ void TestVoixAlterations::anciennesPrisesSansLesDeuxMots()
     QVERIFY(!ChargerPrises(dossier.path(), true).gabarits.AlterationsCompletes(&erreur));
     QVERIFY2(erreur.contains(QStringLiteral("pour « dièse » :")), qPrintable(erreur));
     for (int p = 0; p < 3; ++p) {
-        const std::vector<float> prise = Synthese::AvecSilence(m_prisesAlterations[0][size_t(p)]);
+        const std::vector<float> prise
+                = Synthese::AvecSilence(m_prises[size_t(p)].mots[Voix::Diese]);
         QVERIFY(EcrirePrise(CheminDePrise(dossier.path(), Voix::Diese, p + 1),
                             prise.data(),
                             int(prise.size()),

@@ -36,6 +36,14 @@ inline QString TexteDuNom(int nom)
     return QString::fromUtf8(textes[size_t(nom)]);
 }
 
+// What espeak-ng is given for a name or for "dièse" and "bémol".
+inline QString TexteDuMot(int mot)
+{
+    return mot == Voix::Diese   ? QStringLiteral("dièse")
+           : mot == Voix::Bemol ? QStringLiteral("bémol")
+                                : TexteDuNom(mot);
+}
+
 // The name as the traces write it.
 inline const char *NomEcrit(int nom)
 {
@@ -159,6 +167,22 @@ struct Noms
     std::array<std::vector<float>, Voix::NbNoms> mots;
 };
 
+// The seven names, then "dièse" and "bémol", in one voice at one speed and pitch.
+struct NomsEtAlterations
+{
+    std::array<std::vector<float>, Voix::NbMots> mots;
+};
+
+// espeak-ng's speed and pitch for one take or one phrase.
+struct Reglage
+{
+    int vitesse;
+    int hauteur;
+};
+
+// The three takes of each word, at speeds and pitches that the phrases heard then do not use.
+constexpr std::array<Reglage, 3> ReglagesDesPrises = {{{150, 50}, {138, 44}, {165, 57}}};
+
 // With `parSeconde` names a second, each name fits its beat but 20 ms, said faster as a
 // learner who reads fast would (and, past the fastest speech, sped up): the names run together.
 inline bool DireLesNoms(const QString &voix,
@@ -183,6 +207,26 @@ inline bool DireLesNoms(const QString &voix,
             && !Accelerer(
                     mot, qint64(Voix::Frequence / parSeconde) - Voix::Frequence / 50, erreur)) {
             return false;
+        }
+    }
+    return true;
+}
+
+// A voice's three takes of every word `Prise` holds (`Noms` or `NomsEtAlterations`).
+template<typename Prise>
+inline bool DireLesPrises(const QString &voix, std::vector<Prise> &prises, QString *erreur)
+{
+    prises.assign(ReglagesDesPrises.size(), Prise{});
+    for (size_t p = 0; p < ReglagesDesPrises.size(); ++p) {
+        const Reglage &r = ReglagesDesPrises[p];
+        for (size_t mot = 0; mot < prises[p].mots.size(); ++mot) {
+            if (!Dire(TexteDuMot(int(mot)),
+                      voix,
+                      r.vitesse,
+                      r.hauteur,
+                      prises[p].mots[mot],
+                      erreur))
+                return false;
         }
     }
     return true;
@@ -219,13 +263,12 @@ inline GabaritsVoix Enroler(const std::vector<Noms> &prises, QStringList *erreur
 inline bool
 EcrirePrises(const QString &dossier, QString *erreur, const QString &voix = QStringLiteral("fr+m3"))
 {
-    const std::array<std::pair<int, int>, 3> reglages = {{{150, 50}, {138, 44}, {165, 57}}};
-    for (int p = 0; p < 3; ++p) {
-        Noms noms;
-        if (!DireLesNoms(voix, reglages[size_t(p)].first, reglages[size_t(p)].second, noms, erreur))
-            return false;
+    std::vector<Noms> prises;
+    if (!DireLesPrises(voix, prises, erreur))
+        return false;
+    for (int p = 0; p < int(prises.size()); ++p) {
         for (int nom = 0; nom < Voix::NbNoms; ++nom) {
-            const std::vector<float> prise = AvecSilence(noms.mots[size_t(nom)]);
+            const std::vector<float> prise = AvecSilence(prises[size_t(p)].mots[size_t(nom)]);
             if (!EcrirePrise(CheminDePrise(dossier, nom, p + 1),
                              prise.data(),
                              int(prise.size()),
@@ -381,6 +424,71 @@ inline bool Reverberer(std::vector<float> &son, int reverberance, QString *erreu
     const size_t nb = std::min(size_t(sortie.size()) / sizeof(float), son.size());
     std::memcpy(son.data(), sortie.constData(), nb * sizeof(float));
     return true;
+}
+
+// A recording made in a room: reverberated, then with pink noise 20 dB under the voice.
+inline bool DansLaSalle(
+        Enregistrement &e, int reverberance, bool bruit, unsigned graine, QString *erreur = nullptr)
+{
+    if (!Reverberer(e.audio, reverberance, erreur))
+        return false;
+    if (bruit)
+        AjouterBruitRose(e, 20, graine);
+    return true;
+}
+
+// The takes enrolled as said in a room: each word padded with quiet, then in the room with
+// the noise's seed `graine(prise, mot)`, asked once for each take in turn. False, with the word
+// and the reason, when sox fails or a take is refused.
+template<typename Prise, typename Graine>
+inline bool EnrolerDansLaSalle(const std::vector<Prise> &prises,
+                               int reverberance,
+                               bool bruit,
+                               Graine graine,
+                               GabaritsVoix &gabarits,
+                               QString *erreur)
+{
+    AnalyseVoix analyse;
+    for (size_t p = 0; p < prises.size(); ++p) {
+        for (int mot = 0; mot < int(prises[p].mots.size()); ++mot) {
+            Enregistrement prise;
+            prise.audio = AvecSilence(prises[p].mots[size_t(mot)]);
+            prise.mots.push_back({mot, 0, qint64(prise.audio.size())});
+            if (!DansLaSalle(prise, reverberance, bruit, graine(p, mot), erreur))
+                return false;
+            QString raison;
+            if (!AjouterPrise(gabarits,
+                              analyse,
+                              mot,
+                              int(p) + 1,
+                              prise.audio.data(),
+                              int(prise.audio.size()),
+                              &raison)) {
+                if (erreur)
+                    *erreur = TexteDuMot(mot) + QStringLiteral(": ") + raison;
+                return false;
+            }
+        }
+    }
+    PreparerGabarits(gabarits, analyse);
+    return true;
+}
+
+// As the tests enroll in a room: each word's noise seeded by the word, a failure warned of.
+template<typename Prise>
+inline bool EnrolerDansLaSalle(const std::vector<Prise> &prises,
+                               int reverberance,
+                               bool bruit,
+                               GabaritsVoix &gabarits)
+{
+    const auto graine = [](size_t, int mot) {
+        return unsigned(mot + 1);
+    };
+    QString erreur;
+    if (EnrolerDansLaSalle(prises, reverberance, bruit, graine, gabarits, &erreur))
+        return true;
+    qWarning("%s", qPrintable(erreur));
+    return false;
 }
 
 // What the recogniser made of a recording, word by word.
@@ -552,14 +660,6 @@ inline Bilan Ecouter(ReconnaisseurVoix &reconnaisseur,
         }
     }
     return bilan;
-}
-
-// What espeak-ng is given for a name or for "dièse" and "bémol".
-inline QString TexteDuMot(int mot)
-{
-    return mot == Voix::Diese   ? QStringLiteral("dièse")
-           : mot == Voix::Bemol ? QStringLiteral("bémol")
-                                : TexteDuNom(mot);
 }
 
 // A name said with its accidental in one breath ("fa dièse"), the name alone (0), or "dièse"
