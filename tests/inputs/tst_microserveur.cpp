@@ -56,6 +56,21 @@ private slots:
     void lesReglagesGardentLeChoix();
 
 private:
+    // What a sequence was read as, and the gaps the player left in its last play.
+    struct Lecture
+    {
+        QStringList lues;
+        int trous = 0;
+        QString erreur;
+    };
+    // A player starved by a busy machine leaves gaps, each rightly heard as a new attack: a
+    // sequence that they spoilt is played again, up to four times. A fault shows without gaps
+    // too.
+    Lecture LireEnRejouant(EntreeMicro &entree,
+                           const Rendu &rendu,
+                           const QStringList &attendues,
+                           const std::function<QStringList(const BancMicro::Ecoute &)> &lire);
+
     BancMicro::Serveur m_serveur;
 };
 
@@ -297,6 +312,31 @@ void TestMicroServeur::lesClicsNeSontJamaisDesReponses()
     QVERIFY2(entendues.isEmpty(), qPrintable(entendues.join(QLatin1Char(' '))));
 }
 
+TestMicroServeur::Lecture
+TestMicroServeur::LireEnRejouant(EntreeMicro &entree,
+                                 const Rendu &rendu,
+                                 const QStringList &attendues,
+                                 const std::function<QStringList(const BancMicro::Ecoute &)> &lire)
+{
+    Lecture lecture;
+    for (int essai = 0; essai < 4; ++essai) {
+        const BancMicro::Ecoute ecoute = BancMicro::Jouer(m_serveur, entree, rendu);
+        if (!ecoute.reussie)
+            return {{}, 0, ecoute.erreur};
+        lecture.lues = lire(ecoute);
+        lecture.trous = int(ecoute.trous.size());
+        if (lecture.lues == attendues || lecture.trous == 0)
+            break;
+        qInfo("The player left %d gaps: the sequence is played again", lecture.trous);
+    }
+    if (lecture.lues != attendues) {
+        lecture.erreur = QStringLiteral("%1 (%2 gaps)")
+                                 .arg(lecture.lues.join(QLatin1Char(' ')))
+                                 .arg(lecture.trous);
+    }
+    return lecture;
+}
+
 void TestMicroServeur::lesNotesAltereesJoueesSontJustes()
 {
     // Fa♯4, Si♭4, Ré♭4 and Ré♯4 written; F♯4, B♭4, C♯4 and E♭4 played on a flute.
@@ -320,17 +360,21 @@ void TestMicroServeur::lesNotesAltereesJoueesSontJustes()
     QString erreur;
     QVERIFY2(entree.Ouvrir(BancMicro::Micro, ModeMicro::instrument, 0, &erreur),
              qPrintable(erreur));
-    const BancMicro::Ecoute ecoute = BancMicro::Jouer(m_serveur, entree, rendu);
-    QVERIFY2(ecoute.reussie, qPrintable(ecoute.erreur));
-
-    Verificateur verificateur;
-    verificateur.Commencer(TypeDeCle::sol);
-    verificateur.NouvelAffichage(contenu, false, Horloge::now());
-    QStringList lues;
-    for (const BancMicro::Arrivee &a : ecoute.arrivees)
-        lues << TexteDeReponse(verificateur.Repondre(a.reponse, false)->reponse.value());
-    QCOMPARE(lues, QStringList({"Fa♯4", "Si♭4", "Ré♭4", "Ré♯4"}));
-    QCOMPARE(verificateur.Bilan().justes, 4);
+    int justes = 0;
+    const Lecture lecture = LireEnRejouant(
+            entree, rendu, {"Fa♯4", "Si♭4", "Ré♭4", "Ré♯4"}, [&](const BancMicro::Ecoute &ecoute) {
+                Verificateur verificateur;
+                verificateur.Commencer(TypeDeCle::sol);
+                verificateur.NouvelAffichage(contenu, false, Horloge::now());
+                QStringList lues;
+                for (const BancMicro::Arrivee &a : ecoute.arrivees)
+                    lues << TexteDeReponse(
+                            verificateur.Repondre(a.reponse, false)->reponse.value());
+                justes = verificateur.Bilan().justes;
+                return lues;
+            });
+    QVERIFY2(lecture.erreur.isEmpty(), qPrintable(lecture.erreur));
+    QCOMPARE(justes, 4);
 }
 
 // Each clef "Préférences…" offers, in a key with sharps or flats: the staff from its bottom line
@@ -415,36 +459,23 @@ void TestMicroServeur::chaqueCleEtArmureJoueesSontJustes()
     QVERIFY2(entree.Ouvrir(BancMicro::Micro, ModeMicro::instrument, 0, &erreur),
              qPrintable(erreur));
     // Each answer read as the checker reads it against the display.
-    const auto lire = [&](const BancMicro::Ecoute &ecoute, int *justes) {
-        Verificateur verificateur;
-        verificateur.Commencer(c);
-        verificateur.NouvelAffichage(contenu, false, Horloge::now());
-        QStringList lues;
-        for (const BancMicro::Arrivee &a : ecoute.arrivees) {
-            const auto verdict = verificateur.Repondre(a.reponse, false);
-            const TypeDeCle lue = verdict->indice >= 0 ? cles[size_t(verdict->indice)] : c;
-            lues << TexteDeReponse(verdict->reponse.value(), lue);
-        }
-        *justes = verificateur.Bilan().justes;
-        return lues;
-    };
-    // A player starved by a busy machine leaves gaps, each rightly heard as a new attack: a
-    // sequence that they spoilt is played again. A fault shows without gaps too.
-    QStringList lues;
     int justes = 0;
-    int trous = 0;
-    for (int essai = 0; essai < 4; ++essai) {
-        const BancMicro::Ecoute ecoute = BancMicro::Jouer(m_serveur, entree, rendu);
-        QVERIFY2(ecoute.reussie, qPrintable(ecoute.erreur));
-        lues = lire(ecoute, &justes);
-        trous = int(ecoute.trous.size());
-        if (lues == ecrites || trous == 0)
-            break;
-        qInfo("The player left %d gaps: the sequence is played again", trous);
-    }
-    QVERIFY2(
-            lues == ecrites,
-            qPrintable(QStringLiteral("%1 (%2 gaps)").arg(lues.join(QLatin1Char(' '))).arg(trous)));
+    const Lecture lecture
+            = LireEnRejouant(entree, rendu, ecrites, [&](const BancMicro::Ecoute &ecoute) {
+                  Verificateur verificateur;
+                  verificateur.Commencer(c);
+                  verificateur.NouvelAffichage(contenu, false, Horloge::now());
+                  QStringList lues;
+                  for (const BancMicro::Arrivee &a : ecoute.arrivees) {
+                      const auto verdict = verificateur.Repondre(a.reponse, false);
+                      const TypeDeCle lue
+                              = verdict->indice >= 0 ? cles[size_t(verdict->indice)] : c;
+                      lues << TexteDeReponse(verdict->reponse.value(), lue);
+                  }
+                  justes = verificateur.Bilan().justes;
+                  return lues;
+              });
+    QVERIFY2(lecture.erreur.isEmpty(), qPrintable(lecture.erreur));
     QCOMPARE(justes, int(ecrites.size()));
 }
 
