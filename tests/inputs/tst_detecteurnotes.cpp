@@ -208,8 +208,9 @@ void TestDetecteurNotes::sons_data()
         const Rendu lie = Rendre(Sequence({72}, 3, 4, true, 1), Timbre::piano, Frequence, 1.4);
         QTest::newRow("repeated, legato")
                 << instrument << lie.echantillons << "72 72 72" << false << lecture << 440;
-        // Played again 18 dB softer out of a loud note's tail: it rises far above the tail,
-        // unlike a note's swell in a room, and is answered.
+        // Played again 18 dB softer after a loud note and a short lift: far under the loud
+        // note's peak, but rising far above what sounded before its attack, unlike a note's
+        // swell in a room, it is answered.
         Rendu fortPuisPiano;
         fortPuisPiano.frequence = Frequence;
         fortPuisPiano.echantillons.assign(size_t(Frequence * 1.2), 0.f);
