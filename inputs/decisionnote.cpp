@@ -44,6 +44,12 @@ constexpr double DureeDAttaqueLente = 0.1;
 // The same note again this much softer than its peak is its echo in the room or its tail
 // breaking up, not the player: p to f spans about 20 dB.
 constexpr float ChuteMaxRepetee = 22.f;
+// The same note again this much softer than its peak must rise this much over the sound just
+// before its attack: a note released in a room dips and swells back in the reverberation by a
+// few decibels, and the onset detector hears an attack there; a soft note struck again rises
+// far more out of the loud one's tail, and one hardly softer may well rise little.
+constexpr float ChuteRepeteeDouteuse = 13.f;
+constexpr float RemonteeRepetee = 6.f;
 // A harmonic of the held note becomes a note of its own without an attack only once the held
 // note's own partial has fallen this much since it was given: until then YIN slipped to it.
 constexpr float ChuteDuTenu = 6.f;
@@ -181,6 +187,9 @@ DecisionNote::Decision DecisionNote::Decider(qint64 echantillons,
         if (memeNote && tenue.tenue && !TenuDepuis(hauteur, attaque.debut, pasRepetee, porteNiveau))
             return {};
         if (memeNote && stable->niveau < tenue.crete - ChuteMaxRepetee)
+            return {};
+        if (memeNote && stable->niveau - attaque.niveauAvant < RemonteeRepetee
+            && stable->niveau <= tenue.crete - ChuteRepeteeDouteuse)
             return {};
         // A sound still swelling fast is a slow attack whose pitch may not have settled yet (a
         // bow biting, a breath): it waits while it swells.

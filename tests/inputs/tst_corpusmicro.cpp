@@ -76,8 +76,10 @@ void TestCorpusMicro::verdicts_data()
     const int nette = int(Salle::nette), bruit = int(Salle::bruit), reverb = int(Salle::reverb);
     QTest::newRow("piano, detached") << "piano" << false << detache << nette << 80.0 << 9 << 0;
     QTest::newRow("violin, legato") << "violon" << false << lie << nette << 150.0 << 7 << 0;
+    // Its Mi6 after a Fa4 is decided 89 ms after its start, once the Fa4's swell in the room
+    // is no longer answered: it raises the median above 80 ms.
     QTest::newRow("flute, detached, reverberant")
-            << "flûte" << false << detache << reverb << 80.0 << 9 << 1;
+            << "flûte" << false << detache << reverb << 90.0 << 10 << 0;
     // Its Fa2 is heard by its fifth harmonic at the attack, in the noise, and its low notes by
     // their octave.
     QTest::newRow("bassoon, legato, room noise")

@@ -208,6 +208,17 @@ void TestDetecteurNotes::sons_data()
         const Rendu lie = Rendre(Sequence({72}, 3, 4, true, 1), Timbre::piano, Frequence, 1.4);
         QTest::newRow("repeated, legato")
                 << instrument << lie.echantillons << "72 72 72" << false << lecture << 440;
+        // Played again 18 dB softer after a loud note and a short lift: far under the loud
+        // note's peak, but rising far above what sounded before its attack, unlike a note's
+        // swell in a room, it is answered.
+        Rendu fortPuisPiano;
+        fortPuisPiano.frequence = Frequence;
+        fortPuisPiano.echantillons.assign(size_t(Frequence * 1.2), 0.f);
+        fortPuisPiano.actif.assign(fortPuisPiano.echantillons.size(), false);
+        AjouterNote(fortPuisPiano, {64, 0.2, 0.3}, Timbre::piano, 0.5f);
+        AjouterNote(fortPuisPiano, {64, 0.6, 0.3}, Timbre::piano, 0.06f);
+        QTest::newRow("repeated, f then p")
+                << instrument << fortPuisPiano.echantillons << "64 64" << false << lecture << 440;
     }
 
     // A scooped, wavering sung note: one answer, in the voice mode.
