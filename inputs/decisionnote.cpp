@@ -293,7 +293,7 @@ std::optional<bool> DecisionNote::Remontee(float hauteur,
 
 bool DecisionNote::ApparuMultiple(float hauteur, qint64 avant, qint64 echantillons) const
 {
-    const double hertz = 440.0 * std::pow(2.0, (double(hauteur) - 69.0) / 12.0);
+    const double hertz = HertzDeLaHauteur(hauteur);
     return m_partiels.MultipleApparu(
                    hertz, avant, echantillons, echantillons, MultipleApparuMax, PartielsNonApparus)
            > 1;
@@ -306,7 +306,7 @@ float DecisionNote::ToleranceDeDecision() const
 
 bool DecisionNote::SousOctave(float hauteur, qint64 echantillons) const
 {
-    const double hertz = 440.0 * std::pow(2.0, (double(hauteur) - 69.0) / 12.0);
+    const double hertz = HertzDeLaHauteur(hauteur);
     float impairs = -200.f, pairs = -200.f;
     for (int k = 1; k <= 6; ++k) {
         const std::optional<float> p = m_partiels.Partiel(k * hertz, echantillons, echantillons);
@@ -347,7 +347,7 @@ bool DecisionNote::SousHarmoniqueDe(float hauteur, const SuiviNoteTenue &tenue) 
 
 bool DecisionNote::Confirmee(float hauteur, qint64 echantillons, qint64 debutNote) const
 {
-    const double hertz = 440.0 * std::pow(2.0, (double(hauteur) - 69.0) / 12.0);
+    const double hertz = HertzDeLaHauteur(hauteur);
     // Hann's main lobe is four bins wide: the fundamentals of two notes a semitone apart stand
     // apart over this many samples; but no farther back than the note's start, where the last
     // note would speak for it.
@@ -374,7 +374,7 @@ bool DecisionNote::OctaveQuiMonte(float hauteur, qint64 echantillons) const
 {
     // A breath or a bow's noise may sound an octave below the note it begins, while the note
     // swells above it: wait while the octave grows much faster than the pitch heard.
-    const double hertz = 440.0 * std::pow(2.0, (double(hauteur) - 69.0) / 12.0);
+    const double hertz = HertzDeLaHauteur(hauteur);
     const qint64 avant = echantillons - 4 * m_cadre.pas;
     const auto p1 = m_partiels.Partiel(hertz, echantillons, echantillons);
     const auto p2 = m_partiels.Partiel(2 * hertz, echantillons, echantillons);

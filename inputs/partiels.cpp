@@ -42,7 +42,7 @@ void MesureDesPartiels::Oublier()
 std::optional<Partiels> MesureDesPartiels::Mesurer(
         float hauteur, qint64 fin, qint64 echantillons, bool seule, bool courte) const
 {
-    const double hertz = 440.0 * std::pow(2.0, (hauteur - 69.0) / 12.0);
+    const double hertz = HertzDeLaHauteur(hauteur);
     const qint64 n = qint64((courte ? m_hannDemi : m_hann).size());
     const qint64 garde = qint64(m_passe.size());
     if (fin > echantillons || fin - n < std::max<qint64>(0, echantillons - garde))

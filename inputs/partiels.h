@@ -2,8 +2,15 @@
 
 #include <QtGlobal>
 
+#include <cmath>
 #include <optional>
 #include <vector>
+
+// The frequency of a pitch given as a MIDI number, fractional or not, at La = 440 Hz.
+inline double HertzDeLaHauteur(double hauteur)
+{
+    return 440.0 * std::pow(2.0, (hauteur - 69.0) / 12.0);
+}
 
 // The power of a pitch's own partial and of its strongest harmonic, in dB of a steady
 // partial's amplitude.

@@ -677,9 +677,10 @@ void ReconnaisseurVoix::Decider(int gabarit, qint64 debut, qint64 fin, qint64 ap
             // Neither gets anything from the pace.
             const bool memeNom = premier == m_nomDernier && DansLaQueue(debut);
             const bool alteration = decision.second >= Voix::NbNoms;
-            decision.exigence
-                    = Exigence(premier, longueur, debut, fin, memeNom || alteration ? 0.f : rythme);
             decision.exigenceSeule = Exigence(premier, longueur, debut, fin, 0);
+            decision.exigence = memeNom || alteration || rythme == 0
+                                        ? decision.exigenceSeule
+                                        : Exigence(premier, longueur, debut, fin, rythme);
             // Heard in the echo of the last word, far softer than it, and unlike the takes in
             // speed or level: no name this learner said, but that word's echo. Asking for it
             // again would answer what nobody said.
